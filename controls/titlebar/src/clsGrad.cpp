@@ -1,5 +1,6 @@
 #include "clsGrad.h"
 
+#include <QImage>
 #include <QMessageBox>
 #include <QPaintDevice>
 #include <QPainter>
@@ -71,6 +72,56 @@ bool beyondFarSide(const Sweep &sweep, const QPoint &a, const QPoint &b, int wid
 QPoint roundedPoint(const QPointF &point)
 {
     return {int(roundHalfEven(point.x())), int(roundHalfEven(point.y()))};
+}
+
+// Position on the line a–b across its major axis at `along` on that axis.
+int acrossAt(int along, int alongA, int acrossA, int alongB, int acrossB)
+{
+    if (alongA == alongB)
+        return acrossA;
+    const double t = double(along - alongA) / double(alongB - alongA);
+    return int(std::floor(acrossA + t * (acrossB - acrossA) + 0.5));
+}
+
+// Draws every line of the list, line k being the first line moved k steps
+// along the sweep axis. Each column (or row) crossed by the lines gets one
+// pixel per line, so line k owns the pixel whose distance from the first
+// line is k steps. Rasterising this way rather than with QPainter::drawLine
+// keeps the lines exact translates of each other: Qt re-rasterises lines it
+// has to clip at the edge of the device, which leaves single-pixel holes.
+QImage rasteriseLines(const Sweep &sweep, QPoint first, QPoint second,
+                      const QList<VeltColor::Value> &colours, int width, int height)
+{
+    QList<QRgb> table;
+    table.reserve(colours.size());
+    for (VeltColor::Value colour : colours)
+        table.append(VeltColor::toQColor(colour).rgb());
+
+    QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    const int lines = int(table.size());
+    if (sweep.alongX) {
+        // Lines run mostly up and down: one pixel per row.
+        for (int y = 0; y < height; ++y) {
+            const int base = acrossAt(y, first.y(), first.x(), second.y(), second.x());
+            auto *row = reinterpret_cast<QRgb *>(canvas.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const int line = (x - base) * sweep.step;
+                if (line >= 0 && line < lines)
+                    row[x] = table.at(line);
+            }
+        }
+    } else {
+        for (int x = 0; x < width; ++x) {
+            const int base = acrossAt(x, first.x(), first.y(), second.x(), second.y());
+            for (int y = 0; y < height; ++y) {
+                const int line = (y - base) * sweep.step;
+                if (line >= 0 && line < lines)
+                    reinterpret_cast<QRgb *>(canvas.scanLine(y))[x] = table.at(line);
+            }
+        }
+    }
+    return canvas;
 }
 
 } // namespace
@@ -169,15 +220,8 @@ int clsGrad::DrawGradient(QPainter *hDc, int lWidth, int lHeight)
     const int lineCount = int(roundHalfEven(double(points.size()) / 2.0));
     BlendColors(m_color1, m_color2, lineCount, colours);
 
-    hDc->save();
-    hDc->setRenderHint(QPainter::Antialiasing, false);
-    int line = 0;
-    for (; line < lineCount; ++line) {
-        hDc->setPen(QPen(VeltColor::toQColor(colours.at(line)), 1));
-        hDc->drawLine(points[2 * line], points[2 * line + 1]);
-    }
-    hDc->restore();
-    return line;
+    hDc->drawImage(0, 0, rasteriseLines(sweep, points[0], points[1], colours, lWidth, lHeight));
+    return lineCount;
 }
 
 int clsGrad::BlendColors(VeltColor::Value lColor1, VeltColor::Value lColor2, int lSteps,
