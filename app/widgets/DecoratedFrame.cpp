@@ -1,10 +1,9 @@
 #include "DecoratedFrame.h"
 
-#include <clsGrad.h>
-
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <clsGrad.h>
 
 namespace {
 
@@ -15,15 +14,13 @@ const QColor BorderColour(96, 110, 160);
 
 } // namespace
 
-DecoratedFrame::DecoratedFrame(const QString &caption, QWidget *parent)
-    : QWidget(parent)
-    , m_caption(caption)
+DecoratedFrame::DecoratedFrame(const QString& caption, QWidget* parent) : QWidget(parent), m_caption(caption)
 {
     m_body = new QVBoxLayout(this);
     m_body->setContentsMargins(BodyMargin, HeaderHeight + BodyMargin, BodyMargin, BodyMargin);
 }
 
-void DecoratedFrame::setCaption(const QString &caption)
+void DecoratedFrame::setCaption(const QString& caption)
 {
     m_caption = caption;
     update();
@@ -38,7 +35,7 @@ void DecoratedFrame::setGradient(VeltColor::Value start, VeltColor::Value end, f
     update();
 }
 
-void DecoratedFrame::setWidget(QWidget *widget)
+void DecoratedFrame::setWidget(QWidget* widget)
 {
     if (m_widget == widget)
         return;
@@ -56,7 +53,7 @@ QSize DecoratedFrame::minimumSizeHint() const
             body.height() + HeaderHeight + 2 * BodyMargin};
 }
 
-void DecoratedFrame::resizeEvent(QResizeEvent *event)
+void DecoratedFrame::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_headerCache = QImage();
@@ -65,12 +62,11 @@ void DecoratedFrame::resizeEvent(QResizeEvent *event)
 QPainterPath DecoratedFrame::outline() const
 {
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), CornerRadius,
-                        CornerRadius);
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), CornerRadius, CornerRadius);
     return path;
 }
 
-const QImage &DecoratedFrame::headerImage()
+const QImage& DecoratedFrame::headerImage()
 {
     // The gradient is drawn line by line, so it is kept until the size or
     // the colours change.
@@ -96,7 +92,7 @@ QRectF DecoratedFrame::captionBox() const
     return {qreal(CaptionBoxIndent), (HeaderHeight - boxHeight) / 2.0, boxWidth, boxHeight};
 }
 
-void DecoratedFrame::paintCaptionBox(QPainter &painter)
+void DecoratedFrame::paintCaptionBox(QPainter& painter)
 {
     if (m_caption.trimmed().isEmpty())
         return;
@@ -111,7 +107,7 @@ void DecoratedFrame::paintCaptionBox(QPainter &painter)
     painter.drawText(box, Qt::AlignCenter, m_caption.trimmed());
 }
 
-void DecoratedFrame::paintEvent(QPaintEvent *)
+void DecoratedFrame::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -11,14 +11,14 @@ class GalleryWindow : public QWidget
     Q_OBJECT
 
 public:
-    explicit GalleryWindow(QWidget *parent = nullptr);
+    explicit GalleryWindow(QWidget* parent = nullptr);
 
 private:
-    QWidget *createTitleBar();
-    QWidget *createKeyboards();
-    QWidget *createGradient();
-    QWidget *createFrames();
-    void showKey(const QString &source, const QString &text);
+    QWidget* createTitleBar();
+    QWidget* createKeyboards();
+    QWidget* createGradient();
+    QWidget* createFrames();
+    void showKey(const QString& source, const QString& text);
 
-    QLabel *m_lastKey = nullptr;
+    QLabel* m_lastKey = nullptr;
 };

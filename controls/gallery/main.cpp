@@ -6,7 +6,7 @@
 
 // kavuro-gallery [--screenshot FILE]: with --screenshot the window grabs
 // itself into FILE once it has been painted, then quits.
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;

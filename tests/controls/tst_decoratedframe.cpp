@@ -1,5 +1,4 @@
 #include <DecoratedFrame.h>
-
 #include <QLabel>
 #include <QtTest>
 
@@ -15,8 +14,8 @@ private slots:
 void DecoratedFrameTest::nestedFramesHoldTheirWidgetBelowTheHeader()
 {
     DecoratedFrame outer(QStringLiteral("Puntos de Lealtad "));
-    auto *inner = new DecoratedFrame(QStringLiteral("Recibo"));
-    auto *receipt = new QLabel(QStringLiteral("recibo"));
+    auto* inner = new DecoratedFrame(QStringLiteral("Recibo"));
+    auto* receipt = new QLabel(QStringLiteral("recibo"));
     inner->setWidget(receipt);
     outer.setWidget(inner);
     outer.resize(300, 300);
@@ -39,7 +38,7 @@ void DecoratedFrameTest::cornersAreRoundAndHeaderIsAGradient()
     QPalette palette = background.palette();
     palette.setColor(QPalette::Window, QColor(0, 255, 0));
     background.setPalette(palette);
-    auto *frame = new DecoratedFrame(QString(), &background);
+    auto* frame = new DecoratedFrame(QString(), &background);
     frame->setGradient(VeltColor::rgb(255, 255, 255), VeltColor::rgb(0, 0, 0), 0.0f);
     frame->setGeometry(0, 0, 200, 100);
     background.resize(200, 100);

@@ -1,11 +1,10 @@
-#include <clsGrad.h>
-
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
 #include <QWidget>
 #include <QtTest>
+#include <clsGrad.h>
 
 using VeltColor::rgb;
 using Colours = QList<VeltColor::Value>;
@@ -21,7 +20,7 @@ struct WarningCatcher
 
     WarningCatcher()
     {
-        previous = clsGrad::setWarningHandler([this](const QString &title, const QString &text) {
+        previous = clsGrad::setWarningHandler([this](const QString& title, const QString& text) {
             titles << title;
             descriptions << text;
         });
@@ -72,13 +71,12 @@ void GradientTest::blendColors_data()
     QTest::newRow("halves go to the even number")
         << rgb(0, 0, 0) << rgb(5, 0, 0) << 4
         << Colours{rgb(0, 0, 0), rgb(1, 0, 0), rgb(2, 0, 0), rgb(5, 0, 0)};
-    QTest::newRow("falling channels")
-        << rgb(255, 100, 0) << rgb(0, 40, 30) << 3
-        << Colours{rgb(255, 100, 0), rgb(170, 80, 10), rgb(0, 40, 30)};
-    QTest::newRow("one step gives both ends") << rgb(1, 2, 3) << rgb(4, 5, 6) << 1
-                                              << Colours{rgb(1, 2, 3), rgb(4, 5, 6)};
-    QTest::newRow("no steps gives both ends") << rgb(1, 2, 3) << rgb(4, 5, 6) << 0
-                                              << Colours{rgb(1, 2, 3), rgb(4, 5, 6)};
+    QTest::newRow("falling channels") << rgb(255, 100, 0) << rgb(0, 40, 30) << 3
+                                      << Colours{rgb(255, 100, 0), rgb(170, 80, 10), rgb(0, 40, 30)};
+    QTest::newRow("one step gives both ends")
+        << rgb(1, 2, 3) << rgb(4, 5, 6) << 1 << Colours{rgb(1, 2, 3), rgb(4, 5, 6)};
+    QTest::newRow("no steps gives both ends")
+        << rgb(1, 2, 3) << rgb(4, 5, 6) << 0 << Colours{rgb(1, 2, 3), rgb(4, 5, 6)};
 }
 
 void GradientTest::blendColors()

@@ -1,6 +1,3 @@
-#include <xcKeyboard.h>
-#include <xcKeypad.h>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -10,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <xcKeyboard.h>
+#include <xcKeypad.h>
 
 class KeyboardsTest : public QObject
 {
@@ -28,22 +27,22 @@ private slots:
     void aboutShowsVersionAndClosesWithOk();
 
 private:
-    static QAbstractButton *key(QWidget *board, const QString &name);
-    static QStringList sentTexts(const QSignalSpy &spy);
+    static QAbstractButton* key(QWidget* board, const QString& name);
+    static QStringList sentTexts(const QSignalSpy& spy);
 };
 
-QAbstractButton *KeyboardsTest::key(QWidget *board, const QString &name)
+QAbstractButton* KeyboardsTest::key(QWidget* board, const QString& name)
 {
-    auto *button = board->findChild<QAbstractButton *>(name);
+    auto* button = board->findChild<QAbstractButton*>(name);
     if (!button)
         qFatal("no key named %s", qPrintable(name));
     return button;
 }
 
-QStringList KeyboardsTest::sentTexts(const QSignalSpy &spy)
+QStringList KeyboardsTest::sentTexts(const QSignalSpy& spy)
 {
     QStringList texts;
-    for (const QList<QVariant> &arguments : spy)
+    for (const QList<QVariant>& arguments : spy)
         texts << arguments.at(0).toString();
     return texts;
 }
@@ -84,15 +83,24 @@ void KeyboardsTest::otherKeysSendTheirTextAndKeepShift_data()
     QTest::addColumn<QString>("keyName");
     QTest::addColumn<QString>("sent");
 
-    QTest::newRow("digit") << "key_7" << "7";
-    QTest::newRow("zero") << "key_0" << "0";
-    QTest::newRow("Enter") << "key_Enter" << "CR";
-    QTest::newRow("backspace") << "key_BS" << "BS";
-    QTest::newRow("space bar") << "key_Space" << " ";
-    QTest::newRow("minus") << "key_-" << "-";
-    QTest::newRow("comma") << "key_," << ",";
-    QTest::newRow("point") << "key_." << ".";
-    QTest::newRow("apostrophe") << "key_'" << "'";
+    QTest::newRow("digit") << "key_7"
+                           << "7";
+    QTest::newRow("zero") << "key_0"
+                          << "0";
+    QTest::newRow("Enter") << "key_Enter"
+                           << "CR";
+    QTest::newRow("backspace") << "key_BS"
+                               << "BS";
+    QTest::newRow("space bar") << "key_Space"
+                               << " ";
+    QTest::newRow("minus") << "key_-"
+                           << "-";
+    QTest::newRow("comma") << "key_,"
+                           << ",";
+    QTest::newRow("point") << "key_."
+                           << ".";
+    QTest::newRow("apostrophe") << "key_'"
+                                << "'";
 }
 
 void KeyboardsTest::otherKeysSendTheirTextAndKeepShift()
@@ -115,9 +123,7 @@ void KeyboardsTest::shiftAndCapsKeysToggleSilentlyAndLightLamps()
     xcKeyboard keyboard;
     QSignalSpy keys(&keyboard, &xcKeyboard::Keyboard);
     QSignalSpy shiftChanges(&keyboard, &xcKeyboard::ShiftChanged);
-    auto lamp = [&](const QString &name) {
-        return key(&keyboard, name)->property("lamp").value<QColor>();
-    };
+    auto lamp = [&](const QString& name) { return key(&keyboard, name)->property("lamp").value<QColor>(); };
     const QColor offLamp = lamp("key_Caps");
 
     key(&keyboard, "key_Shift1")->click();
@@ -204,10 +210,10 @@ void KeyboardsTest::aboutShowsVersionAndClosesWithOk()
     QString versionText;
     bool closedByOk = false;
     QTimer::singleShot(0, this, [&] {
-        QWidget *about = QApplication::activeModalWidget();
+        QWidget* about = QApplication::activeModalWidget();
         QVERIFY(about);
-        versionText = about->findChild<QLabel *>("lblVersion")->text();
-        for (QPushButton *button : about->findChildren<QPushButton *>()) {
+        versionText = about->findChild<QLabel*>("lblVersion")->text();
+        for (QPushButton* button : about->findChildren<QPushButton*>()) {
             if (button->text() == "OK") {
                 button->click();
                 closedByOk = true;

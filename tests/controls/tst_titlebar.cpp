@@ -1,5 +1,3 @@
-#include <b8TitleBar.h>
-
 #include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
@@ -7,6 +5,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <b8TitleBar.h>
 
 namespace {
 
@@ -14,7 +13,7 @@ namespace {
 struct HeldTitleBar
 {
     QWidget window;
-    b8TitleBar *bar = new b8TitleBar(&window);
+    b8TitleBar* bar = new b8TitleBar(&window);
 
     HeldTitleBar()
     {
@@ -22,14 +21,11 @@ struct HeldTitleBar
         bar->setGeometry(0, 0, 400, 25);
         window.show();
     }
-    QLabel *part(const char *name) const { return bar->findChild<QLabel *>(name); }
-    QPoint glyphOnScreen(int dx, int dy) const
-    {
-        return part("imgClose0")->mapToGlobal(QPoint(dx, dy));
-    }
+    QLabel* part(const char* name) const { return bar->findChild<QLabel*>(name); }
+    QPoint glyphOnScreen(int dx, int dy) const { return part("imgClose0")->mapToGlobal(QPoint(dx, dy)); }
 };
 
-QColor textColour(const QLabel *label)
+QColor textColour(const QLabel* label)
 {
     return label->palette().color(QPalette::WindowText);
 }
@@ -75,8 +71,8 @@ void TitleBarTest::sizeIsForced()
 
     // A layout asking for a tall strip gets the same answer.
     QWidget holder;
-    auto *layout = new QVBoxLayout(&holder);
-    auto *held = new b8TitleBar;
+    auto* layout = new QVBoxLayout(&holder);
+    auto* held = new b8TitleBar;
     layout->addWidget(held, 1);
     holder.resize(asked.width() + 40, 300);
     holder.show();
@@ -88,10 +84,10 @@ void TitleBarTest::partsSitWhereTheyShouldOnA400PixelBar()
     b8TitleBar bar;
     bar.resize(400, 25);
     bar.show(); // a hidden widget gets its resize event when shown
-    const QLabel *glyph = bar.findChild<QLabel *>("imgClose0");
-    const QLabel *hover = bar.findChild<QLabel *>("imgClose1");
-    const QLabel *caption = bar.findChild<QLabel *>("lblCaption");
-    const QLabel *shadow = bar.findChild<QLabel *>("lblShadow");
+    const QLabel* glyph = bar.findChild<QLabel*>("imgClose0");
+    const QLabel* hover = bar.findChild<QLabel*>("imgClose1");
+    const QLabel* caption = bar.findChild<QLabel*>("lblCaption");
+    const QLabel* shadow = bar.findChild<QLabel*>("lblShadow");
 
     QCOMPARE(glyph->geometry(), QRect(374, 0, 24, 24));
     QCOMPARE(hover->geometry(), glyph->geometry());
@@ -111,8 +107,7 @@ void TitleBarTest::closesOnlyOnLeftPressAndReleaseOverTheGlyph_data()
 
     QTest::newRow("left press and release") << Qt::LeftButton << true << QPoint(12, 12) << true;
     QTest::newRow("released on the far edge") << Qt::LeftButton << true << QPoint(24, 24) << true;
-    QTest::newRow("pressed, moved off, released")
-        << Qt::LeftButton << true << QPoint(-40, 12) << false;
+    QTest::newRow("pressed, moved off, released") << Qt::LeftButton << true << QPoint(-40, 12) << false;
     QTest::newRow("just past the edge") << Qt::LeftButton << true << QPoint(25, 12) << false;
     QTest::newRow("right button") << Qt::RightButton << true << QPoint(12, 12) << false;
     QTest::newRow("release without press") << Qt::LeftButton << false << QPoint(12, 12) << false;
@@ -127,7 +122,7 @@ void TitleBarTest::closesOnlyOnLeftPressAndReleaseOverTheGlyph()
 
     HeldTitleBar held;
     QVERIFY(QTest::qWaitForWindowExposed(&held.window));
-    QLabel *glyph = held.part("imgClose0");
+    QLabel* glyph = held.part("imgClose0");
 
     QCursor::setPos(held.glyphOnScreen(12, 12));
     if (pressFirst)
@@ -142,8 +137,8 @@ void TitleBarTest::highlightFollowsThePointerWithoutLeaveEvents()
 {
     HeldTitleBar held;
     QVERIFY(QTest::qWaitForWindowExposed(&held.window));
-    QLabel *hover = held.part("imgClose1");
-    auto *timer = held.bar->findChild<QTimer *>("timerCloseHover");
+    QLabel* hover = held.part("imgClose1");
+    auto* timer = held.bar->findChild<QTimer*>("timerCloseHover");
     QVERIFY(!hover->isVisible());
 
     QCursor::setPos(held.glyphOnScreen(5, 5));
@@ -165,8 +160,8 @@ void TitleBarTest::highlightFollowsThePointerWithoutLeaveEvents()
 void TitleBarTest::propertiesActOnTheirParts()
 {
     b8TitleBar bar;
-    const QLabel *caption = bar.findChild<QLabel *>("lblCaption");
-    const QLabel *shadow = bar.findChild<QLabel *>("lblShadow");
+    const QLabel* caption = bar.findChild<QLabel*>("lblCaption");
+    const QLabel* shadow = bar.findChild<QLabel*>("lblShadow");
     QSignalSpy changes(&bar, &b8TitleBar::PropertyChanged);
     const QColor shadowBefore = textColour(shadow);
 
@@ -216,7 +211,7 @@ void TitleBarTest::propertiesSurviveSaveAndRestore()
     QCOMPARE(loaded.ForeColor(), VeltColor::Value(0));
     QCOMPARE(loaded.ShadowColor(), VeltColor::rgb(10, 20, 30));
     // The shadow label takes the caption's colour first, then its own.
-    QCOMPARE(textColour(loaded.findChild<QLabel *>("lblShadow")), QColor(10, 20, 30));
+    QCOMPARE(textColour(loaded.findChild<QLabel*>("lblShadow")), QColor(10, 20, 30));
     QCOMPARE(loaded.BorderColor(), VeltColor::rgb(1, 2, 3));
     QCOMPARE(loaded.BackColor(), VeltColor::rgb(192, 192, 255));
     QCOMPARE(loaded.MousePointer(), qint16(2));
@@ -231,7 +226,7 @@ void TitleBarTest::absentPropertiesTakeDefaults()
     QWidget screen;
     QFont screenFont("DejaVu Serif", 14);
     screen.setFont(screenFont);
-    auto *bar = new b8TitleBar(&screen);
+    auto* bar = new b8TitleBar(&screen);
     bar->setCaption("cambiado");
     bar->setShadowColor(0);
 

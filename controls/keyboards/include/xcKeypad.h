@@ -12,15 +12,14 @@ class KEYBOARDS_EXPORT xcKeypad : public QWidget
     Q_OBJECT
 
 public:
-    explicit xcKeypad(QWidget *parent = nullptr);
+    explicit xcKeypad(QWidget* parent = nullptr);
 
     // Modal about window with the library's version.
     void About();
 
 signals:
-    void Key(const QVariant &KeyPressed);
+    void Key(const QVariant& KeyPressed);
 
 private:
-    void addKey(const QString &caption, const QVariant &value, int row, int column,
-                int columnSpan = 1);
+    void addKey(const QString& caption, const QVariant& value, int row, int column, int columnSpan = 1);
 };

@@ -7,7 +7,7 @@ namespace {
 
 QString styleFor(KeyButton::Kind kind)
 {
-    const char *face = "#c0c0c0";
+    const char* face = "#c0c0c0";
     if (kind == KeyButton::Kind::Digit)
         face = "#ffd9a8";
     else if (kind == KeyButton::Kind::Letter)
@@ -20,8 +20,7 @@ QString styleFor(KeyButton::Kind kind)
 
 } // namespace
 
-KeyButton::KeyButton(const QString &caption, Kind kind, QWidget *parent)
-    : QPushButton(caption, parent)
+KeyButton::KeyButton(const QString& caption, Kind kind, QWidget* parent) : QPushButton(caption, parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setAutoDefault(false);
@@ -30,7 +29,7 @@ KeyButton::KeyButton(const QString &caption, Kind kind, QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void KeyButton::setLamp(const QColor &colour)
+void KeyButton::setLamp(const QColor& colour)
 {
     if (m_lamp == colour)
         return;
@@ -61,7 +60,7 @@ QFont KeyButton::keyFont()
     return font;
 }
 
-void KeyButton::paintEvent(QPaintEvent *event)
+void KeyButton::paintEvent(QPaintEvent* event)
 {
     QPushButton::paintEvent(event);
     if (!m_lamp.isValid())

@@ -12,12 +12,17 @@ class KeyButton : public QPushButton
     Q_PROPERTY(QColor lamp READ lamp)
 
 public:
-    enum class Kind { Grey, Digit, Letter };
+    enum class Kind
+    {
+        Grey,
+        Digit,
+        Letter
+    };
 
-    KeyButton(const QString &caption, Kind kind, QWidget *parent = nullptr);
+    KeyButton(const QString& caption, Kind kind, QWidget* parent = nullptr);
 
     QColor lamp() const { return m_lamp; }
-    void setLamp(const QColor &colour);
+    void setLamp(const QColor& colour);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -26,7 +31,7 @@ public:
     static QFont keyFont();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QColor m_lamp; // invalid: the key has no lamp

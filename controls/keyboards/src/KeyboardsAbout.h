@@ -8,4 +8,4 @@ class QWidget;
 QString keyboardsVersionText();
 
 // Modal about window of the library, closed with its "OK" button.
-void showKeyboardsAbout(QWidget *parent);
+void showKeyboardsAbout(QWidget* parent);

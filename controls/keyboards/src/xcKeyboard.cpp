@@ -17,8 +17,7 @@ const QColor CapsLampOn(230, 0, 0);
 
 } // namespace
 
-xcKeyboard::xcKeyboard(QWidget *parent)
-    : QWidget(parent)
+xcKeyboard::xcKeyboard(QWidget* parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
     QPalette face = palette();
@@ -30,7 +29,7 @@ xcKeyboard::xcKeyboard(QWidget *parent)
 
 void xcKeyboard::buildKeys()
 {
-    auto *grid = new QGridLayout(this);
+    auto* grid = new QGridLayout(this);
     grid->setSpacing(3);
     grid->setContentsMargins(4, 4, 4, 4);
     for (int column = 0; column < GridColumns; ++column) {
@@ -50,7 +49,7 @@ void xcKeyboard::buildKeys()
         for (int i = 0; i < rows[row].size(); ++i)
             addLetterKey(rows[row].at(i), row + 1, firstColumn[row] + i * 2);
 
-    KeyButton *enter = addKey(QStringLiteral("Enter"), 1, 21, 2, 3);
+    KeyButton* enter = addKey(QStringLiteral("Enter"), 1, 21, 2, 3);
     enter->setObjectName(QStringLiteral("key_Enter"));
     connect(enter, &KeyButton::clicked, this, [this] { emit Keyboard(QStringLiteral("CR")); });
 
@@ -61,7 +60,7 @@ void xcKeyboard::buildKeys()
 
     const int shiftColumns[] = {0, 16};
     for (int column : shiftColumns) {
-        KeyButton *shiftKey = addKey(QStringLiteral("Shift"), 4, column, 1, 4);
+        KeyButton* shiftKey = addKey(QStringLiteral("Shift"), 4, column, 1, 4);
         shiftKey->setObjectName(QStringLiteral("key_Shift%1").arg(m_shiftKeys.size() + 1));
         connect(shiftKey, &KeyButton::clicked, this, [this] { setShift(!m_shift); });
         m_shiftKeys.append(shiftKey);
@@ -72,31 +71,29 @@ void xcKeyboard::buildKeys()
     connect(m_capsKey, &KeyButton::clicked, this, [this] { setCapsLock(!m_capsLock); });
 }
 
-KeyButton *xcKeyboard::addKey(const QString &caption, int row, int column, int rowSpan,
-                              int columnSpan)
+KeyButton* xcKeyboard::addKey(const QString& caption, int row, int column, int rowSpan, int columnSpan)
 {
-    auto *key = new KeyButton(caption, KeyButton::Kind::Grey, this);
-    static_cast<QGridLayout *>(layout())->addWidget(key, row, column, rowSpan, columnSpan);
+    auto* key = new KeyButton(caption, KeyButton::Kind::Grey, this);
+    static_cast<QGridLayout*>(layout())->addWidget(key, row, column, rowSpan, columnSpan);
     return key;
 }
 
-KeyButton *xcKeyboard::addTextKey(const QString &caption, const QString &keyText, int row,
-                                  int column, int columnSpan)
+KeyButton* xcKeyboard::addTextKey(const QString& caption, const QString& keyText, int row, int column,
+                                  int columnSpan)
 {
     const bool isDigit = keyText.size() == 1 && keyText.at(0).isDigit();
-    auto *key = new KeyButton(caption, isDigit ? KeyButton::Kind::Digit : KeyButton::Kind::Grey,
-                              this);
+    auto* key = new KeyButton(caption, isDigit ? KeyButton::Kind::Digit : KeyButton::Kind::Grey, this);
     key->setObjectName(QStringLiteral("key_") + keyText);
-    static_cast<QGridLayout *>(layout())->addWidget(key, row, column, 1, columnSpan);
+    static_cast<QGridLayout*>(layout())->addWidget(key, row, column, 1, columnSpan);
     connect(key, &KeyButton::clicked, this, [this, keyText] { emit Keyboard(keyText); });
     return key;
 }
 
 void xcKeyboard::addLetterKey(QChar letter, int row, int column)
 {
-    auto *key = new KeyButton(QString(letter), KeyButton::Kind::Letter, this);
+    auto* key = new KeyButton(QString(letter), KeyButton::Kind::Letter, this);
     key->setObjectName(QStringLiteral("key_") + letter);
-    static_cast<QGridLayout *>(layout())->addWidget(key, row, column, 1, 2);
+    static_cast<QGridLayout*>(layout())->addWidget(key, row, column, 1, 2);
     connect(key, &KeyButton::clicked, this, [this, letter] { onLetter(letter); });
 }
 
@@ -129,19 +126,19 @@ void xcKeyboard::setShift(bool on)
 
 void xcKeyboard::updateLamps()
 {
-    for (KeyButton *shiftKey : std::as_const(m_shiftKeys))
+    for (KeyButton* shiftKey : std::as_const(m_shiftKeys))
         shiftKey->setLamp(m_shift ? ShiftLampOn : LampOff);
     m_capsKey->setLamp(m_capsLock ? CapsLampOn : LampOff);
 }
 
-void xcKeyboard::ReadProperties(const QSettings &propBag)
+void xcKeyboard::ReadProperties(const QSettings& propBag)
 {
     setCapsLock(propBag.value(QStringLiteral("CapsLock"), false).toBool());
     m_numLock = propBag.value(QStringLiteral("NumLock"), false).toBool();
     setShift(propBag.value(QStringLiteral("Shift"), false).toBool());
 }
 
-void xcKeyboard::WriteProperties(QSettings &propBag) const
+void xcKeyboard::WriteProperties(QSettings& propBag) const
 {
     propBag.setValue(QStringLiteral("CapsLock"), m_capsLock);
     propBag.setValue(QStringLiteral("NumLock"), m_numLock);

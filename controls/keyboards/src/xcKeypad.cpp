@@ -5,15 +5,14 @@
 
 #include <QGridLayout>
 
-xcKeypad::xcKeypad(QWidget *parent)
-    : QWidget(parent)
+xcKeypad::xcKeypad(QWidget* parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
     QPalette face = palette();
     face.setColor(QPalette::Window, QColor::fromRgb(KeyboardFaceColour));
     setPalette(face);
 
-    auto *grid = new QGridLayout(this);
+    auto* grid = new QGridLayout(this);
     grid->setSpacing(3);
     grid->setContentsMargins(4, 4, 4, 4);
 
@@ -27,14 +26,12 @@ xcKeypad::xcKeypad(QWidget *parent)
     addKey(QStringLiteral("C"), QStringLiteral("Clear"), 4, 2);
 }
 
-void xcKeypad::addKey(const QString &caption, const QVariant &value, int row, int column,
-                      int columnSpan)
+void xcKeypad::addKey(const QString& caption, const QVariant& value, int row, int column, int columnSpan)
 {
     const bool isDigit = value.typeId() == QMetaType::Int;
-    auto *key = new KeyButton(caption, isDigit ? KeyButton::Kind::Digit : KeyButton::Kind::Grey,
-                              this);
+    auto* key = new KeyButton(caption, isDigit ? KeyButton::Kind::Digit : KeyButton::Kind::Grey, this);
     key->setObjectName(QStringLiteral("key_") + caption);
-    static_cast<QGridLayout *>(layout())->addWidget(key, row, column, 1, columnSpan);
+    static_cast<QGridLayout*>(layout())->addWidget(key, row, column, 1, columnSpan);
     connect(key, &KeyButton::clicked, this, [this, value] { emit Key(value); });
 }
 

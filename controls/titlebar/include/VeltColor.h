@@ -18,10 +18,22 @@ constexpr Value rgb(int red, int green, int blue)
 {
     return Value(red & 0xFF) | (Value(green & 0xFF) << 8) | (Value(blue & 0xFF) << 16);
 }
-constexpr int red(Value colour) { return int(colour & 0xFF); }
-constexpr int green(Value colour) { return int((colour >> 8) & 0xFF); }
-constexpr int blue(Value colour) { return int((colour >> 16) & 0xFF); }
-constexpr bool isSystemColor(Value colour) { return (colour & SystemFlag) != 0; }
+constexpr int red(Value colour)
+{
+    return int(colour & 0xFF);
+}
+constexpr int green(Value colour)
+{
+    return int((colour >> 8) & 0xFF);
+}
+constexpr int blue(Value colour)
+{
+    return int((colour >> 16) & 0xFF);
+}
+constexpr bool isSystemColor(Value colour)
+{
+    return (colour & SystemFlag) != 0;
+}
 
 // The actual colour of a known system colour at this moment (from the
 // application palette); any other value unchanged.
@@ -29,6 +41,6 @@ VELTCONTROLS_EXPORT Value resolveSystemColor(Value colour);
 
 // System colours are resolved first; an unknown system colour gives black.
 VELTCONTROLS_EXPORT QColor toQColor(Value colour);
-VELTCONTROLS_EXPORT Value fromQColor(const QColor &colour);
+VELTCONTROLS_EXPORT Value fromQColor(const QColor& colour);
 
 } // namespace VeltColor

@@ -32,16 +32,21 @@ public:
     static constexpr int FixedHeight = 25;
     static constexpr int MinimumWidth = 100;
 
-    enum AlignmentValue : qint16 { AlignLeft = 0, AlignRight = 1, AlignCentre = 2 };
+    enum AlignmentValue : qint16
+    {
+        AlignLeft = 0,
+        AlignRight = 1,
+        AlignCentre = 2
+    };
 
-    explicit b8TitleBar(QWidget *parent = nullptr);
+    explicit b8TitleBar(QWidget* parent = nullptr);
 
     qint16 Alignment() const;
     void setAlignment(qint16 alignment);
     QString Caption() const;
-    void setCaption(const QString &caption);
+    void setCaption(const QString& caption);
     QFont Font() const;
-    void setCaptionFont(const QFont &font);
+    void setCaptionFont(const QFont& font);
     VeltColor::Value ForeColor() const;
     void setForeColor(VeltColor::Value colour);
     VeltColor::Value ShadowColor() const;
@@ -53,13 +58,13 @@ public:
     qint16 MousePointer() const { return m_mousePointer; }
     void setMousePointer(qint16 pointer);
     QPixmap MouseIcon() const { return m_mouseIcon; }
-    void setMouseIcon(const QPixmap &icon);
+    void setMouseIcon(const QPixmap& icon);
     QPixmap Image() const { return m_image; }
-    void setImage(const QPixmap &image);
+    void setImage(const QPixmap& image);
 
     // Persistence with the holding screen; absent values take the defaults.
-    void ReadProperties(const QSettings &propBag);
-    void WriteProperties(QSettings &propBag) const;
+    void ReadProperties(const QSettings& propBag);
+    void WriteProperties(QSettings& propBag) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -74,39 +79,39 @@ signals:
     void MouseMove(qint16 Button, qint16 Shift, float X, float Y);
     void MouseUp(qint16 Button, qint16 Shift, float X, float Y);
     // A property was set, so that the holder knows to save it.
-    void PropertyChanged(const QString &PropertyName);
+    void PropertyChanged(const QString& PropertyName);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    QLabel *createLabel(const QString &name);
-    QLabel *createCloseImage(int index, const QPixmap &glyph);
+    QLabel* createLabel(const QString& name);
+    QLabel* createCloseImage(int index, const QPixmap& glyph);
     void layoutParts();
-    void applyLabelProperties(QLabel *label, qint16 alignment, const QString &caption,
-                              VeltColor::Value foreColor, const QFont &font);
+    void applyLabelProperties(QLabel* label, qint16 alignment, const QString& caption,
+                              VeltColor::Value foreColor, const QFont& font);
     void applyPointer();
 
-    bool closeImageEvent(QEvent *event);
+    bool closeImageEvent(QEvent* event);
     void onCloseHover();
     void onClosePress();
     void onCloseRelease(Qt::MouseButton button);
     void onHoverTimer();
     bool pointerOverCloseImage() const;
-    QWidget *holdingWindow();
+    QWidget* holdingWindow();
 
-    QLabel *m_lblCaption = nullptr;
-    QLabel *m_lblShadow = nullptr;
-    QLabel *m_imgClose[2] = {nullptr, nullptr};
-    QTimer *m_timerCloseHover = nullptr;
+    QLabel* m_lblCaption = nullptr;
+    QLabel* m_lblShadow = nullptr;
+    QLabel* m_imgClose[2] = {nullptr, nullptr};
+    QTimer* m_timerCloseHover = nullptr;
     bool m_closePressed = false;
 
     VeltColor::Value m_borderColor = VeltColor::rgb(192, 192, 192);

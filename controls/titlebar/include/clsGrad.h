@@ -4,7 +4,6 @@
 #include "VeltControlsExport.h"
 
 #include <QList>
-
 #include <functional>
 
 class QPaintDevice;
@@ -18,7 +17,7 @@ class QString;
 class VELTCONTROLS_EXPORT clsGrad
 {
 public:
-    using WarningHandler = std::function<void(const QString &title, const QString &description)>;
+    using WarningHandler = std::function<void(const QString& title, const QString& description)>;
 
     // Installs a handler for failure reports and returns the previous one; an
     // empty handler restores the message box.
@@ -35,19 +34,19 @@ public:
 
     // Paints the whole area of picObj (a widget inside its paint event, an
     // image, a pixmap…). True when the gradient was drawn.
-    bool Draw(QPaintDevice *picObj);
+    bool Draw(QPaintDevice* picObj);
     // Paints a lWidth × lHeight area through hDc; the number of lines drawn,
     // 0 after a reported failure.
-    int DrawGradient(QPainter *hDc, int lWidth, int lHeight);
+    int DrawGradient(QPainter* hDc, int lWidth, int lHeight);
     // lSteps colours from lColor1 to lColor2 (at least 2); returns how many.
     static int BlendColors(VeltColor::Value lColor1, VeltColor::Value lColor2, int lSteps,
-                           QList<VeltColor::Value> &laRetColors);
+                           QList<VeltColor::Value>& laRetColors);
 
     // Angle reduction used for Angle and for the segment's turn.
     static float reduceAngle(double degrees);
 
 private:
-    static void reportFailure(const QString &description);
+    static void reportFailure(const QString& description);
 
     VeltColor::Value m_color1 = VeltColor::rgb(208, 255, 255);
     VeltColor::Value m_color2 = VeltColor::rgb(0, 0, 64);

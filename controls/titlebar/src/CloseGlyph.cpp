@@ -6,7 +6,7 @@ namespace CloseGlyph {
 
 namespace {
 
-QPixmap drawGlyph(const QColor &background, const QColor &cross)
+QPixmap drawGlyph(const QColor& background, const QColor& cross)
 {
     QPixmap pixmap(Size, Size);
     pixmap.fill(Qt::transparent);

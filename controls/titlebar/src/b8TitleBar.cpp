@@ -22,8 +22,8 @@ constexpr int CustomPointer = 99;
 
 // Dynamic properties that keep the stored values on the labels themselves,
 // so that reading a property answers from the part it acts on.
-const char *const AlignmentTag = "b8Alignment";
-const char *const ColourTag = "b8ForeColor";
+const char* const AlignmentTag = "b8Alignment";
+const char* const ColourTag = "b8ForeColor";
 
 QFont designedFont()
 {
@@ -48,10 +48,10 @@ Qt::Alignment toQtAlignment(qint16 alignment)
 Qt::CursorShape pointerShape(qint16 pointer)
 {
     static const Qt::CursorShape shapes[] = {
-        Qt::ArrowCursor,    Qt::ArrowCursor,     Qt::CrossCursor,   Qt::IBeamCursor,
-        Qt::ArrowCursor,    Qt::SizeAllCursor,   Qt::SizeBDiagCursor, Qt::SizeVerCursor,
-        Qt::SizeFDiagCursor, Qt::SizeHorCursor,  Qt::UpArrowCursor, Qt::WaitCursor,
-        Qt::ForbiddenCursor, Qt::BusyCursor,     Qt::WhatsThisCursor, Qt::SizeAllCursor,
+        Qt::ArrowCursor,     Qt::ArrowCursor,   Qt::CrossCursor,     Qt::IBeamCursor,
+        Qt::ArrowCursor,     Qt::SizeAllCursor, Qt::SizeBDiagCursor, Qt::SizeVerCursor,
+        Qt::SizeFDiagCursor, Qt::SizeHorCursor, Qt::UpArrowCursor,   Qt::WaitCursor,
+        Qt::ForbiddenCursor, Qt::BusyCursor,    Qt::WhatsThisCursor, Qt::SizeAllCursor,
     };
     if (pointer < 0 || pointer >= qint16(std::size(shapes)))
         return Qt::ArrowCursor;
@@ -86,46 +86,65 @@ qint16 buttonCode(Qt::MouseButtons buttons)
 // upper-case character, the rest follow the usual virtual-key numbers.
 qint16 keyCode(int qtKey)
 {
-    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
-        || qtKey == Qt::Key_Space)
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) ||
+        qtKey == Qt::Key_Space)
         return qint16(qtKey);
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
         return qint16(112 + (qtKey - Qt::Key_F1));
     switch (qtKey) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+        return 9;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    default: return 0;
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    case Qt::Key_Pause:
+        return 19;
+    case Qt::Key_CapsLock:
+        return 20;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    default:
+        return 0;
     }
 }
 
 bool isMouseEvent(QEvent::Type type)
 {
-    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
-        || type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+           type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
 }
 
 } // namespace
 
-b8TitleBar::b8TitleBar(QWidget *parent)
-    : QWidget(parent)
+b8TitleBar::b8TitleBar(QWidget* parent) : QWidget(parent)
 {
     setFixedHeight(FixedHeight);
     setMinimumWidth(MinimumWidth);
@@ -137,10 +156,8 @@ b8TitleBar::b8TitleBar(QWidget *parent)
 
     m_lblShadow = createLabel(QStringLiteral("lblShadow"));
     m_lblCaption = createLabel(QStringLiteral("lblCaption"));
-    applyLabelProperties(m_lblCaption, AlignLeft, DefaultCaption, DefaultForeColor,
-                         designedFont());
-    applyLabelProperties(m_lblShadow, AlignLeft, DefaultCaption, DefaultShadowColor,
-                         designedFont());
+    applyLabelProperties(m_lblCaption, AlignLeft, DefaultCaption, DefaultForeColor, designedFont());
+    applyLabelProperties(m_lblShadow, AlignLeft, DefaultCaption, DefaultShadowColor, designedFont());
     m_imgClose[0] = createCloseImage(0, CloseGlyph::plain());
     m_imgClose[1] = createCloseImage(1, CloseGlyph::highlighted());
     m_imgClose[1]->hide();
@@ -154,18 +171,18 @@ b8TitleBar::b8TitleBar(QWidget *parent)
     layoutParts();
 }
 
-QLabel *b8TitleBar::createLabel(const QString &name)
+QLabel* b8TitleBar::createLabel(const QString& name)
 {
-    auto *label = new QLabel(this);
+    auto* label = new QLabel(this);
     label->setObjectName(name);
     label->setMouseTracking(true);
     label->installEventFilter(this);
     return label;
 }
 
-QLabel *b8TitleBar::createCloseImage(int index, const QPixmap &glyph)
+QLabel* b8TitleBar::createCloseImage(int index, const QPixmap& glyph)
 {
-    auto *image = new QLabel(this);
+    auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("imgClose%1").arg(index));
     image->setPixmap(glyph);
     image->setFixedSize(glyph.size());
@@ -174,8 +191,8 @@ QLabel *b8TitleBar::createCloseImage(int index, const QPixmap &glyph)
     return image;
 }
 
-void b8TitleBar::applyLabelProperties(QLabel *label, qint16 alignment, const QString &caption,
-                                      VeltColor::Value foreColor, const QFont &font)
+void b8TitleBar::applyLabelProperties(QLabel* label, qint16 alignment, const QString& caption,
+                                      VeltColor::Value foreColor, const QFont& font)
 {
     label->setProperty(AlignmentTag, alignment);
     label->setAlignment(toQtAlignment(alignment));
@@ -194,7 +211,7 @@ qint16 b8TitleBar::Alignment() const
 
 void b8TitleBar::setAlignment(qint16 alignment)
 {
-    for (QLabel *label : {m_lblCaption, m_lblShadow}) {
+    for (QLabel* label : {m_lblCaption, m_lblShadow}) {
         label->setProperty(AlignmentTag, alignment);
         label->setAlignment(toQtAlignment(alignment));
     }
@@ -206,7 +223,7 @@ QString b8TitleBar::Caption() const
     return m_lblCaption->text();
 }
 
-void b8TitleBar::setCaption(const QString &caption)
+void b8TitleBar::setCaption(const QString& caption)
 {
     m_lblCaption->setText(caption);
     m_lblShadow->setText(caption);
@@ -218,7 +235,7 @@ QFont b8TitleBar::Font() const
     return m_lblCaption->font();
 }
 
-void b8TitleBar::setCaptionFont(const QFont &font)
+void b8TitleBar::setCaptionFont(const QFont& font)
 {
     m_lblCaption->setFont(font);
     m_lblShadow->setFont(font);
@@ -270,14 +287,14 @@ void b8TitleBar::setMousePointer(qint16 pointer)
     emit PropertyChanged(QStringLiteral("MousePointer"));
 }
 
-void b8TitleBar::setMouseIcon(const QPixmap &icon)
+void b8TitleBar::setMouseIcon(const QPixmap& icon)
 {
     m_mouseIcon = icon;
     applyPointer();
     emit PropertyChanged(QStringLiteral("MouseIcon"));
 }
 
-void b8TitleBar::setImage(const QPixmap &image)
+void b8TitleBar::setImage(const QPixmap& image)
 {
     m_image = image;
     emit PropertyChanged(QStringLiteral("Image"));
@@ -293,12 +310,11 @@ void b8TitleBar::applyPointer()
         setCursor(pointerShape(m_mousePointer));
 }
 
-void b8TitleBar::ReadProperties(const QSettings &propBag)
+void b8TitleBar::ReadProperties(const QSettings& propBag)
 {
     const auto alignment = qint16(propBag.value(QStringLiteral("Alignment"), 0).toInt());
     const QString caption = propBag.value(QStringLiteral("Caption"), DefaultCaption).toString();
-    const VeltColor::Value foreColor =
-        propBag.value(QStringLiteral("ForeColor"), DefaultForeColor).toUInt();
+    const VeltColor::Value foreColor = propBag.value(QStringLiteral("ForeColor"), DefaultForeColor).toUInt();
     const QFont font = propBag.value(QStringLiteral("Font"), QWidget::font()).value<QFont>();
     applyLabelProperties(m_lblCaption, alignment, caption, foreColor, font);
     applyLabelProperties(m_lblShadow, alignment, caption, foreColor, font);
@@ -317,7 +333,7 @@ void b8TitleBar::ReadProperties(const QSettings &propBag)
     update();
 }
 
-void b8TitleBar::WriteProperties(QSettings &propBag) const
+void b8TitleBar::WriteProperties(QSettings& propBag) const
 {
     propBag.setValue(QStringLiteral("Alignment"), Alignment());
     propBag.setValue(QStringLiteral("Caption"), Caption());
@@ -341,7 +357,7 @@ QSize b8TitleBar::minimumSizeHint() const
     return {MinimumWidth, FixedHeight};
 }
 
-void b8TitleBar::resizeEvent(QResizeEvent *event)
+void b8TitleBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     setUpdatesEnabled(false);
@@ -364,14 +380,13 @@ void b8TitleBar::layoutParts()
     const int labelHeight = m_lblCaption->sizeHint().height();
     const int captionTop = (h - labelHeight) / 2;
     m_lblCaption->setGeometry(CaptionLeft, captionTop, glyphPos.x() - CaptionLeft, labelHeight);
-    m_lblShadow->setGeometry(CaptionLeft - 1, captionTop + 1, glyphPos.x() - (CaptionLeft - 1),
-                             labelHeight);
+    m_lblShadow->setGeometry(CaptionLeft - 1, captionTop + 1, glyphPos.x() - (CaptionLeft - 1), labelHeight);
     m_lblCaption->raise();
     m_imgClose[0]->raise();
     m_imgClose[1]->raise();
 }
 
-void b8TitleBar::paintEvent(QPaintEvent *)
+void b8TitleBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), VeltColor::toQColor(m_backColor));
@@ -380,7 +395,7 @@ void b8TitleBar::paintEvent(QPaintEvent *)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-bool b8TitleBar::eventFilter(QObject *watched, QEvent *event)
+bool b8TitleBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_imgClose[0] || watched == m_imgClose[1])
         return closeImageEvent(event);
@@ -390,18 +405,18 @@ bool b8TitleBar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool b8TitleBar::closeImageEvent(QEvent *event)
+bool b8TitleBar::closeImageEvent(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseMove:
         onCloseHover();
         return true;
     case QEvent::MouseButtonPress:
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             onClosePress();
         return true;
     case QEvent::MouseButtonRelease:
-        onCloseRelease(static_cast<QMouseEvent *>(event)->button());
+        onCloseRelease(static_cast<QMouseEvent*>(event)->button());
         return true;
     case QEvent::MouseButtonDblClick:
         return true;
@@ -427,7 +442,7 @@ void b8TitleBar::onClosePress()
 void b8TitleBar::onCloseRelease(Qt::MouseButton button)
 {
     if (button == Qt::LeftButton && m_closePressed && pointerOverCloseImage()) {
-        if (QWidget *window = holdingWindow())
+        if (QWidget* window = holdingWindow())
             window->close();
     }
     m_closePressed = false;
@@ -448,43 +463,41 @@ bool b8TitleBar::pointerOverCloseImage() const
     // that wandered off the glyph must not close the window.
     const QPoint topLeft = mapToGlobal(m_imgClose[0]->pos());
     const QPoint pointer = QCursor::pos();
-    return pointer.x() >= topLeft.x() && pointer.x() <= topLeft.x() + m_imgClose[0]->width()
-        && pointer.y() >= topLeft.y() && pointer.y() <= topLeft.y() + m_imgClose[0]->height();
+    return pointer.x() >= topLeft.x() && pointer.x() <= topLeft.x() + m_imgClose[0]->width() &&
+           pointer.y() >= topLeft.y() && pointer.y() <= topLeft.y() + m_imgClose[0]->height();
 }
 
-QWidget *b8TitleBar::holdingWindow()
+QWidget* b8TitleBar::holdingWindow()
 {
-    for (QWidget *widget = parentWidget(); widget; widget = widget->parentWidget()) {
-        if (widget->isWindow() || qobject_cast<QMdiSubWindow *>(widget))
+    for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
+        if (widget->isWindow() || qobject_cast<QMdiSubWindow*>(widget))
             return widget;
     }
     return this;
 }
 
-void b8TitleBar::mousePressEvent(QMouseEvent *event)
+void b8TitleBar::mousePressEvent(QMouseEvent* event)
 {
     const QPointF at = event->position();
-    emit MouseDown(buttonCode(event->button()), shiftState(event->modifiers()), float(at.x()),
-                   float(at.y()));
+    emit MouseDown(buttonCode(event->button()), shiftState(event->modifiers()), float(at.x()), float(at.y()));
 }
 
-void b8TitleBar::mouseMoveEvent(QMouseEvent *event)
+void b8TitleBar::mouseMoveEvent(QMouseEvent* event)
 {
     const QPointF at = event->position();
     emit MouseMove(buttonCode(event->buttons()), shiftState(event->modifiers()), float(at.x()),
                    float(at.y()));
 }
 
-void b8TitleBar::mouseReleaseEvent(QMouseEvent *event)
+void b8TitleBar::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPointF at = event->position();
-    emit MouseUp(buttonCode(event->button()), shiftState(event->modifiers()), float(at.x()),
-                 float(at.y()));
+    emit MouseUp(buttonCode(event->button()), shiftState(event->modifiers()), float(at.x()), float(at.y()));
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit Click();
 }
 
-void b8TitleBar::mouseDoubleClickEvent(QMouseEvent *event)
+void b8TitleBar::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         emit DblClick();
@@ -492,7 +505,7 @@ void b8TitleBar::mouseDoubleClickEvent(QMouseEvent *event)
         mousePressEvent(event);
 }
 
-void b8TitleBar::keyPressEvent(QKeyEvent *event)
+void b8TitleBar::keyPressEvent(QKeyEvent* event)
 {
     emit KeyDown(keyCode(event->key()), shiftState(event->modifiers()));
     const QString text = event->text();
@@ -500,7 +513,7 @@ void b8TitleBar::keyPressEvent(QKeyEvent *event)
         emit KeyPress(qint16(text.at(0).unicode()));
 }
 
-void b8TitleBar::keyReleaseEvent(QKeyEvent *event)
+void b8TitleBar::keyReleaseEvent(QKeyEvent* event)
 {
     emit KeyUp(keyCode(event->key()), shiftState(event->modifiers()));
 }

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPoint>
 #include <QPointF>
-
 #include <cmath>
 #include <vector>
 
@@ -15,7 +14,7 @@ namespace {
 constexpr double RadiansPerDegree = 0.017453292519943278;
 constexpr std::size_t PointBlock = 1000;
 
-clsGrad::WarningHandler &warningHandler()
+clsGrad::WarningHandler& warningHandler()
 {
     static clsGrad::WarningHandler handler;
     return handler;
@@ -33,7 +32,7 @@ struct Sweep
     int step; // +1 or -1 pixel per line
 };
 
-Sweep chooseSweep(float angle, const QPointF &p0, const QPointF &p1)
+Sweep chooseSweep(float angle, const QPointF& p0, const QPointF& p1)
 {
     const bool alongX = std::abs(p0.y() - p1.y()) >= std::abs(p0.x() - p1.x());
     int stepX = 1;
@@ -53,23 +52,21 @@ Sweep chooseSweep(float angle, const QPointF &p0, const QPointF &p1)
 
 // Moves the segment so that it lies just outside the area on the side where
 // the sweep starts.
-QPointF startOffset(const Sweep &sweep, const QPointF &p0, const QPointF &p1, int width,
-                    int height)
+QPointF startOffset(const Sweep& sweep, const QPointF& p0, const QPointF& p1, int width, int height)
 {
     if (sweep.alongX)
-        return {sweep.step > 0 ? -std::max(p0.x(), p1.x()) : width - std::min(p0.x(), p1.x()),
-                0.0};
+        return {sweep.step > 0 ? -std::max(p0.x(), p1.x()) : width - std::min(p0.x(), p1.x()), 0.0};
     return {0.0, sweep.step > 0 ? -std::max(p0.y(), p1.y()) : height - std::min(p0.y(), p1.y())};
 }
 
-bool beyondFarSide(const Sweep &sweep, const QPoint &a, const QPoint &b, int width, int height)
+bool beyondFarSide(const Sweep& sweep, const QPoint& a, const QPoint& b, int width, int height)
 {
     if (sweep.alongX)
         return sweep.step > 0 ? (a.x() > width && b.x() > width) : (a.x() < 0 && b.x() < 0);
     return sweep.step > 0 ? (a.y() > height && b.y() > height) : (a.y() < 0 && b.y() < 0);
 }
 
-QPoint roundedPoint(const QPointF &point)
+QPoint roundedPoint(const QPointF& point)
 {
     return {int(roundHalfEven(point.x())), int(roundHalfEven(point.y()))};
 }
@@ -89,8 +86,8 @@ int acrossAt(int along, int alongA, int acrossA, int alongB, int acrossB)
 // line is k steps. Rasterising this way rather than with QPainter::drawLine
 // keeps the lines exact translates of each other: Qt re-rasterises lines it
 // has to clip at the edge of the device, which leaves single-pixel holes.
-QImage rasteriseLines(const Sweep &sweep, QPoint first, QPoint second,
-                      const QList<VeltColor::Value> &colours, int width, int height)
+QImage rasteriseLines(const Sweep& sweep, QPoint first, QPoint second, const QList<VeltColor::Value>& colours,
+                      int width, int height)
 {
     QList<QRgb> table;
     table.reserve(colours.size());
@@ -104,7 +101,7 @@ QImage rasteriseLines(const Sweep &sweep, QPoint first, QPoint second,
         // Lines run mostly up and down: one pixel per row.
         for (int y = 0; y < height; ++y) {
             const int base = acrossAt(y, first.y(), first.x(), second.y(), second.x());
-            auto *row = reinterpret_cast<QRgb *>(canvas.scanLine(y));
+            auto* row = reinterpret_cast<QRgb*>(canvas.scanLine(y));
             for (int x = 0; x < width; ++x) {
                 const int line = (x - base) * sweep.step;
                 if (line >= 0 && line < lines)
@@ -117,7 +114,7 @@ QImage rasteriseLines(const Sweep &sweep, QPoint first, QPoint second,
             for (int y = 0; y < height; ++y) {
                 const int line = (y - base) * sweep.step;
                 if (line >= 0 && line < lines)
-                    reinterpret_cast<QRgb *>(canvas.scanLine(y))[x] = table.at(line);
+                    reinterpret_cast<QRgb*>(canvas.scanLine(y))[x] = table.at(line);
             }
         }
     }
@@ -133,7 +130,7 @@ clsGrad::WarningHandler clsGrad::setWarningHandler(WarningHandler handler)
     return previous;
 }
 
-void clsGrad::reportFailure(const QString &description)
+void clsGrad::reportFailure(const QString& description)
 {
     const QString title = QStringLiteral("GradientRect");
     if (warningHandler())
@@ -162,7 +159,7 @@ float clsGrad::reduceAngle(double degrees)
     return float(degrees - 360.0 * std::floor(degrees / 360.0));
 }
 
-bool clsGrad::Draw(QPaintDevice *picObj)
+bool clsGrad::Draw(QPaintDevice* picObj)
 {
     // Qt paints widgets through a back buffer, so unlike a raw window there is
     // no half-drawn state to hide while the lines go out.
@@ -180,7 +177,7 @@ bool clsGrad::Draw(QPaintDevice *picObj)
     return DrawGradient(&painter, width, height) > 0;
 }
 
-int clsGrad::DrawGradient(QPainter *hDc, int lWidth, int lHeight)
+int clsGrad::DrawGradient(QPainter* hDc, int lWidth, int lHeight)
 {
     if (!hDc || !hDc->isActive()) {
         reportFailure(QStringLiteral("El contexto de dibujo no es válido."));
@@ -225,7 +222,7 @@ int clsGrad::DrawGradient(QPainter *hDc, int lWidth, int lHeight)
 }
 
 int clsGrad::BlendColors(VeltColor::Value lColor1, VeltColor::Value lColor2, int lSteps,
-                         QList<VeltColor::Value> &laRetColors)
+                         QList<VeltColor::Value>& laRetColors)
 {
     using namespace VeltColor;
     lSteps = std::max(lSteps, 2);
