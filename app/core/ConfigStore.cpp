@@ -1,0 +1,58 @@
+#include "ConfigStore.h"
+
+#include "FieldValues.h"
+#include "Sql.h"
+
+#include <QSqlRecord>
+
+namespace kavuro {
+
+std::optional<DatabaseChoice> ConfigStore::selectOne(const QString& where) const
+{
+    QSqlQuery query = runSql(m_db, QStringLiteral("SELECT * FROM BASEDATOS WHERE ") + where +
+                                       QStringLiteral(" ORDER BY ID LIMIT 1"));
+    if (!query.next())
+        return std::nullopt;
+    const auto text = [&](const char* column) { return FieldText(query.value(QLatin1String(column))); };
+    DatabaseChoice choice;
+    choice.access = query.value(QStringLiteral("ACCESS")).toInt() != 0;
+    choice.sqlServer = query.value(QStringLiteral("SQLSERVER")).toInt() != 0;
+    choice.accessPath = text("AccessPath");
+    choice.accessPass = text("AccessPass");
+    choice.sqlDb = text("SQLDB");
+    choice.sqlCatalog = text("SQLCATALOG");
+    choice.sqlUser = text("SQLUSER");
+    choice.sqlPass = text("SQLPASS");
+    choice.rutaLogo = text("RutaLogo");
+    return choice;
+}
+
+std::optional<DatabaseChoice> ConfigStore::readChoice() const
+{
+    return selectOne(QStringLiteral("ID = 1"));
+}
+
+std::optional<DatabaseChoice> ConfigStore::accessRow() const
+{
+    return selectOne(QStringLiteral("ACCESS <> 0"));
+}
+
+std::optional<DatabaseChoice> ConfigStore::sqlServerRow() const
+{
+    return selectOne(QStringLiteral("SQLSERVER <> 0"));
+}
+
+bool ConfigStore::writeAccessPath(const QString& path) const
+{
+    QSqlQuery query = runSql(m_db, QStringLiteral("UPDATE BASEDATOS SET AccessPath = :path WHERE ID = "
+                                                  "(SELECT ID FROM BASEDATOS WHERE ACCESS <> 0 ORDER BY ID LIMIT 1)"),
+                             {{QStringLiteral("path"), path}});
+    return query.numRowsAffected() > 0;
+}
+
+void ConfigStore::clearStoredServerPassword() const
+{
+    runSql(m_db, QStringLiteral("UPDATE BASEDATOS SET SQLPASS = NULL"));
+}
+
+} // namespace kavuro

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+namespace kavuro {
+
+// The BASEDATOS row: where the main database is.
+struct DatabaseChoice
+{
+    bool access = false;
+    bool sqlServer = false;
+    QString accessPath;
+    QString accessPass;
+    QString sqlDb;
+    QString sqlCatalog;
+    QString sqlUser;
+    QString sqlPass; // a value typed into the table by hand; moved to the credential store
+    QString rutaLogo;
+};
+
+// Reads and writes the local configuration database.
+class ConfigStore
+{
+public:
+    explicit ConfigStore(QSqlDatabase config) : m_db(std::move(config)) {}
+
+    std::optional<DatabaseChoice> readChoice() const;   // the row with ID 1
+    std::optional<DatabaseChoice> accessRow() const;    // the row whose ACCESS is true
+    std::optional<DatabaseChoice> sqlServerRow() const; // the row whose SQLSERVER is true
+    // Writes the path into the row whose ACCESS is true; false when there is none.
+    bool writeAccessPath(const QString& path) const;
+    // Clears a hand-typed SQLPASS once it is in the credential store.
+    void clearStoredServerPassword() const;
+
+private:
+    std::optional<DatabaseChoice> selectOne(const QString& where) const;
+    QSqlDatabase m_db;
+};
+
+} // namespace kavuro

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "ConfigStore.h"
+#include "ProgramFolder.h"
+#include "Schema.h"
+#include "SqlDialect.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+namespace kavuro {
+
+class Dialogs;
+class SecretStore;
+
+// One entry of the provider's error list, as the connection errors show it.
+struct ProviderError
+{
+    QString number;
+    QString description;
+    QString source;
+    QString sqlState;
+    QString nativeError;
+
+    static ProviderError fromSql(const QSqlError& error, const QString& source);
+};
+
+// The two connections of a run: ConfigConnection on DBase.mdb and
+// MainConnection on the main database, with the start-up logic that finds
+// the main database and recovers when it moved.
+class Database
+{
+public:
+    struct Hooks
+    {
+        std::function<void()> showConnectionScreen; // modal; may end the program
+        std::function<void()> endProgram;
+    };
+
+    Database(ProgramFolder folder, Dialogs& dialogs, SecretStore& secrets, Hooks hooks = {});
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Creates DBase.mdb, and Kavuro.mdb when it is missing too, on the first
+    // start in a program folder. Does nothing when DBase.mdb exists.
+    void prepareFirstStart(const schema::MainSeed& seed);
+    schema::MainSeed defaultSeed() const;
+
+    bool OpenConfigDatabase();
+    void ReadDatabaseChoice();
+    bool ConnectAccess();
+    void ConnectSqlServer();
+    void CloseConfigDatabase();
+    void ShutDownDatabase();
+
+    static QString providerErrorsText(const QList<ProviderError>& errors);
+    void ShowProviderErrors(const QList<ProviderError>& errors) const;
+
+    QSqlDatabase ConfigConnection() const;
+    QSqlDatabase MainConnection() const;
+    Engine engine() const { return m_engine; }
+    QString DatabaseEngine() const { return engineName(m_engine); }
+    const SqlDialect& dialect() const { return SqlDialect::of(m_engine); }
+    bool MainConnected() const { return m_mainConnected; }
+    const ProgramFolder& folder() const { return m_folder; }
+    ConfigStore config() const { return ConfigStore(ConfigConnection()); }
+    // The errors of the last failed open.
+    const QList<ProviderError>& lastErrors() const { return m_lastErrors; }
+
+    // Opens MainConnection on a SQLite file that must exist, creating the
+    // schema in an empty file. False (with lastErrors) on failure.
+    bool openMainFile(const QString& path);
+    // Opens MainConnection on a PostgreSQL server ("host" or "host:port").
+    bool openMainServer(const QString& hostAndPort, const QString& catalog, const QString& user,
+                        const QString& password);
+
+private:
+    bool openSqlite(const QString& connection, const QString& path);
+    bool finishMainOpen();
+    bool failWith(const QString& connection, const QList<ProviderError>& errors);
+    std::optional<QString> serverPassword(const DatabaseChoice& row);
+    bool askRelocation() const;
+    void showConnectionScreen() const;
+    void closeConnection(const QString& name);
+
+    ProgramFolder m_folder;
+    Dialogs& m_dialogs;
+    SecretStore& m_secrets;
+    Hooks m_hooks;
+    QString m_configName;
+    QString m_mainName;
+    Engine m_engine = Engine::Access;
+    bool m_mainConnected = false;
+    QList<ProviderError> m_lastErrors;
+};
+
+} // namespace kavuro

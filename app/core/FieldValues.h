@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace kavuro {
+
+// Every column value read into a screen: Null gives "", anything else its
+// text without leading and trailing blanks.
+QString FieldText(const QVariant& value);
+
+// Every typed text written to a column: "" gives Null, anything else the
+// text unchanged (not trimmed).
+QVariant NullIfEmpty(const QString& text);
+
+} // namespace kavuro

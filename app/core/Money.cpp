@@ -1,0 +1,151 @@
+#include "Money.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace kavuro {
+
+namespace {
+
+constexpr std::int64_t kMillionthsPerHundredth = Decimal::kScale / 100;
+
+std::int64_t divideRoundingHalfAway(std::int64_t value, std::int64_t divisor)
+{
+    const std::int64_t quotient = value / divisor;
+    const std::int64_t remainder = value % divisor;
+    if (std::llabs(remainder) * 2 >= divisor)
+        return quotient + (value < 0 ? -1 : 1);
+    return quotient;
+}
+
+// Parses "[-+]digits[.digits]" with '.' as the only separator into millionths.
+std::optional<std::int64_t> parseMillionths(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    int pos = 0;
+    bool negative = false;
+    if (t[0] == u'-' || t[0] == u'+') {
+        negative = t[0] == u'-';
+        ++pos;
+    }
+    std::int64_t whole = 0;
+    int wholeDigits = 0;
+    for (; pos < t.size() && t[pos].isDigit(); ++pos, ++wholeDigits) {
+        if (wholeDigits >= 12)
+            return std::nullopt; // beyond what NUMERIC(14,2) holds
+        whole = whole * 10 + t[pos].digitValue();
+    }
+    std::int64_t fraction = 0;
+    int fractionDigits = 0;
+    if (pos < t.size() && t[pos] == u'.') {
+        for (++pos; pos < t.size() && t[pos].isDigit(); ++pos, ++fractionDigits) {
+            if (fractionDigits >= 6)
+                return std::nullopt;
+            fraction = fraction * 10 + t[pos].digitValue();
+        }
+    }
+    if (pos != t.size() || wholeDigits + fractionDigits == 0)
+        return std::nullopt;
+    for (int i = fractionDigits; i < 6; ++i)
+        fraction *= 10;
+    const std::int64_t value = whole * Decimal::kScale + fraction;
+    return negative ? -value : value;
+}
+
+QString withSeparator(QString plain, const QLocale& locale)
+{
+    return plain.replace(u'.', locale.decimalPoint());
+}
+
+} // namespace
+
+std::int64_t Decimal::roundedHundredths() const
+{
+    return divideRoundingHalfAway(m_millionths, kMillionthsPerHundredth);
+}
+
+QString Decimal::toPlainString() const
+{
+    const std::int64_t magnitude = std::llabs(m_millionths);
+    QString text = QString::number(magnitude / kScale);
+    QString fraction = QStringLiteral("%1").arg(magnitude % kScale, 6, 10, QLatin1Char('0'));
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    if (!fraction.isEmpty())
+        text += u'.' + fraction;
+    return m_millionths < 0 ? u'-' + text : text;
+}
+
+QString Decimal::toLocaleString(const QLocale& locale) const
+{
+    return withSeparator(toPlainString(), locale);
+}
+
+std::optional<Decimal> Decimal::parse(const QString& text, const QLocale& locale)
+{
+    QString t = text.trimmed();
+    // Only the locale's own decimal separator counts; a group separator is refused.
+    if (locale.decimalPoint() != QStringLiteral(".")) {
+        if (t.contains(u'.'))
+            return std::nullopt;
+        t.replace(locale.decimalPoint(), QStringLiteral("."));
+    }
+    const auto m = parseMillionths(t);
+    if (!m)
+        return std::nullopt;
+    return Decimal(*m);
+}
+
+Decimal Money::percentOf(Money percent) const
+{
+    // hundredths × hundredths = ten-thousandths; ÷ 100 gives millionths.
+    return Decimal::fromMillionths(m_hundredths * percent.m_hundredths);
+}
+
+QString Money::format(const QLocale& locale) const
+{
+    return withSeparator(toSqlString(), locale);
+}
+
+QString Money::toSqlString() const
+{
+    const std::int64_t magnitude = std::llabs(m_hundredths);
+    const QString text = QStringLiteral("%1.%2")
+                             .arg(magnitude / 100)
+                             .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return m_hundredths < 0 ? u'-' + text : text;
+}
+
+Money Money::fromVariant(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return Money();
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        // The engine rounds every stored amount to hundredths, so the nearest
+        // hundredth of the double is the stored value.
+        return Money(std::llround(value.toDouble() * 100.0));
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return Money(value.toLongLong() * 100);
+    default:
+        break;
+    }
+    const auto m = parseMillionths(value.toString());
+    return m ? Money(divideRoundingHalfAway(*m, kMillionthsPerHundredth)) : Money();
+}
+
+std::optional<Money> Money::parse(const QString& text, const QLocale& locale)
+{
+    const auto d = Decimal::parse(text, locale);
+    if (!d || !d->isWholeHundredths())
+        return std::nullopt;
+    return Money(d->roundedHundredths());
+}
+
+} // namespace kavuro

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Errors.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantMap>
+
+namespace kavuro {
+
+// Runs one statement with its values bound by name (":name" → values["name"]).
+// Numbers come back exact (NUMERIC as text). Throws AppError when it fails.
+QSqlQuery runSql(const QSqlDatabase& db, const QString& sql, const QVariantMap& values = {});
+
+// Runs a statement and returns the first column of its first row (invalid when none).
+QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantMap& values = {});
+
+// Rolls back unless commit() is reached. Opens the engine's write transaction.
+class TransactionGuard
+{
+public:
+    TransactionGuard(const QSqlDatabase& db, const QString& beginStatement);
+    ~TransactionGuard();
+    TransactionGuard(const TransactionGuard&) = delete;
+    TransactionGuard& operator=(const TransactionGuard&) = delete;
+
+    void commit(); // throws AppError when the commit fails
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = false;
+};
+
+} // namespace kavuro

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ProgramFolder.h"
+
+#include <QLockFile>
+
+#include <functional>
+#include <memory>
+
+namespace kavuro {
+
+class Database;
+class Dialogs;
+
+// The program's start: one copy per program folder, the configuration
+// database, the main database, then the log-in screen.
+class Startup
+{
+public:
+    enum class Outcome { AlreadyRunning, ConfigFailed, Started };
+
+    Startup(ProgramFolder folder, Dialogs& dialogs, Database& database);
+    ~Startup();
+
+    // Runs the start-up steps; showLoginScreen is the last one.
+    Outcome run(const std::function<void()>& showLoginScreen);
+
+private:
+    bool claimSingleInstance();
+    bool prepareFolder();
+
+    ProgramFolder m_folder;
+    Dialogs& m_dialogs;
+    Database& m_database;
+    std::unique_ptr<QLockFile> m_instanceLock;
+};
+
+} // namespace kavuro

@@ -1,0 +1,16 @@
+-- Local configuration database of one PC (always SQLite).
+CREATE TABLE BASEDATOS (
+  ID INTEGER PRIMARY KEY,
+  ACCESS INTEGER NOT NULL DEFAULT 0,
+  SQLSERVER INTEGER NOT NULL DEFAULT 0,
+  AccessPath TEXT, AccessPass TEXT, SQLDB TEXT, SQLCATALOG TEXT, SQLUSER TEXT, SQLPASS TEXT,
+  RutaLogo TEXT
+);
+
+CREATE TABLE Impresoras_Tabla (
+  CajaID INTEGER PRIMARY KEY AUTOINCREMENT,
+  CajaNombre TEXT, IDSucursal TEXT, SucursalNombre TEXT,
+  ImpresoraPos TEXT, ImpresoraFacturas TEXT, FechaInicio TEXT
+);
+
+CREATE TABLE SchemaVersion (Version INTEGER NOT NULL);
