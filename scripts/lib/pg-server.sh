@@ -1,0 +1,29 @@
+# A throw-away PostgreSQL server on 127.0.0.1 for the tests (sourced by scripts/test).
+# pg_start DIR PORT exports KAVURO_TEST_PG_* ; pg_stop stops it.
+PG_BIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+
+pg_as_owner() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
+pg_start() {
+  PG_DIR="$1"; local port="$2"
+  local password; password=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
+  mkdir -p "$PG_DIR"
+  [ "$(id -u)" -eq 0 ] && chown postgres "$PG_DIR"
+  local pwfile="$PG_DIR/pw"
+  printf '%s\n' "$password" > "$pwfile"
+  [ "$(id -u)" -eq 0 ] && chown postgres "$pwfile"
+  pg_as_owner "$PG_BIN/initdb" -D "$PG_DIR/data" -U kavuro_test --pwfile="$pwfile" \
+    --auth-local=trust --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 >"$PG_DIR/initdb.log"
+  rm -f "$pwfile"
+  pg_as_owner "$PG_BIN/pg_ctl" -D "$PG_DIR/data" -l "$PG_DIR/server.log" -w -t 60 \
+    -o "-k $PG_DIR -p $port -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null
+  export KAVURO_TEST_PG_HOST=127.0.0.1 KAVURO_TEST_PG_PORT="$port" KAVURO_TEST_PG_USER=kavuro_test
+  export KAVURO_TEST_PG_PASSWORD="$password" KAVURO_TEST_PG_DATABASE=postgres KAVURO_TEST_PG_REQUIRED=1
+}
+
+pg_stop() {
+  [ -n "${PG_DIR:-}" ] && [ -d "$PG_DIR/data" ] || return 0
+  pg_as_owner "$PG_BIN/pg_ctl" -D "$PG_DIR/data" -m fast -w stop >/dev/null 2>&1 || true
+}

@@ -1,0 +1,79 @@
+#include "ScriptedDialogs.h"
+
+#include "Session.h"
+
+namespace kavuro::test {
+
+DialogAnswer ScriptedDialogs::message(const QString& text, MessageIcon icon, const QString& title,
+                                      MessageButtons buttons)
+{
+    messages.append({text, icon, title, buttons});
+    if (!answers.isEmpty())
+        return answers.dequeue();
+    return buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoCancel ? DialogAnswer::Yes
+                                                                                      : DialogAnswer::Ok;
+}
+
+QString ScriptedDialogs::openFileName(const QString& title, const QString& filter, const QString&)
+{
+    fileDialogTitles << title;
+    fileDialogFilters << filter;
+    return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+}
+
+QStringList ScriptedDialogs::openFileNames(const QString& title, const QString& filter, const QString& folder)
+{
+    const QString name = openFileName(title, filter, folder);
+    return name.isEmpty() ? QStringList() : name.split(u'|');
+}
+
+QString ScriptedDialogs::saveFileName(const QString& title, const QString& filter, const QString& folder)
+{
+    return openFileName(title, filter, folder);
+}
+
+std::optional<QString> ScriptedDialogs::choosePrinter(const QString&)
+{
+    return printers.isEmpty() ? std::nullopt : printers.dequeue();
+}
+
+std::optional<QString> ScriptedDialogs::askText(const QString&, const QString&, bool)
+{
+    return texts.isEmpty() ? std::nullopt : texts.dequeue();
+}
+
+bool ScriptedDialogs::openWithAssociatedProgram(const QUrl& url)
+{
+    openedUrls << url;
+    return true;
+}
+
+QStringList ScriptedDialogs::messageTexts() const
+{
+    QStringList result;
+    for (const Message& m : messages)
+        result << m.text;
+    return result;
+}
+
+void ScriptedDialogs::clear()
+{
+    messages.clear();
+    answers.clear();
+    fileNames.clear();
+    printers.clear();
+    texts.clear();
+    openedUrls.clear();
+}
+
+ScopedScriptedDialogs::ScopedScriptedDialogs()
+{
+    Session::current().setDialogs(&m_dialogs);
+}
+
+ScopedScriptedDialogs::~ScopedScriptedDialogs()
+{
+    Session::current().setDialogs(nullptr);
+}
+
+} // namespace kavuro::test

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Dialogs.h"
+
+#include <QList>
+#include <QQueue>
+#include <QStringList>
+
+namespace kavuro::test {
+
+// Dialogs for tests: records every message and answers from queues.
+// An empty answer queue answers Ok / Yes; an empty file queue answers "".
+class ScriptedDialogs final : public Dialogs
+{
+public:
+    struct Message
+    {
+        QString text;
+        MessageIcon icon;
+        QString title;
+        MessageButtons buttons;
+    };
+
+    DialogAnswer message(const QString& text, MessageIcon icon, const QString& title,
+                         MessageButtons buttons) override;
+    QString openFileName(const QString& title, const QString& filter, const QString& folder) override;
+    QStringList openFileNames(const QString& title, const QString& filter, const QString& folder) override;
+    QString saveFileName(const QString& title, const QString& filter, const QString& folder) override;
+    std::optional<QString> choosePrinter(const QString& current) override;
+    std::optional<QString> askText(const QString& title, const QString& label, bool secret) override;
+    bool openWithAssociatedProgram(const QUrl& url) override;
+
+    QList<Message> messages;
+    QQueue<DialogAnswer> answers;
+    QQueue<QString> fileNames;
+    QQueue<std::optional<QString>> printers;
+    QQueue<std::optional<QString>> texts;
+    QList<QUrl> openedUrls;
+    QStringList fileDialogTitles;
+    QStringList fileDialogFilters;
+
+    // The texts of the recorded messages, in order.
+    QStringList messageTexts() const;
+    void clear();
+};
+
+// Installs a ScriptedDialogs as the session's dialogs for a test's lifetime.
+class ScopedScriptedDialogs
+{
+public:
+    ScopedScriptedDialogs();
+    ~ScopedScriptedDialogs();
+    ScriptedDialogs* operator->() { return &m_dialogs; }
+    ScriptedDialogs& operator*() { return m_dialogs; }
+
+private:
+    ScriptedDialogs m_dialogs;
+};
+
+} // namespace kavuro::test
