@@ -1,0 +1,104 @@
+#include "CardLookup.h"
+
+#include "FieldValues.h"
+#include "PasswordHash.h"
+#include "Sql.h"
+#include "StoredDate.h"
+
+namespace kavuro {
+
+namespace {
+
+const QString kNotFound = QStringLiteral("Esta Tarjeta no cuenta con registros");
+const QString kWrongNip = QStringLiteral("revise su numero de Nip y Vuelva a Intentar");
+const QString kExpired = QStringLiteral(" Por favor revise esta tarjeta ya que esta Vencida!!");
+const QString kInactive = QStringLiteral(" Por favor revise esta tarjeta ya que esta Inactiva!!");
+const QString kBlacklisted = QStringLiteral(" Por favor revise esta tarjeta ya que esta Boletinada!!");
+
+constexpr int kManualExpiry = 4;
+
+// Null or an unreadable flag counts as set: only a clear "no" lets the card through.
+bool flagClear(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return false;
+    const QString text = value.toString().trimmed().toLower();
+    return text == QLatin1String("0") || text == QLatin1String("false") || text == QLatin1String("f");
+}
+
+bool statusValid(const QVariant& value)
+{
+    bool ok = false;
+    const int status = value.isNull() ? -1 : value.toString().trimmed().toInt(&ok);
+    return ok && status == 0;
+}
+
+LookupResult refused(LookupResult::Outcome outcome, const QString& text)
+{
+    LookupResult result;
+    result.outcome = outcome;
+    result.message = TillMessage::information(text);
+    return result;
+}
+
+} // namespace
+
+CardLookup::CardLookup(QSqlDatabase db, CompanyRules rules, TillKind kind)
+    : m_db(std::move(db)), m_rules(std::move(rules)), m_kind(kind)
+{
+}
+
+QString CardLookup::cleanCardNumber(const QString& typed)
+{
+    QString number = typed;
+    number.replace(u'\'', u'-');
+    return number.trimmed();
+}
+
+bool CardLookup::nipMatches(const QString& storedNip, const QString& typedNip) const
+{
+    if (storedNip.isEmpty())
+        return true; // a card without a NIP accepts any
+    return password::verify(storedNip, typedNip);
+}
+
+LookupResult CardLookup::findCard(const QString& typedNumber, const QString& typedNip, const QDate& today) const
+{
+    const QString number = cleanCardNumber(typedNumber);
+    QSqlQuery query = runSql(m_db,
+                             QStringLiteral("SELECT CustomerNum, FirstName, LastName, SumAmount, LoyaltyPoint, "
+                                            "AvailableAmount, LastVisited, ExpMode, ExpDate, Active, Boletin "
+                                            "FROM Card WHERE CardSerial = :serial"),
+                             {{QStringLiteral("serial"), number}});
+    if (!query.next())
+        return refused(LookupResult::Outcome::NotFound, kNotFound);
+
+    if (m_rules.nipRequired() && !nipMatches(FieldText(query.value(0)), typedNip))
+        return refused(LookupResult::Outcome::WrongNip, kWrongNip);
+
+    const QDateTime expires = storedDateTime(query.value(8));
+    if (query.value(7).toInt() == kManualExpiry && expires.isValid() && expires.date() <= today)
+        return refused(LookupResult::Outcome::Expired, kExpired);
+
+    if (m_kind == TillKind::Points && !statusValid(query.value(9)))
+        return refused(LookupResult::Outcome::Inactive, kInactive);
+    if (m_kind == TillKind::Wallet && !flagClear(query.value(10)))
+        return refused(LookupResult::Outcome::Blacklisted, kBlacklisted);
+
+    CardInfo card;
+    card.CardSerial = number;
+    card.FirstName = FieldText(query.value(1));
+    card.LastName = FieldText(query.value(2));
+    card.SumAmount = Money::fromVariant(query.value(3));
+    card.LoyaltyPoint = Money::fromVariant(query.value(4));
+    card.AvailableAmount = Money::fromVariant(query.value(5));
+    card.LastVisited = storedDateTime(query.value(6));
+    card.ExpDate = expires.date();
+
+    LookupResult result;
+    result.outcome = LookupResult::Outcome::Shown;
+    result.card = card;
+    return result;
+}
+
+} // namespace kavuro

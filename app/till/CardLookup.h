@@ -1,0 +1,72 @@
+#pragma once
+
+#include "CompanyRules.h"
+#include "Money.h"
+#include "TillMessage.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+namespace kavuro {
+
+// Which till judges the card: the points till looks at Active, the wallet
+// till at Boletin.
+enum class TillKind { Points, Wallet };
+
+// A card as the till shows it.
+struct CardInfo
+{
+    QString CardSerial;
+    QString FirstName;
+    QString LastName;
+    Money SumAmount;
+    Money LoyaltyPoint;
+    Money AvailableAmount;
+    QDateTime LastVisited;
+    QDate ExpDate;
+
+    QString holderName() const { return FirstName + u' ' + LastName; }
+};
+
+// What a lookup ended in. Refused lookups carry the message to show; only
+// `Shown` carries a card.
+struct LookupResult
+{
+    enum class Outcome { Shown, NotFound, WrongNip, Expired, Inactive, Blacklisted };
+
+    Outcome outcome = Outcome::NotFound;
+    std::optional<CardInfo> card;
+    TillMessage message;
+
+    bool shown() const { return outcome == Outcome::Shown; }
+};
+
+// Finds a card by the number a reader or a cashier typed and judges NIP,
+// expiry and status for one till. A database failure throws AppError, so no
+// card is ever shown that was not read.
+class CardLookup
+{
+public:
+    CardLookup(QSqlDatabase db, CompanyRules rules, TillKind kind);
+
+    // The number looked up for a typed text: apostrophes become "-", blanks
+    // around it go.
+    static QString cleanCardNumber(const QString& typed);
+
+    // `typedNip` is only judged when the company uses NIPs.
+    LookupResult findCard(const QString& typedNumber, const QString& typedNip,
+                          const QDate& today = QDate::currentDate()) const;
+
+private:
+    bool nipMatches(const QString& storedNip, const QString& typedNip) const;
+
+    QSqlDatabase m_db;
+    CompanyRules m_rules;
+    TillKind m_kind;
+};
+
+} // namespace kavuro

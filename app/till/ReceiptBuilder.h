@@ -1,0 +1,63 @@
+#pragma once
+
+#include "CompanyRules.h"
+#include "Money.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSqlDatabase>
+#include <QStringList>
+
+namespace kavuro {
+
+enum class ReceiptKind { PointsAward, PointsRedemption, WalletLoad, WalletPayment };
+
+// What the till screen knew before the operation: the balance it showed,
+// the amount typed and which wallet operation it was.
+struct ReceiptRequest
+{
+    bool wallet = false;
+    bool isPayment = false;
+    qint64 TransID = 0;         // lblReciboNum
+    QString previousBalance;    // lblNewA / lblSaldoNew as shown
+    QString typedAmount;        // txtAdd (wallet)
+};
+
+// The vTransTab row of the operation.
+struct ReceiptRow
+{
+    QString RetailerNum;
+    QString CardSerial;
+    QString FirstName;
+    QString LastName;
+    QDateTime sDate;
+    Money POINT;
+    Money AvailableAmount;
+    QString Cashier;
+    QString CashierID;
+};
+
+// Builds the 24-line receipt ticket of a stored operation from the company
+// row and the operation's row in vTransTab.
+class ReceiptBuilder
+{
+public:
+    explicit ReceiptBuilder(QSqlDatabase db, QLocale locale = QLocale::system());
+
+    // Throws AppError when the rows cannot be read.
+    QString build(const ReceiptRequest& request) const;
+
+    static ReceiptKind kindOf(const ReceiptRequest& request, const ReceiptRow& row);
+    static QStringList lines(const CompanyRules& company, const ReceiptRow& row, const ReceiptRequest& request,
+                             const QLocale& locale);
+    // Every line ends with CR LF.
+    static QString text(const QStringList& lines);
+
+private:
+    ReceiptRow readRow(qint64 transId) const;
+
+    QSqlDatabase m_db;
+    QLocale m_locale;
+};
+
+} // namespace kavuro

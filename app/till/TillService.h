@@ -1,0 +1,124 @@
+#pragma once
+
+#include "CardLookup.h"
+#include "CompanyRules.h"
+#include "Money.h"
+#include "Session.h"
+#include "SqlDialect.h"
+#include "TillMessage.h"
+
+#include <QLocale>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+namespace kavuro {
+
+// What the cashier typed on the points till, with the card it shows
+// (none while the holder's name is empty).
+struct PointsInput
+{
+    std::optional<CardInfo> card;
+    QString purchase; // txtCompra
+    QString points;   // txtAdd
+    QString nip;      // txtNip
+    QString receipt;  // txtRecibo
+};
+
+// What the cashier typed on the wallet till.
+struct WalletInput
+{
+    std::optional<CardInfo> card;
+    QString amount;  // txtAdd, always positive
+    QString receipt; // txtRecibo
+};
+
+// The box a refusal sends the cashier back to.
+enum class TillField { None, Amount, Receipt };
+
+// The row one stored operation inserted.
+struct StoredOperation
+{
+    qint64 TransID = 0; // the receipt number
+    Money Point;        // signed
+    Money SumAmount;    // purchase, or the signed wallet amount
+    std::optional<Money> Amount;
+};
+
+struct TillResult
+{
+    enum class Status { Nothing, Refused, Stored };
+
+    Status status = Status::Nothing;
+    TillMessage message;
+    TillField focus = TillField::None;
+    bool emptyAmount = false;  // empty txtAdd
+    bool zeroPurchase = false; // put "0" in txtCompra
+    StoredOperation stored;
+
+    bool isStored() const { return status == Status::Stored; }
+    bool isRefused() const { return status == Status::Refused; }
+};
+
+// What a change of the purchase box means for the points box.
+struct PurchaseChange
+{
+    enum class Kind { NotANumber, Zero, Positive, Negative };
+    Kind kind = Kind::NotANumber;
+    QString points; // the unrounded points text for a positive purchase
+};
+
+// The four till operations. Each is one database transaction: the card's
+// balances change by an SQL addition and the TransTab row is inserted
+// together; a debit is re-checked inside the transaction, so a balance
+// never goes negative when another till spent it first. The receipt number
+// is the key of the row this operation inserted. Database failures throw
+// AppError after rolling back.
+class TillService
+{
+public:
+    TillService(QSqlDatabase db, const SqlDialect& dialect, CompanyRules rules, CurrentUserInfo user,
+                QLocale locale = QLocale::system());
+
+    const CompanyRules& rules() const { return m_rules; }
+    const QLocale& locale() const { return m_locale; }
+
+    PurchaseChange purchaseChanged(const QString& purchaseText) const;
+    // The points a load of the typed amount gives, unrounded; nullopt when not a number.
+    std::optional<Decimal> walletPoints(const QString& amountText) const;
+
+    TillResult award(const PointsInput& input) const;
+    TillResult redeem(const PointsInput& input) const;
+    TillResult load(const WalletInput& input) const;
+    TillResult pay(const WalletInput& input) const;
+
+private:
+    enum class Debit { None, Points, Wallet };
+    struct Change
+    {
+        QString serial;
+        Money point;
+        Money sumAmount;
+        std::optional<Money> amount;
+        QString receipt;
+        Money cardSumAmount;
+        Money cardWallet;
+        Debit debit = Debit::None;
+    };
+
+    std::optional<TillResult> checkText1(const PointsInput& input) const;
+    std::optional<TillResult> checkWalletInput(const WalletInput& input) const;
+    TillResult save(const Change& change) const;
+    bool updateCard(const Change& change) const;
+    qint64 insertRow(const Change& change) const;
+    bool cardExists(const QString& serial) const;
+
+    QSqlDatabase m_db;
+    const SqlDialect& m_dialect;
+    CompanyRules m_rules;
+    CurrentUserInfo m_user;
+    QLocale m_locale;
+};
+
+} // namespace kavuro
