@@ -7,6 +7,11 @@
 
 namespace kavuro {
 
+QString serverSecretKey(const DatabaseChoice& row)
+{
+    return QStringLiteral("SQLPASS:%1@%2/%3").arg(row.sqlUser, row.sqlDb, row.sqlCatalog);
+}
+
 std::optional<DatabaseChoice> ConfigStore::selectOne(const QString& where) const
 {
     QSqlQuery query = runSql(m_db, QStringLiteral("SELECT * FROM BASEDATOS WHERE ") + where +
@@ -53,6 +58,29 @@ bool ConfigStore::writeAccessPath(const QString& path) const
 void ConfigStore::clearStoredServerPassword() const
 {
     runSql(m_db, QStringLiteral("UPDATE BASEDATOS SET SQLPASS = NULL"));
+}
+
+std::optional<DatabaseChoice> ConfigStore::firstRow() const
+{
+    return selectOne(QStringLiteral("1 = 1"));
+}
+
+void ConfigStore::saveChoice(const DatabaseChoice& choice) const
+{
+    const QVariantMap values{{QStringLiteral("access"), choice.access ? 1 : 0},
+                             {QStringLiteral("sqlServer"), choice.sqlServer ? 1 : 0},
+                             {QStringLiteral("accessPath"), choice.accessPath},
+                             {QStringLiteral("sqlDb"), choice.sqlDb},
+                             {QStringLiteral("sqlCatalog"), choice.sqlCatalog},
+                             {QStringLiteral("sqlUser"), choice.sqlUser}};
+    // A table without its seed row gets it back rather than losing the save.
+    if (!scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM BASEDATOS")).toInt())
+        runSql(m_db, QStringLiteral("INSERT INTO BASEDATOS (ID, ACCESS, SQLSERVER) VALUES (1, 0, 0)"));
+    runSql(m_db,
+           QStringLiteral("UPDATE BASEDATOS SET ACCESS = :access, SQLSERVER = :sqlServer, AccessPath = :accessPath, "
+                          "SQLDB = :sqlDb, SQLCATALOG = :sqlCatalog, SQLUSER = :sqlUser "
+                          "WHERE ID = (SELECT ID FROM BASEDATOS ORDER BY ID LIMIT 1)"),
+           values);
 }
 
 } // namespace kavuro

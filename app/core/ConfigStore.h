@@ -21,6 +21,9 @@ struct DatabaseChoice
     QString rutaLogo;
 };
 
+// The credential store's key of the server password of a BASEDATOS row.
+QString serverSecretKey(const DatabaseChoice& row);
+
 // Reads and writes the local configuration database.
 class ConfigStore
 {
@@ -34,6 +37,12 @@ public:
     bool writeAccessPath(const QString& path) const;
     // Clears a hand-typed SQLPASS once it is in the credential store.
     void clearStoredServerPassword() const;
+
+    // The row the connection screen edits: the first one.
+    std::optional<DatabaseChoice> firstRow() const;
+    // Stores the connection screen's choice into that row, creating it when
+    // the table is empty. SQLPASS is left alone: the password is a secret.
+    void saveChoice(const DatabaseChoice& choice) const;
 
 private:
     std::optional<DatabaseChoice> selectOne(const QString& where) const;

@@ -58,11 +58,6 @@ void createOwnerOnlyFile(const QString& path)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-QString serverSecretKey(const DatabaseChoice& row)
-{
-    return QStringLiteral("SQLPASS:%1@%2/%3").arg(row.sqlUser, row.sqlDb, row.sqlCatalog);
-}
-
 } // namespace
 
 ProviderError ProviderError::fromSql(const QSqlError& error, const QString& source)
@@ -125,20 +120,22 @@ bool Database::openSqlite(const QString& connection, const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return failWith(connection, {missingFile(path)});
-    {
+    const std::optional<ProviderError> error = [&]() -> std::optional<ProviderError> {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open())
-            return failWith(connection, {ProviderError::fromSql(db.lastError(), QStringLiteral("SQLite"))});
+            return ProviderError::fromSql(db.lastError(), QStringLiteral("SQLite"));
         try {
             for (const char* pragma : kSqlitePragmas)
                 runSql(db, QLatin1String(pragma));
         } catch (const AppError& e) {
-            return failWith(connection, {fromAppError(e)});
+            return fromAppError(e);
         }
-    }
-    return true;
+        return std::nullopt;
+    }();
+    // The connection is only removed once no handle to it is left.
+    return error ? failWith(connection, {*error}) : true;
 }
 
 bool Database::failWith(const QString& connection, const QList<ProviderError>& errors)
@@ -304,7 +301,7 @@ bool Database::openMainServer(const QString& hostAndPort, const QString& catalog
 {
     closeConnection(m_mainName);
     m_engine = Engine::SqlServer;
-    {
+    const std::optional<ProviderError> error = [&]() -> std::optional<ProviderError> {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_mainName);
         const int colon = hostAndPort.lastIndexOf(u':');
         db.setHostName(colon > 0 ? hostAndPort.left(colon) : hostAndPort);
@@ -315,8 +312,11 @@ bool Database::openMainServer(const QString& hostAndPort, const QString& catalog
         db.setPassword(password);
         db.setConnectOptions(QStringLiteral("connect_timeout=10"));
         if (!db.open())
-            return failWith(m_mainName, {ProviderError::fromSql(db.lastError(), QStringLiteral("PostgreSQL"))});
-    }
+            return ProviderError::fromSql(db.lastError(), QStringLiteral("PostgreSQL"));
+        return std::nullopt;
+    }();
+    if (error)
+        return failWith(m_mainName, {*error});
     return finishMainOpen();
 }
 

@@ -67,6 +67,7 @@ public:
     const SqlDialect& dialect() const { return SqlDialect::of(m_engine); }
     bool MainConnected() const { return m_mainConnected; }
     const ProgramFolder& folder() const { return m_folder; }
+    SecretStore& secrets() const { return m_secrets; }
     ConfigStore config() const { return ConfigStore(ConfigConnection()); }
     // The errors of the last failed open.
     const QList<ProviderError>& lastErrors() const { return m_lastErrors; }

@@ -31,10 +31,11 @@ bool isWritableFolder(const QString& folder)
 
 QString joinPath(const QString& folder, const QString& name)
 {
+    const auto isSeparator = [](QChar c) { return c == u'/' || c == u'\\'; };
     QString base = folder;
-    while (base.size() > 1 && (base.endsWith(u'/') || base.endsWith(u'\\')))
+    while (base.size() > 1 && isSeparator(base.back()) && isSeparator(base[base.size() - 2]))
         base.chop(1);
-    if (base.endsWith(u'/') || base.endsWith(u'\\'))
+    if (!base.isEmpty() && isSeparator(base.back()))
         return base + name;
     return base + u'/' + name;
 }

@@ -21,6 +21,9 @@ pg_start() {
     -o "-k $PG_DIR -p $port -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null
   export KAVURO_TEST_PG_HOST=127.0.0.1 KAVURO_TEST_PG_PORT="$port" KAVURO_TEST_PG_USER=kavuro_test
   export KAVURO_TEST_PG_PASSWORD="$password" KAVURO_TEST_PG_DATABASE=postgres KAVURO_TEST_PG_REQUIRED=1
+  # For a developer's later shells: `source DIR/env`.
+  env | grep '^KAVURO_TEST_PG_' | sed 's/^/export /' > "$PG_DIR/env"
+  chmod 600 "$PG_DIR/env"
 }
 
 pg_stop() {

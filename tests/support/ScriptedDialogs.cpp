@@ -8,10 +8,12 @@ DialogAnswer ScriptedDialogs::message(const QString& text, MessageIcon icon, con
                                       MessageButtons buttons)
 {
     messages.append({text, icon, title, buttons});
+    if (buttons == MessageButtons::Ok)
+        return DialogAnswer::Ok;
     if (!answers.isEmpty())
         return answers.dequeue();
-    return buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoCancel ? DialogAnswer::Yes
-                                                                                      : DialogAnswer::Ok;
+    // Unscripted questions are declined, so a loop that asks again ends.
+    return buttons == MessageButtons::OkCancel ? DialogAnswer::Cancel : DialogAnswer::No;
 }
 
 QString ScriptedDialogs::openFileName(const QString& title, const QString& filter, const QString&)

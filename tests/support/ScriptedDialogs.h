@@ -9,7 +9,8 @@
 namespace kavuro::test {
 
 // Dialogs for tests: records every message and answers from queues.
-// An empty answer queue answers Ok / Yes; an empty file queue answers "".
+// Only questions (more than an OK button) take an answer from `answers`; an
+// unscripted question is declined (No / Cancel). An empty file queue answers "".
 class ScriptedDialogs final : public Dialogs
 {
 public:
@@ -51,6 +52,7 @@ public:
     ScopedScriptedDialogs();
     ~ScopedScriptedDialogs();
     ScriptedDialogs* operator->() { return &m_dialogs; }
+    const ScriptedDialogs* operator->() const { return &m_dialogs; }
     ScriptedDialogs& operator*() { return m_dialogs; }
 
 private:

@@ -1,0 +1,332 @@
+#include "Database.h"
+#include "FieldValues.h"
+#include "Sql.h"
+#include "Startup.h"
+#include "TestDatabases.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace kavuro;
+using test::ScriptedDialogs;
+
+namespace {
+
+const QString kRelocation =
+    QStringLiteral("Información:La base de datos a cambiado de ubicación! Oprima Si para que el sistema la busque "
+                   "automaticamente y No Para buscarla Manualmente");
+
+// A program folder with a Database and Startup wired to scripted dialogs and
+// to a connection screen that only records that it was shown.
+struct StartupRig
+{
+    test::TempProgramFolder folder;
+    test::ScopedScriptedDialogs dialogs;
+    SessionSecretStore secrets;
+    QStringList events;
+    std::unique_ptr<Database> database;
+
+    StartupRig() { reset(); }
+    void reset()
+    {
+        database.reset();
+        database = std::make_unique<Database>(
+            folder.folder(), *dialogs, secrets,
+            Database::Hooks{[this] { events << QStringLiteral("connection screen"); },
+                            [this] { events << QStringLiteral("end"); }});
+    }
+    Startup::Outcome start()
+    {
+        Startup startup(folder.folder(), *dialogs, *database);
+        return startup.run([this] { events << QStringLiteral("login"); });
+    }
+    // Edits BASEDATOS the way an administrator might, outside the program.
+    void editConfig(const QString& sql, const QVariantMap& values = {}) const
+    {
+        const QString name = QStringLiteral("edit-config");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(folder.file(QStringLiteral("DBase.mdb")));
+            QVERIFY(db.open());
+            runSql(db, sql, values);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    QString storedAccessPath() const
+    {
+        const QString name = QStringLiteral("read-config");
+        QString path;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(folder.file(QStringLiteral("DBase.mdb")));
+            db.open();
+            path = FieldText(scalar(db, QStringLiteral("SELECT AccessPath FROM BASEDATOS WHERE ID = 1")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return path;
+    }
+    // A first run creates both files; later runs start from them.
+    void firstRun()
+    {
+        QCOMPARE(start(), Startup::Outcome::Started);
+        database->CloseConfigDatabase();
+        reset();
+        events.clear();
+        dialogs->clear();
+    }
+    int relocationQuestions() const
+    {
+        return int(std::count_if(dialogs->messages.cbegin(), dialogs->messages.cend(), [](const auto& m) {
+            return m.text == kRelocation && m.icon == MessageIcon::Question &&
+                   m.title == QStringLiteral("Conectar a Base de Datos") && m.buttons == MessageButtons::YesNo;
+        }));
+    }
+};
+
+QByteArray fileHeader(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.read(16);
+}
+
+} // namespace
+
+class tst_startup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstStartCreatesBothDatabases();
+    void secondCopyIsRefused();
+    void configFileThatIsNotADatabase();
+    void blankPathOpensConnectionScreenFirst();
+    void relocationYesFindsDefaultFile();
+    void relocationYesRepeatsWhileDefaultIsMissing();
+    void mainFileThatIsNotADatabase();
+    void bothFlagsOffIsAFailedConnection();
+    void serverConnection_data();
+    void serverConnection();
+    void shutDownClosesAndEnds();
+    void joinPathUsesOneSeparator_data();
+    void joinPathUsesOneSeparator();
+};
+
+void tst_startup::firstStartCreatesBothDatabases()
+{
+    StartupRig rig;
+    QCOMPARE(rig.start(), Startup::Outcome::Started);
+    QCOMPARE(rig.events, QStringList{QStringLiteral("login")});
+    QVERIFY(rig.dialogs->messages.isEmpty());
+    QVERIFY(rig.database->MainConnected());
+    QCOMPARE(rig.database->DatabaseEngine(), QStringLiteral("ACCESS"));
+    for (const char* name : {"DBase.mdb", "Kavuro.mdb"}) {
+        const QString path = rig.folder.file(QLatin1String(name));
+        QVERIFY2(fileHeader(path).startsWith("SQLite format 3"), name);
+        QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                            QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+    }
+    const auto choice = rig.database->config().readChoice();
+    QVERIFY(choice && choice->access && !choice->sqlServer);
+    QCOMPARE(choice->accessPath, rig.folder.file(QStringLiteral("Kavuro.mdb")));
+}
+
+void tst_startup::secondCopyIsRefused()
+{
+    StartupRig first;
+    Startup running(first.folder.folder(), *first.dialogs, *first.database);
+    QCOMPARE(running.run({}), Startup::Outcome::Started);
+
+    Database second(first.folder.folder(), *first.dialogs, first.secrets);
+    Startup again(first.folder.folder(), *first.dialogs, second);
+    QCOMPARE(again.run({}), Startup::Outcome::AlreadyRunning);
+    QCOMPARE(first.dialogs->messages.size(), 1);
+    const auto& m = first.dialogs->messages.front();
+    QCOMPARE(m.text, QStringLiteral("El programa ya esta en ejecución."));
+    QCOMPARE(m.icon, MessageIcon::Information);
+    QCOMPARE(m.title, QStringLiteral("Kavuro"));
+    QVERIFY(first.database->MainConnected()); // the running copy is undisturbed
+}
+
+void tst_startup::configFileThatIsNotADatabase()
+{
+    StartupRig rig;
+    QFile garbage(rig.folder.file(QStringLiteral("DBase.mdb")));
+    QVERIFY(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+
+    QCOMPARE(rig.start(), Startup::Outcome::ConfigFailed);
+    QVERIFY(rig.events.isEmpty()); // no log-in, no connection screen
+    QCOMPARE(rig.dialogs->messages.size(), 1);
+    const auto& m = rig.dialogs->messages.front();
+    QCOMPARE(m.buttons, MessageButtons::Ok);
+    QCOMPARE(m.title, QStringLiteral("Kavuro"));
+    const QStringList lines = m.text.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 7); // five lines, an empty line, and the end of the last line
+    QVERIFY(lines[0].startsWith(QStringLiteral("Error #: ")));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("Description: El archivo no es una base de datos válida")),
+             qPrintable(lines[1]));
+    QVERIFY(lines[2].startsWith(QStringLiteral("Source: ")));
+    QVERIFY(lines[3].startsWith(QStringLiteral("SQL State: ")));
+    QVERIFY(lines[4].startsWith(QStringLiteral("Native Error: ")));
+    QVERIFY(lines[5].isEmpty() && lines[6].isEmpty());
+}
+
+void tst_startup::blankPathOpensConnectionScreenFirst()
+{
+    StartupRig rig;
+    rig.firstRun();
+    rig.editConfig(QStringLiteral("UPDATE BASEDATOS SET AccessPath = '   '"));
+    rig.dialogs->answers << DialogAnswer::No; // the connection attempt after the screen fails
+    QCOMPARE(rig.start(), Startup::Outcome::Started);
+    QCOMPARE(rig.events.value(0), QStringLiteral("connection screen"));
+    QCOMPARE(rig.relocationQuestions(), 1);
+    QVERIFY(!rig.database->MainConnected());
+}
+
+void tst_startup::relocationYesFindsDefaultFile()
+{
+    StartupRig rig;
+    rig.firstRun();
+    rig.editConfig(QStringLiteral("UPDATE BASEDATOS SET AccessPath = :p"),
+                   {{QStringLiteral("p"), rig.folder.file(QStringLiteral("moved/Kavuro.mdb"))}});
+    rig.dialogs->answers << DialogAnswer::Yes;
+    QCOMPARE(rig.start(), Startup::Outcome::Started);
+    QCOMPARE(rig.relocationQuestions(), 1);
+    QCOMPARE(rig.dialogs->messages.size(), 1); // a missing file needs no error list
+    QVERIFY(rig.database->MainConnected());
+    QCOMPARE(rig.events, QStringList{QStringLiteral("login")});
+    rig.database->CloseConfigDatabase();
+    QCOMPARE(rig.storedAccessPath(), rig.folder.file(QStringLiteral("Kavuro.mdb")));
+}
+
+void tst_startup::relocationYesRepeatsWhileDefaultIsMissing()
+{
+    StartupRig rig;
+    rig.firstRun();
+    QVERIFY(QFile::rename(rig.folder.file(QStringLiteral("Kavuro.mdb")), rig.folder.file(QStringLiteral("Otro.mdb"))));
+    rig.dialogs->answers << DialogAnswer::Yes << DialogAnswer::Yes << DialogAnswer::No;
+    QCOMPARE(rig.start(), Startup::Outcome::Started);
+    QCOMPARE(rig.relocationQuestions(), 3);
+    QCOMPARE(rig.events, (QStringList{QStringLiteral("connection screen"), QStringLiteral("login")}));
+    QVERIFY(!rig.database->MainConnected());
+    QVERIFY(!QFile::exists(rig.folder.file(QStringLiteral("Kavuro.mdb")))); // never created behind the user's back
+}
+
+void tst_startup::mainFileThatIsNotADatabase()
+{
+    StartupRig rig;
+    rig.firstRun();
+    QFile main(rig.folder.file(QStringLiteral("Kavuro.mdb")));
+    QFile::remove(rig.folder.file(QStringLiteral("Kavuro.mdb-wal")));
+    QFile::remove(rig.folder.file(QStringLiteral("Kavuro.mdb-shm")));
+    QVERIFY(main.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    main.write(QByteArray("Esto no es una base de datos, es un texto cualquiera.").repeated(100));
+    main.close();
+    rig.dialogs->answers << DialogAnswer::No;
+    QCOMPARE(rig.start(), Startup::Outcome::Started);
+    QCOMPARE(rig.dialogs->messages.size(), 2);
+    QVERIFY(rig.dialogs->messages[0].text.contains(QStringLiteral("El archivo no es una base de datos válida")));
+    QCOMPARE(rig.relocationQuestions(), 1);
+    QVERIFY(!rig.database->MainConnected());
+}
+
+void tst_startup::bothFlagsOffIsAFailedConnection()
+{
+    StartupRig rig;
+    rig.firstRun();
+    rig.editConfig(QStringLiteral("UPDATE BASEDATOS SET ACCESS = 0, SQLSERVER = 0"));
+    rig.dialogs->answers << DialogAnswer::Yes << DialogAnswer::No;
+    QCOMPARE(rig.start(), Startup::Outcome::Started);
+    QCOMPARE(rig.relocationQuestions(), 2);
+    QVERIFY(!rig.database->MainConnected());
+    QCOMPARE(rig.events, (QStringList{QStringLiteral("connection screen"), QStringLiteral("login")}));
+}
+
+void tst_startup::serverConnection_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("accessFlagToo");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QString>("explanation");
+    QTest::newRow("right password") << "" << false << true << "";
+    QTest::newRow("both flags: the server wins") << "" << true << true << "";
+    QTest::newRow("password refused") << "equivocada" << false << true
+                                      << "El servidor rechazó el usuario o la contraseña.";
+    QTest::newRow("server unreachable") << "" << false << false
+                                        << "No se puede conectar con el servidor de base de datos.";
+}
+
+void tst_startup::serverConnection()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, accessFlagToo);
+    QFETCH(bool, reachable);
+    QFETCH(QString, explanation);
+    const auto server = test::PgServer::fromEnvironment();
+    if (!server)
+        QSKIP("no test PostgreSQL server");
+    test::TempPgDatabase catalog(*server);
+    StartupRig rig;
+    rig.firstRun();
+    const QString host = reachable ? server->hostAndPort() : QStringLiteral("127.0.0.1:1");
+    rig.editConfig(QStringLiteral("UPDATE BASEDATOS SET ACCESS = :a, SQLSERVER = 1, SQLDB = :h, SQLCATALOG = :c, "
+                                  "SQLUSER = :u"),
+                   {{QStringLiteral("a"), accessFlagToo ? 1 : 0},
+                    {QStringLiteral("h"), host},
+                    {QStringLiteral("c"), catalog.name()},
+                    {QStringLiteral("u"), server->user}});
+    // The password is asked for once and kept in the credential store.
+    rig.dialogs->texts << (password.isEmpty() ? server->password : password);
+    rig.dialogs->answers << DialogAnswer::No;
+    QCOMPARE(rig.start(), Startup::Outcome::Started);
+    QCOMPARE(rig.database->DatabaseEngine(), QStringLiteral("SQLSERVER"));
+    if (explanation.isEmpty()) {
+        QVERIFY(rig.dialogs->messages.isEmpty());
+        QVERIFY(rig.database->MainConnected());
+        QCOMPARE(scalar(rig.database->MainConnection(), QStringLiteral("SELECT COUNT(*) FROM Company")).toInt(), 1);
+        return;
+    }
+    QVERIFY(!rig.database->MainConnected());
+    QCOMPARE(rig.dialogs->messages.size(), 2);
+    QVERIFY2(rig.dialogs->messages[0].text.contains(explanation), qPrintable(rig.dialogs->messages[0].text));
+    QVERIFY(!rig.dialogs->messages[0].text.contains(password.isEmpty() ? server->password : password));
+    QCOMPARE(rig.relocationQuestions(), 1);
+    QCOMPARE(rig.events.value(0), QStringLiteral("connection screen"));
+}
+
+void tst_startup::shutDownClosesAndEnds()
+{
+    StartupRig rig;
+    QCOMPARE(rig.start(), Startup::Outcome::Started);
+    rig.database->CloseConfigDatabase();
+    QVERIFY(!rig.database->ConfigConnection().isOpen());
+    rig.database->ShutDownDatabase();
+    QVERIFY(!rig.database->MainConnection().isOpen());
+    QCOMPARE(rig.events.last(), QStringLiteral("end"));
+}
+
+void tst_startup::joinPathUsesOneSeparator_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("root") << "/" << "/DBase.mdb";
+    QTest::newRow("drive root") << "C:\\" << "C:\\DBase.mdb";
+    QTest::newRow("plain") << "/opt/kavuro" << "/opt/kavuro/DBase.mdb";
+    QTest::newRow("trailing separator") << "/opt/kavuro/" << "/opt/kavuro/DBase.mdb";
+}
+
+void tst_startup::joinPathUsesOneSeparator()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, expected);
+    QCOMPARE(ProgramFolder(folder).ConfigDatabasePath(), expected);
+}
+
+QTEST_GUILESS_MAIN(tst_startup)
+#include "tst_startup.moc"

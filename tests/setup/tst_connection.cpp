@@ -1,0 +1,421 @@
+#include "ConnectionSettings.h"
+#include "Database.h"
+#include "SecretStore.h"
+#include "Sql.h"
+#include "TestDatabases.h"
+#include "frmAyudaConecta.h"
+#include "frmConecta.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlRecord>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace kavuro;
+using namespace kavuro::test;
+
+namespace {
+
+const QString kRestart = QStringLiteral("Para que los cambios tengan efecto el sistema se cerrara, Favor de reiniciarlo");
+
+// A program folder with its two databases, the configuration database open,
+// and the end of the program recorded instead of happening.
+struct ConnectionFixture
+{
+    TempProgramFolder folder;
+    ScopedScriptedDialogs dialogs;
+    SessionSecretStore secrets;
+    int ended = 0;
+    std::unique_ptr<Database> database;
+
+    explicit ConnectionFixture(bool connectMain)
+    {
+        Database::Hooks hooks;
+        hooks.endProgram = [this] { ++ended; };
+        database = std::make_unique<Database>(folder.folder(), *dialogs, secrets, hooks);
+        database->prepareFirstStart(database->defaultSeed());
+        if (!database->OpenConfigDatabase())
+            qFatal("configuration database did not open");
+        if (connectMain && !database->openMainFile(folder.file(QStringLiteral("Kavuro.mdb"))))
+            qFatal("main database did not open");
+    }
+
+    QSqlDatabase config() const { return database->ConfigConnection(); }
+
+    // The stored row, read straight from the file so a closed connection does not hide it.
+    QSqlRecord storedRow() const
+    {
+        const QString name = QStringLiteral("check-basedatos");
+        QSqlRecord record;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(folder.file(QStringLiteral("DBase.mdb")));
+            db.open();
+            QSqlQuery query = runSql(db, QStringLiteral("SELECT * FROM BASEDATOS ORDER BY ID"));
+            if (query.next())
+                record = query.record();
+            if (query.next())
+                qWarning("BASEDATOS holds more than one row");
+        }
+        QSqlDatabase::removeDatabase(name);
+        return record;
+    }
+
+    void setStoredRow(const QString& assignments) const
+    {
+        runSql(config(), QStringLiteral("UPDATE BASEDATOS SET ") + assignments);
+    }
+};
+
+template <typename T>
+T* child(QWidget* screen, const char* name)
+{
+    T* found = screen->findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+void typeInto(QLineEdit* box, const QString& text)
+{
+    box->clear();
+    QTest::keyClicks(box, text);
+}
+
+} // namespace
+
+// The connection settings screen: what it loads, what "Guardar" stores where,
+// and when the program ends.
+class tst_connection : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void opensInFileModeWithTheStoredValues();
+    void save_data();
+    void save();
+    void emptyPathStoresNothing_data();
+    void emptyPathStoresNothing();
+    void saveWithoutRowCreatesIt();
+    void passwordWithoutCredentialStore();
+    void emptyPasswordKeepsTheStoredOne();
+    void cancel_data();
+    void cancel();
+    void closeBoxOnlyCloses();
+    void browse();
+    void help();
+};
+
+void tst_connection::opensInFileModeWithTheStoredValues()
+{
+    ConnectionFixture fx(true);
+    fx.setStoredRow(QStringLiteral("ACCESS = 0, SQLSERVER = 1, SQLDB = 'db.local:5433', SQLCATALOG = 'kavuro', "
+                                   "SQLUSER = 'caja', SQLPASS = 'typed-by-hand'"));
+    fx.secrets.write(serverSecretKey(*fx.database->config().firstRow()), QStringLiteral("s3cr3t"));
+    frmConecta screen(*fx.database);
+    screen.show();
+
+    QCOMPARE(screen.windowTitle(), QStringLiteral("Configuración de Red"));
+    QCOMPARE(child<QLabel>(&screen, "lblTitulo")->text(), QStringLiteral("Configuración de Red o de uso Local para una sola PC"));
+    QCOMPARE(child<QRadioButton>(&screen, "optJet4")->text(), QStringLiteral("Base de datos local (SQLite)"));
+    QCOMPARE(child<QPushButton>(&screen, "cmdBrowse")->text(), QStringLiteral("Buscar"));
+    QCOMPARE(child<QPushButton>(&screen, "cmdOk")->text(), QStringLiteral("Guardar"));
+    QCOMPARE(child<QPushButton>(&screen, "cmdCancel")->text(), QStringLiteral("Cancelar"));
+    QCOMPARE(child<QPushButton>(&screen, "cmdAyuda")->text(), QStringLiteral("Ayuda"));
+
+    // The file option whatever the row says; the server boxes visible but disabled.
+    QVERIFY(child<QRadioButton>(&screen, "optJet4")->isChecked());
+    QVERIFY(child<QLineEdit>(&screen, "txtPath")->isEnabled());
+    QCOMPARE(child<QLineEdit>(&screen, "txtPath")->text(), fx.folder.file(QStringLiteral("Kavuro.mdb")));
+    QCOMPARE(child<QLineEdit>(&screen, "txtServer")->text(), QStringLiteral("db.local:5433"));
+    QCOMPARE(child<QLineEdit>(&screen, "txtSQLBase")->text(), QStringLiteral("kavuro"));
+    QCOMPARE(child<QLineEdit>(&screen, "txtSQLUser")->text(), QStringLiteral("caja"));
+    for (const char* name : {"txtServer", "txtSQLBase", "txtSQLUser", "txtSQLPass"}) {
+        QVERIFY2(child<QLineEdit>(&screen, name)->isVisible(), name);
+        QVERIFY2(!child<QLineEdit>(&screen, name)->isEnabled(), name);
+    }
+    // Neither the stored nor the hand-typed password is ever shown.
+    auto* password = child<QLineEdit>(&screen, "txtSQLPass");
+    QVERIFY(password->text().isEmpty());
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+
+    QTest::mouseClick(child<QRadioButton>(&screen, "optSQL"), Qt::LeftButton);
+    QVERIFY(!child<QLineEdit>(&screen, "txtPath")->isEnabled());
+    QVERIFY(!child<QPushButton>(&screen, "cmdBrowse")->isEnabled());
+    QVERIFY(password->isEnabled());
+    QTest::mouseClick(child<QRadioButton>(&screen, "optJet4"), Qt::LeftButton);
+    QVERIFY(!password->isEnabled());
+
+    // Saving without touching the option switches the installation back to the file.
+    QTest::mouseClick(child<QPushButton>(&screen, "cmdOk"), Qt::LeftButton);
+    const QSqlRecord row = fx.storedRow();
+    QCOMPARE(row.value(QStringLiteral("ACCESS")).toInt(), 1);
+    QCOMPARE(row.value(QStringLiteral("SQLSERVER")).toInt(), 0);
+    QCOMPARE(fx.ended, 1);
+}
+
+void tst_connection::save_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("catalog");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("mainConnected");
+    QTest::newRow("file, from the main window")
+        << false << "/srv/compartido/Kavuro.mdb" << "" << "" << "" << "" << true;
+    QTest::newRow("file, at start-up") << false << "/srv/compartido/Kavuro.mdb" << "" << "" << "" << "" << false;
+    // The boxes are stored as they stand, blanks included.
+    QTest::newRow("server, from the main window")
+        << true << "/srv/Kavuro.mdb" << "db.local:5433 " << "kavuro" << "caja" << "s3cr3t" << true;
+    QTest::newRow("server, at start-up") << true << "x" << "db.local" << "kv" << "Pérez" << "pa'ss" << false;
+}
+
+void tst_connection::save()
+{
+    QFETCH(bool, server);
+    QFETCH(QString, path);
+    QFETCH(QString, host);
+    QFETCH(QString, catalog);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, mainConnected);
+    ConnectionFixture fx(mainConnected);
+    fx.setStoredRow(QStringLiteral("SQLPASS = 'typed-by-hand'"));
+    auto* screen = mainConnected ? createConnectionScreen(*fx.database, nullptr) : new frmConecta(*fx.database);
+    QPointer<QWidget> guard(screen);
+    screen->show();
+
+    if (server)
+        QTest::mouseClick(child<QRadioButton>(screen, "optSQL"), Qt::LeftButton);
+    else
+        typeInto(child<QLineEdit>(screen, "txtPath"), path);
+    // A disabled box keeps its text: set it directly, as a stored value would be.
+    child<QLineEdit>(screen, "txtPath")->setText(path);
+    child<QLineEdit>(screen, "txtServer")->setText(host);
+    child<QLineEdit>(screen, "txtSQLBase")->setText(catalog);
+    child<QLineEdit>(screen, "txtSQLUser")->setText(user);
+    if (server)
+        typeInto(child<QLineEdit>(screen, "txtSQLPass"), password);
+    QTest::mouseClick(child<QPushButton>(screen, "cmdOk"), Qt::LeftButton);
+
+    QCOMPARE(fx.dialogs->messageTexts(), QStringList{kRestart});
+    QCOMPARE(fx.dialogs->messages.front().icon, MessageIcon::Information);
+    QCOMPARE(fx.ended, 1);
+    QVERIFY(!fx.config().isOpen());
+    QVERIFY(!guard || !guard->isVisible());
+
+    const QSqlRecord row = fx.storedRow();
+    QCOMPARE(row.value(QStringLiteral("ACCESS")).toInt(), server ? 0 : 1);
+    QCOMPARE(row.value(QStringLiteral("SQLSERVER")).toInt(), server ? 1 : 0);
+    QCOMPARE(row.value(QStringLiteral("AccessPath")).toString(), path);
+    QCOMPARE(row.value(QStringLiteral("SQLDB")).toString(), host);
+    QCOMPARE(row.value(QStringLiteral("SQLCATALOG")).toString(), catalog);
+    QCOMPARE(row.value(QStringLiteral("SQLUSER")).toString(), user);
+
+    // Keyed as the connection reads the row back: trimmed.
+    DatabaseChoice key;
+    key.sqlDb = host.trimmed();
+    key.sqlCatalog = catalog.trimmed();
+    key.sqlUser = user.trimmed();
+    if (server) {
+        // The password is in the credential store only, and the hand-typed one is gone.
+        QCOMPARE(fx.secrets.read(serverSecretKey(key)), std::optional<QString>(password));
+        QVERIFY(row.value(QStringLiteral("SQLPASS")).isNull());
+    } else {
+        QVERIFY(!fx.secrets.read(serverSecretKey(key)));
+        QCOMPARE(row.value(QStringLiteral("SQLPASS")).toString(), QStringLiteral("typed-by-hand"));
+    }
+    delete guard;
+}
+
+void tst_connection::emptyPathStoresNothing_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("file, empty") << false << "";
+    QTest::newRow("file, blanks") << false << "   ";
+    QTest::newRow("server, empty") << true << "";
+}
+
+void tst_connection::emptyPathStoresNothing()
+{
+    QFETCH(bool, server);
+    QFETCH(QString, path);
+    ConnectionFixture fx(false);
+    frmConecta screen(*fx.database);
+    screen.show();
+    child<QLineEdit>(&screen, "txtPath")->setText(path);
+    if (server)
+        QTest::mouseClick(child<QRadioButton>(&screen, "optSQL"), Qt::LeftButton);
+    child<QLineEdit>(&screen, "txtServer")->setText(QStringLiteral("db.local"));
+    child<QLineEdit>(&screen, "txtSQLPass")->setText(QStringLiteral("s3cr3t"));
+    QTest::mouseClick(child<QPushButton>(&screen, "cmdOk"), Qt::LeftButton);
+
+    QVERIFY(fx.dialogs->messages.isEmpty());
+    QCOMPARE(fx.ended, 0);
+    QVERIFY(screen.isVisible());
+    QVERIFY(fx.config().isOpen());
+    const QSqlRecord row = fx.storedRow();
+    QCOMPARE(row.value(QStringLiteral("ACCESS")).toInt(), 1);
+    QCOMPARE(row.value(QStringLiteral("AccessPath")).toString(), fx.folder.file(QStringLiteral("Kavuro.mdb")));
+    QVERIFY(row.value(QStringLiteral("SQLDB")).isNull());
+}
+
+void tst_connection::saveWithoutRowCreatesIt()
+{
+    ConnectionFixture fx(true);
+    runSql(fx.config(), QStringLiteral("DELETE FROM BASEDATOS"));
+    frmConecta screen(*fx.database);
+    screen.show();
+    QVERIFY(child<QLineEdit>(&screen, "txtPath")->text().isEmpty());
+    typeInto(child<QLineEdit>(&screen, "txtPath"), QStringLiteral("/srv/Kavuro.mdb"));
+    QTest::mouseClick(child<QPushButton>(&screen, "cmdOk"), Qt::LeftButton);
+
+    QCOMPARE(fx.dialogs->messageTexts(), QStringList{kRestart});
+    QCOMPARE(fx.ended, 1);
+    const QSqlRecord row = fx.storedRow();
+    QCOMPARE(row.value(QStringLiteral("ID")).toInt(), 1);
+    QCOMPARE(row.value(QStringLiteral("ACCESS")).toInt(), 1);
+    QCOMPARE(row.value(QStringLiteral("AccessPath")).toString(), QStringLiteral("/srv/Kavuro.mdb"));
+}
+
+void tst_connection::passwordWithoutCredentialStore()
+{
+    // No session bus: the desktop's credential store cannot answer.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kavuro-test-bus");
+    ConnectionFixture fx(true);
+    KeychainSecretStore keychain;
+    Database::Hooks hooks;
+    hooks.endProgram = [&fx] { ++fx.ended; };
+    Database database(fx.folder.folder(), *fx.dialogs, keychain, hooks);
+    QVERIFY(database.OpenConfigDatabase());
+    frmConecta screen(database);
+    screen.show();
+    QTest::mouseClick(child<QRadioButton>(&screen, "optSQL"), Qt::LeftButton);
+    child<QLineEdit>(&screen, "txtServer")->setText(QStringLiteral("db.local"));
+    typeInto(child<QLineEdit>(&screen, "txtSQLPass"), QStringLiteral("s3cr3t"));
+    QTest::mouseClick(child<QPushButton>(&screen, "cmdOk"), Qt::LeftButton);
+
+    QCOMPARE(fx.dialogs->messageTexts(),
+             (QStringList{QStringLiteral("No hay un almacén de contraseñas disponible en este equipo: la contraseña del "
+                                         "servidor no se guardó y se pedirá al conectar."),
+                          kRestart}));
+    QCOMPARE(fx.dialogs->messages.front().icon, MessageIcon::Warning);
+    QCOMPARE(fx.ended, 1);
+    const QSqlRecord row = fx.storedRow();
+    QCOMPARE(row.value(QStringLiteral("SQLSERVER")).toInt(), 1);
+    QCOMPARE(row.value(QStringLiteral("SQLDB")).toString(), QStringLiteral("db.local"));
+    QVERIFY(!row.value(QStringLiteral("SQLPASS")).toString().contains(QStringLiteral("s3cr3t")));
+}
+
+void tst_connection::emptyPasswordKeepsTheStoredOne()
+{
+    ConnectionFixture fx(true);
+    ConnectionSettings settings(fx.database->config(), fx.secrets);
+    ConnectionForm form;
+    form.sqlServer = true;
+    form.accessPath = QStringLiteral("x");
+    form.server = QStringLiteral("db.local");
+    form.catalog = QStringLiteral("kavuro");
+    form.user = QStringLiteral("caja");
+    form.password = QStringLiteral("first");
+    QCOMPARE(settings.save(form), ConnectionSettings::Outcome::Saved);
+    form.password.clear();
+    QCOMPARE(settings.save(form), ConnectionSettings::Outcome::Saved);
+
+    const ConnectionForm loaded = settings.load();
+    QVERIFY(loaded.sqlServer);
+    QCOMPARE(loaded.server, form.server);
+    QVERIFY(loaded.password.isEmpty());
+    QVERIFY(settings.hasStoredPassword(loaded));
+    QCOMPARE(fx.secrets.read(serverSecretKey(*fx.database->config().firstRow())), std::optional<QString>(u"first"_qs));
+}
+
+void tst_connection::cancel_data()
+{
+    QTest::addColumn<bool>("mainConnected");
+    QTest::addColumn<int>("ended");
+    QTest::newRow("from the main window: only closes") << true << 0;
+    QTest::newRow("no main database: ends the program") << false << 1;
+}
+
+void tst_connection::cancel()
+{
+    QFETCH(bool, mainConnected);
+    QFETCH(int, ended);
+    ConnectionFixture fx(mainConnected);
+    frmConecta screen(*fx.database);
+    screen.show();
+    typeInto(child<QLineEdit>(&screen, "txtPath"), QStringLiteral("/otra/Kavuro.mdb"));
+    QTest::mouseClick(child<QPushButton>(&screen, "cmdCancel"), Qt::LeftButton);
+
+    QVERIFY(!screen.isVisible());
+    QCOMPARE(fx.ended, ended);
+    QVERIFY(fx.dialogs->messages.isEmpty());
+    QCOMPARE(fx.storedRow().value(QStringLiteral("AccessPath")).toString(), fx.folder.file(QStringLiteral("Kavuro.mdb")));
+}
+
+void tst_connection::closeBoxOnlyCloses()
+{
+    ConnectionFixture fx(false);
+    frmConecta screen(*fx.database);
+    screen.show();
+    QVERIFY(screen.close());
+    QCOMPARE(fx.ended, 0);
+    QVERIFY(fx.config().isOpen());
+}
+
+void tst_connection::browse()
+{
+    ConnectionFixture fx(true);
+    frmConecta screen(*fx.database);
+    screen.show();
+    auto* path = child<QLineEdit>(&screen, "txtPath");
+    fx.dialogs->fileNames.enqueue(QStringLiteral("/mnt/red/Kavuro.mdb"));
+    QTest::mouseClick(child<QPushButton>(&screen, "cmdBrowse"), Qt::LeftButton);
+    QCOMPARE(path->text(), QStringLiteral("/mnt/red/Kavuro.mdb"));
+    const QString filter = fx.dialogs->fileDialogFilters.value(0);
+    QVERIFY2(filter.contains(QStringLiteral("SQLite")) && filter.contains(QStringLiteral("*.mdb")), qPrintable(filter));
+
+    // A cancelled dialog keeps what was there.
+    QTest::mouseClick(child<QPushButton>(&screen, "cmdBrowse"), Qt::LeftButton);
+    QCOMPARE(path->text(), QStringLiteral("/mnt/red/Kavuro.mdb"));
+}
+
+void tst_connection::help()
+{
+    ConnectionFixture fx(true);
+    frmConecta screen(*fx.database);
+    screen.show();
+    QString title;
+    QString text;
+    bool wasModal = false;
+    // The help window runs its own loop: read and close it from inside that loop.
+    QTimer::singleShot(0, &screen, [&] {
+        auto* help = qobject_cast<frmAyudaConecta*>(QApplication::activeModalWidget());
+        if (!help)
+            return;
+        wasModal = help->isModal();
+        title = help->windowTitle();
+        text = child<QLabel>(help, "lblAyuda")->text();
+        QTest::mouseClick(child<QPushButton>(help, "cmdCerrar"), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QToolButton>(&screen, "cmdHelp"), Qt::LeftButton);
+
+    QVERIFY(wasModal);
+    QCOMPARE(title, QStringLiteral("Ayuda para conectar a base de datos"));
+    QCOMPARE(text, QStringLiteral("Oprima Buscar para localizar la base de datos que se instalo en su disco duro esta "
+                                  "bajo el folder archivos de programa/Kavuro y el nombre de la base de datos es "
+                                  "Kavuro.mdb "));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+QTEST_MAIN(tst_connection)
+#include "tst_connection.moc"

@@ -1,0 +1,49 @@
+#include "ShellFixture.h"
+
+#include "LoginService.h"
+#include "PasswordHash.h"
+#include "ShellHooks.h"
+#include "Sql.h"
+#include "TillCode.h"
+
+#include <QStandardPaths>
+
+namespace kavuro::test {
+
+ShellFixture::ShellFixture(bool withTillRow) : m_now(QDate(2026, 12, 5), QTime(9, 7, 59))
+{
+    QStandardPaths::setTestModeEnabled(true);
+    if (!m_fx.ready())
+        return;
+    Session::current().setDatabase(&m_fx.database());
+    Session::current().CurrentUser = {};
+    Session::current().TillCode = computeTillCode();
+    ShellHooks::instance() = {};
+    ShellHooks::instance().now = [this] { return m_now; };
+    LoginService(main(), m_fx.database().ConfigConnection()).setAdminPassword(password::hash(QStringLiteral("clave")));
+    if (withTillRow)
+        runSql(m_fx.database().ConfigConnection(), QStringLiteral("INSERT INTO Impresoras_Tabla (CajaNombre) VALUES (:c)"),
+               {{QStringLiteral("c"), computeTillCode()}});
+}
+
+ShellFixture::~ShellFixture()
+{
+    ShellHooks::instance() = {};
+    Session::current().CurrentUser = {};
+    Session::current().setDatabase(nullptr);
+}
+
+void ShellFixture::addUser(const QString& name, const QString& password, const QString& role)
+{
+    runSql(main(), QStringLiteral("INSERT INTO Operator (OperatorNum, Password, Type) VALUES (:n, :p, :r)"),
+           {{QStringLiteral("n"), name}, {QStringLiteral("p"), password::hash(password)}, {QStringLiteral("r"), role}});
+}
+
+void ShellFixture::becomeUser(const QString& role)
+{
+    CurrentUserInfo& user = Session::current().CurrentUser;
+    user.LoginName = QStringLiteral("usuario");
+    user.Role = role;
+}
+
+} // namespace kavuro::test

@@ -1,0 +1,233 @@
+#include "LoginService.h"
+#include "MDIForm1.h"
+#include "ShellFixture.h"
+#include "ShellHooks.h"
+#include "Sql.h"
+#include "frmLogin.h"
+
+#include <xcKeyboard.h>
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace kavuro;
+using namespace kavuro::test;
+
+namespace {
+
+QComboBox* userBox(frmLogin& login)
+{
+    return login.findChild<QComboBox*>(QStringLiteral("cboUser"));
+}
+
+QLineEdit* passwordBox(frmLogin& login)
+{
+    return login.findChild<QLineEdit*>(QStringLiteral("txtPassword"));
+}
+
+void type(frmLogin& login, const QString& user, const QString& password)
+{
+    userBox(login)->setEditText(QString());
+    QTest::keyClicks(userBox(login)->lineEdit(), user);
+    QTest::keyClicks(passwordBox(login), password);
+}
+
+void focusIn(QWidget* box)
+{
+    QFocusEvent event(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(box, &event);
+}
+
+int userLogRows(const ShellFixture& shell)
+{
+    return scalar(shell.main(), QStringLiteral("SELECT COUNT(*) FROM tblUsersLog")).toInt();
+}
+
+} // namespace
+
+// The log-in screen on a file database, with scripted dialogs.
+class tst_login : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void listsUsersAndStartsWithAdmin();
+    void refusedLogin_data();
+    void refusedLogin();
+    void enterInPasswordLogsInAndRecordsTheMinute();
+    void firstLoginOnThisPcOpensTheTillsScreen();
+    void firstLoginWithoutTillsScreenOpensTheMainWindow();
+    void onScreenKeyboard();
+};
+
+void tst_login::listsUsersAndStartsWithAdmin()
+{
+    ShellFixture shell;
+    QVERIFY(shell.ready());
+    shell.addUser(QStringLiteral("cajero1"), QStringLiteral("x"), QStringLiteral("Cashier"));
+    frmLogin login;
+    QComboBox* users = userBox(login);
+    QCOMPARE(users->count(), 2);
+    QCOMPARE(users->itemText(1), QStringLiteral("cajero1"));
+    QCOMPARE(users->currentText(), QStringLiteral("admin"));
+    QCOMPARE(login.height(), frmLogin::ShortHeight);
+    QCOMPARE(login.TillCode().size(), 16);
+    QCOMPARE(Session::current().TillCode, login.TillCode());
+    QVERIFY(shell.dialogs().messages.isEmpty());
+}
+
+void tst_login::refusedLogin_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("wrong password") << "admin" << "Clave";
+    QTest::newRow("unknown user") << "nadie" << "clave";
+    QTest::newRow("apostrophe in the user") << "admin' --" << "x";
+    QTest::newRow("apostrophe in the password") << "admin" << "' OR '1'='1";
+    QTest::newRow("user in upper case") << "ADMIN" << "clave";
+}
+
+void tst_login::refusedLogin()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    ShellFixture shell;
+    QVERIFY(shell.ready());
+    frmLogin login;
+    login.show();
+    type(login, user, password);
+
+    QTest::mouseClick(login.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+
+    QCOMPARE(shell.dialogs().messages.size(), 1);
+    const auto& message = shell.dialogs().messages.first();
+    QCOMPARE(message.text, QStringLiteral("Claves Eqivocadas intente de nuevo!"));
+    QCOMPARE(message.icon, MessageIcon::Critical);
+    QCOMPARE(message.title, QStringLiteral("Confirmación"));
+    QCOMPARE(message.buttons, MessageButtons::Ok);
+    QCOMPARE(userBox(login)->currentText(), QString());
+    QCOMPARE(passwordBox(login)->text(), QString());
+    QVERIFY(login.isVisible());
+    QVERIFY(!login.mainWindow());
+    QVERIFY(Session::current().CurrentUser.LoginName.isEmpty());
+    QCOMPARE(userLogRows(shell), 0);
+}
+
+void tst_login::enterInPasswordLogsInAndRecordsTheMinute()
+{
+    ShellFixture shell;
+    QVERIFY(shell.ready());
+    shell.addUser(QStringLiteral("cajero1"), QStringLiteral("ñandú"), QStringLiteral("Cashier"));
+    frmLogin login;
+    login.show();
+    type(login, QStringLiteral("cajero1"), QString());
+    for (const QChar c : QStringLiteral("ñandú"))
+        QTest::sendKeyEvent(QTest::Click, passwordBox(login), Qt::Key_unknown, QString(c), Qt::NoModifier);
+
+    QTest::keyClick(passwordBox(login), Qt::Key_Return);
+
+    QVERIFY(shell.dialogs().messages.isEmpty());
+    QVERIFY(login.mainWindow());
+    QVERIFY(login.mainWindow()->isVisible());
+    QVERIFY(login.isHidden());
+    const CurrentUserInfo& user = Session::current().CurrentUser;
+    QCOMPARE(user.LoginName, QStringLiteral("cajero1"));
+    QCOMPARE(user.Role, QStringLiteral("Cashier"));
+    QCOMPARE(user.LoginTime, QDateTime(QDate(2026, 12, 5), QTime(9, 7)));
+    QCOMPARE(userLogRows(shell), 1);
+    QSqlQuery row = runSql(shell.main(), QStringLiteral("SELECT LibrarianID, LoginEntrada, LogoutSalida FROM tblUsersLog"));
+    QVERIFY(row.next());
+    QCOMPARE(row.value(0).toString(), QStringLiteral("cajero1"));
+    QCOMPARE(row.value(1).toString(), QStringLiteral("12/5/26 9:07"));
+    QVERIFY(row.value(2).isNull());
+}
+
+void tst_login::firstLoginOnThisPcOpensTheTillsScreen()
+{
+    ShellFixture shell(false);
+    QVERIFY(shell.ready());
+    std::function<void()> onSaved;
+    QString tillCodeSeen;
+    ShellHooks::instance().showTillsScreen = [&](std::function<void()> saved) {
+        tillCodeSeen = Session::current().TillCode;
+        onSaved = std::move(saved);
+    };
+    frmLogin login;
+    login.show();
+    type(login, QStringLiteral("admin"), QStringLiteral("clave"));
+
+    QTest::mouseClick(login.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+
+    QVERIFY(onSaved);
+    QCOMPARE(tillCodeSeen, login.TillCode());
+    QCOMPARE(tillCodeSeen.size(), 16);
+    QVERIFY(!login.mainWindow());
+    QVERIFY(login.isHidden());
+    QCOMPARE(userLogRows(shell), 1);
+
+    onSaved(); // the tills screen saved the PC's printers
+    QVERIFY(login.mainWindow());
+    QVERIFY(login.mainWindow()->isVisible());
+    QCOMPARE(login.mainWindow()->panelText(11), login.TillCode());
+}
+
+void tst_login::firstLoginWithoutTillsScreenOpensTheMainWindow()
+{
+    ShellFixture shell(false);
+    QVERIFY(shell.ready());
+    frmLogin login;
+    type(login, QStringLiteral("admin"), QStringLiteral("clave"));
+    QTest::mouseClick(login.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    QVERIFY(login.mainWindow());
+}
+
+void tst_login::onScreenKeyboard()
+{
+    ShellFixture shell;
+    QVERIFY(shell.ready());
+    frmLogin login;
+    login.show();
+    auto* keyboard = login.findChild<xcKeyboard*>(QStringLiteral("xcKeyboard1"));
+    auto* toggle = login.findChild<QToolButton*>(QStringLiteral("cmdKeyboard"));
+    auto* label = login.findChild<QLabel*>(QStringLiteral("lblTeclado"));
+    QLineEdit* user = userBox(login)->lineEdit();
+    QLineEdit* password = passwordBox(login);
+
+    Q_EMIT keyboard->Keyboard(QStringLiteral("x")); // no box has had the focus yet
+    QCOMPARE(user->text(), QStringLiteral("admin"));
+    QCOMPARE(password->text(), QString());
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QCOMPARE(login.height(), frmLogin::TallHeight);
+    QCOMPARE(label->text(), QStringLiteral("Cerrar Teclado"));
+    QVERIFY(keyboard->isVisible());
+    Q_EMIT keyboard->Keyboard(QStringLiteral("Ñ")); // opening it points the keys at the user box
+    QCOMPARE(user->text(), QStringLiteral("adminÑ"));
+    Q_EMIT keyboard->Keyboard(QStringLiteral("BS"));
+    QCOMPARE(user->text(), QStringLiteral("admin"));
+
+    focusIn(password);
+    for (const QString& key : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral(" ")})
+        Q_EMIT keyboard->Keyboard(key);
+    QCOMPARE(password->text(), QStringLiteral("ab "));
+    Q_EMIT keyboard->Keyboard(QStringLiteral("CR")); // empties the box, never logs in
+    QCOMPARE(password->text(), QString());
+    Q_EMIT keyboard->Keyboard(QStringLiteral("BS"));
+    QCOMPARE(password->text(), QString());
+    QCOMPARE(user->text(), QStringLiteral("admin"));
+    QVERIFY(shell.dialogs().messages.isEmpty());
+    QVERIFY(!login.mainWindow());
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QCOMPARE(login.height(), frmLogin::ShortHeight);
+    QCOMPARE(label->text(), QStringLiteral("Abrir Teclado"));
+    QVERIFY(!keyboard->isVisible());
+}
+
+QTEST_MAIN(tst_login)
+#include "tst_login.moc"

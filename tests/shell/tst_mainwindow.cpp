@@ -1,0 +1,322 @@
+#include "ChildScreen.h"
+#include "LoginService.h"
+#include "MDIForm1.h"
+#include "NavigationBar.h"
+#include "ScreenRegistry.h"
+#include "ShellFixture.h"
+#include "Sql.h"
+#include "frmLogin.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QTest>
+#include <QToolButton>
+
+using namespace kavuro;
+using namespace kavuro::test;
+
+namespace {
+
+const QStringList kAllGroups = {"EMPRESA", "MONEDEROS", "TARJETASNEW", "CONFIG", "REPORTES", "AYUDA"};
+
+// A child screen that records the toolbar commands it receives.
+class RecordingChild : public ChildScreen
+{
+public:
+    explicit RecordingChild(QStringList* log) : m_log(log) { SetToolbarButtons(true, true, true, true, true); }
+    void CommandPass(const QString& srcPerformWhat) override
+    {
+        *m_log << srcPerformWhat;
+        if (srcPerformWhat == QLatin1String("Eliminar"))
+            throw AppError(5, QStringLiteral("falla"), QStringLiteral("Kavuro"));
+    }
+
+private:
+    QStringList* m_log;
+};
+
+void click(MDIForm1& window, const QString& itemKey)
+{
+    auto* item = window.navigationBar()->findChild<QToolButton*>(itemKey);
+    QVERIFY2(item, qPrintable(itemKey));
+    QTest::mouseClick(item, Qt::LeftButton);
+}
+
+void trigger(MDIForm1& window, const QString& action)
+{
+    window.findChild<QAction*>(action)->trigger();
+}
+
+// Registers screens for the keys a test opens and removes them afterwards.
+struct TestScreens
+{
+    QStringList commands;
+    QList<QString> keys;
+    void child(const QString& key)
+    {
+        keys << key;
+        ScreenRegistry::instance().add(key, ScreenKind::Child, [this](QWidget*) { return new RecordingChild(&commands); });
+    }
+    void window(const QString& key)
+    {
+        keys << key;
+        ScreenRegistry::instance().add(key, ScreenKind::Window, [](QWidget* main) { return new QWidget(main); });
+    }
+    ~TestScreens()
+    {
+        for (const QString& key : keys)
+            ScreenRegistry::instance().remove(key);
+    }
+};
+
+} // namespace
+
+// The main window: navigation, role limits, toolbar protocol, status bar and
+// the end of the run.
+class tst_mainwindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void roleSeesItsGroups_data();
+    void roleSeesItsGroups();
+    void walletItemFollowsEtype_data();
+    void walletItemFollowsEtype();
+    void captionStatusBarAndToolbar();
+    void unreadableSettingsStillLimitTheRole();
+    void toolbarCommandsGoToTheActiveChild();
+    void itemClickClosesChildrenButNotWindows();
+    void itemsWithoutScreenAndManual();
+    void closingAsksThenRecordsTheLogout();
+};
+
+void tst_mainwindow::roleSeesItsGroups_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QStringList>("groups");
+    QTest::newRow("Admin") << "Admin" << QStringList{"MONEDEROS", "TARJETASNEW", "CONFIG", "REPORTES", "AYUDA"};
+    QTest::newRow("Manager") << "Manager" << QStringList{"MONEDEROS", "REPORTES", "AYUDA"};
+    QTest::newRow("Cashier") << "Cashier" << QStringList{"MONEDEROS", "AYUDA"};
+    QTest::newRow("Company") << "Company" << kAllGroups;
+    QTest::newRow("lower-case cashier") << "cashier" << kAllGroups;
+    QTest::newRow("empty role") << "" << kAllGroups;
+}
+
+void tst_mainwindow::roleSeesItsGroups()
+{
+    QFETCH(QString, role);
+    QFETCH(QStringList, groups);
+    ShellFixture shell;
+    QVERIFY(shell.ready());
+    shell.becomeUser(role);
+    MDIForm1 window({});
+    QCOMPARE(window.navigationBar()->groupKeys(), groups);
+    QVERIFY(shell.dialogs().messages.isEmpty());
+}
+
+void tst_mainwindow::walletItemFollowsEtype_data()
+{
+    QTest::addColumn<QString>("etype");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("pointsHint");
+    QTest::newRow("both programmes") << "1" << QStringList{"DEBITO", "PUNTOS", "REGISTROS"}
+                                     << "Agrega y descuenta Puntos de La Tarjeta de Lealtad.";
+    QTest::newRow("points only") << "2" << QStringList{"PUNTOS", "REGISTROS"}
+                                 << "Agrega y descuenta Puntos de la Tarjeta de Lealtad.";
+}
+
+void tst_mainwindow::walletItemFollowsEtype()
+{
+    QFETCH(QString, etype);
+    QFETCH(QStringList, items);
+    QFETCH(QString, pointsHint);
+    ShellFixture shell;
+    QVERIFY(shell.ready());
+    runSql(shell.main(), QStringLiteral("UPDATE Setting SET SettingValue = :v WHERE SettingType = 'ETYPE'"),
+           {{QStringLiteral("v"), etype}});
+    shell.becomeUser(QStringLiteral("Company"));
+    MDIForm1 window({});
+    NavigationBar* bar = window.navigationBar();
+    QCOMPARE(bar->itemKeys(QStringLiteral("MONEDEROS")), items);
+    QCOMPARE(bar->itemHint(QStringLiteral("PUNTOS")), pointsHint);
+    QCOMPARE(bar->itemCaption(QStringLiteral("PUNTOS")), QStringLiteral("Puntos de Lealtad"));
+    QCOMPARE(bar->groupTitle(QStringLiteral("MONEDEROS")), QStringLiteral("Monederos"));
+    QCOMPARE(bar->itemKeys(QStringLiteral("CONFIG")),
+             (QStringList{"ALTAUSERS", "CONEXION", "RESPALDO", "IMPRESORAS"}));
+}
+
+void tst_mainwindow::captionStatusBarAndToolbar()
+{
+    ShellFixture shell;
+    QVERIFY(shell.ready());
+    shell.becomeUser(QStringLiteral("Admin"));
+    MDIForm1 window({});
+    QCOMPARE(window.windowTitle(), QStringLiteral("Kavuro vr. 1.0 - Mi Empresa"));
+    QVERIFY(!(window.windowFlags() & Qt::WindowCloseButtonHint));
+    QCOMPARE(window.panelText(2), QStringLiteral("User Name:"));
+    QCOMPARE(window.panelText(3), QStringLiteral("usuario"));
+    QCOMPARE(window.panelText(5), QStringLiteral("Ingreso:"));
+    QCOMPARE(window.panelText(8), QStringLiteral("Fecha:"));
+    QCOMPARE(window.panelText(9), QStringLiteral("05/12/2026"));
+    QCOMPARE(window.panelText(10), QStringLiteral("Caja"));
+    QCOMPARE(window.panelText(11), Session::current().TillCode);
+    QVERIFY(window.findChild<QWidget*>(QStringLiteral("Panel14")));
+    for (const char* name : {"cmdAdd", "CMDEDIT", "cmddelete", "cmdPrint", "cmdClose"})
+        QVERIFY2(!window.findChild<QAction*>(QLatin1String(name))->isEnabled(), name);
+    QVERIFY(window.findChild<QAction*>(QStringLiteral("lcmdCloseApp"))->isEnabled());
+}
+
+void tst_mainwindow::unreadableSettingsStillLimitTheRole()
+{
+    ShellFixture shell;
+    QVERIFY(shell.ready());
+    runSql(shell.main(), QStringLiteral("ALTER TABLE Setting RENAME TO SettingOld"));
+    shell.becomeUser(QStringLiteral("Cashier"));
+    MDIForm1 window({});
+    QCOMPARE(shell.dialogs().messages.size(), 1);
+    const auto& message = shell.dialogs().messages.first();
+    QVERIFY2(message.text.startsWith(QLatin1String("Error ")), qPrintable(message.text));
+    QVERIFY2(message.text.endsWith(QLatin1String(")  MDIForm_Load de Formulario MDIForm1")), qPrintable(message.text));
+    QCOMPARE(message.buttons, MessageButtons::Ok);
+    for (const QString& key : window.navigationBar()->groupKeys())
+        QVERIFY2(key == QLatin1String("MONEDEROS") || key == QLatin1String("AYUDA"), qPrintable(key));
+}
+
+void tst_mainwindow::toolbarCommandsGoToTheActiveChild()
+{
+    ShellFixture shell;
+    QVERIFY(shell.ready());
+    shell.becomeUser(QStringLiteral("Admin"));
+    TestScreens screens;
+    screens.child(QStringLiteral("ALTAUSERS"));
+    MDIForm1 window({});
+    window.show();
+
+    window.SetToolbarButtons(true, true, true, true, true);
+    trigger(window, QStringLiteral("cmdAdd")); // no child open: nothing happens
+    QVERIFY(shell.dialogs().messages.isEmpty());
+    QVERIFY(screens.commands.isEmpty());
+    window.SetToolbarButtons(false, false, false, false, false);
+
+    click(window, QStringLiteral("ALTAUSERS"));
+    QCOMPARE(window.childScreens().size(), 1);
+    QVERIFY(window.findChild<QAction*>(QStringLiteral("cmdPrint"))->isEnabled()); // set by the child
+    for (const char* name : {"cmdAdd", "CMDEDIT", "cmddelete", "cmdPrint", "cmdClose"})
+        trigger(window, QLatin1String(name));
+    QCOMPARE(screens.commands, (QStringList{"Agregar", "Editar", "Eliminar", "Imprimir", "Cerrar"}));
+    QVERIFY(shell.dialogs().messages.isEmpty()); // the child's failure is not reported by the main window
+}
+
+void tst_mainwindow::itemClickClosesChildrenButNotWindows()
+{
+    ShellFixture shell;
+    QVERIFY(shell.ready());
+    shell.becomeUser(QStringLiteral("Company"));
+    TestScreens screens;
+    screens.child(QStringLiteral("ALTAUSERS"));
+    screens.child(QStringLiteral("ALTACLIENTE"));
+    screens.window(QStringLiteral("PUNTOS"));
+    MDIForm1 window({});
+    window.show();
+
+    click(window, QStringLiteral("ALTACLIENTE"));
+    click(window, QStringLiteral("PUNTOS"));
+    QCOMPARE(window.childScreens().size(), 0); // a separate window also closes the children first
+    click(window, QStringLiteral("ALTACLIENTE"));
+    click(window, QStringLiteral("ALTAUSERS"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QCOMPARE(window.childScreens().size(), 1);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const bool pointsOpen = std::any_of(windows.cbegin(), windows.cend(), [&](QWidget* w) {
+        return w != &window && w->parentWidget() == &window && w->isVisible();
+    });
+    QVERIFY(pointsOpen);
+}
+
+void tst_mainwindow::itemsWithoutScreenAndManual()
+{
+    ShellFixture shell;
+    QVERIFY(shell.ready());
+    shell.becomeUser(QStringLiteral("Company"));
+    settings::setValue(QStringLiteral("ManualWeb"), QStringLiteral("https://manual.example.test/kavuro"));
+    TestScreens screens;
+    screens.child(QStringLiteral("ALTAUSERS"));
+    MDIForm1 window({});
+    window.show();
+    click(window, QStringLiteral("ALTAUSERS"));
+
+    click(window, QStringLiteral("MANUAL"));
+    QCOMPARE(shell.dialogs().openedUrls, (QList<QUrl>{QUrl(QStringLiteral("https://manual.example.test/kavuro"))}));
+    QCOMPARE(window.childScreens().size(), 1); // the manual closes no screen
+
+    click(window, QStringLiteral("FORMA")); // no company screen registered
+    click(window, QStringLiteral("CONEXION")); // no connection screen hooked
+    QCOMPARE(window.childScreens().size(), 0);
+    QVERIFY(shell.dialogs().messages.isEmpty());
+}
+
+void tst_mainwindow::closingAsksThenRecordsTheLogout()
+{
+    ShellFixture shell;
+    QVERIFY(shell.ready());
+    const QString mainFile = shell.mainFile();
+    // An earlier run of the same user in the same minute left an open row.
+    const qint64 earlier = LoginService(shell.main(), shell.database().ConfigConnection())
+                               .recordLogin(QStringLiteral("admin"), QDateTime(QDate(2026, 12, 5), QTime(9, 7)));
+    frmLogin login;
+    login.show();
+    login.findChild<QComboBox*>(QStringLiteral("cboUser"))->setEditText(QStringLiteral("admin"));
+    login.findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(QStringLiteral("clave"));
+    QTest::keyClick(login.findChild<QLineEdit*>(QStringLiteral("txtPassword")), Qt::Key_Return);
+    MDIForm1* window = login.mainWindow();
+    QVERIFY(window);
+
+    shell.dialogs().answers << DialogAnswer::No;
+    QVERIFY(!window->close());
+    QCOMPARE(shell.dialogs().messages.size(), 1);
+    const auto question = shell.dialogs().messages.first();
+    QCOMPARE(question.text, QStringLiteral("Esto cerrara la aplicación ¿Desea continuar?"));
+    QCOMPARE(question.icon, MessageIcon::Warning);
+    QCOMPARE(question.title, QStringLiteral("Kavuro"));
+    QCOMPARE(question.buttons, MessageButtons::YesNo);
+    QVERIFY(window->isVisible());
+    QVERIFY(Session::current().database().MainConnected());
+    QVERIFY(scalar(shell.main(), QStringLiteral("SELECT COUNT(*) FROM tblUsersLog WHERE LogoutSalida IS NOT NULL"))
+                .toInt() == 0);
+
+    shell.dialogs().clear();
+    shell.setNow(QDateTime(QDate(2026, 12, 5), QTime(18, 30, 45)));
+    shell.dialogs().answers << DialogAnswer::Yes;
+    QVERIFY(window->close());
+    QCOMPARE(shell.dialogs().messages.size(), 2);
+    const auto farewell = shell.dialogs().messages.at(1);
+    QCOMPARE(farewell.text, QStringLiteral("admin a salido exitosamente del sistema."));
+    QCOMPARE(farewell.icon, MessageIcon::Information);
+    QCOMPARE(farewell.title, QStringLiteral("Hora de Salida: ") +
+                                 QLocale::system().toString(QDateTime(QDate(2026, 12, 5), QTime(18, 30)),
+                                                            QLocale::ShortFormat));
+    QVERIFY(!Session::current().database().MainConnection().isOpen());
+
+    // Read the file back on a connection of the test's own.
+    {
+        QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        check.setDatabaseName(mainFile);
+        QVERIFY(check.open());
+        QSqlQuery rows = runSql(check, QStringLiteral("SELECT LogID, LoginEntrada, LogoutSalida FROM tblUsersLog "
+                                                      "ORDER BY LogID"));
+        QVERIFY(rows.next());
+        QCOMPARE(rows.value(0).toLongLong(), earlier);
+        QVERIFY(rows.value(2).isNull());
+        QVERIFY(rows.next());
+        QCOMPARE(rows.value(1).toString(), QStringLiteral("12/5/26 9:07"));
+        QCOMPARE(rows.value(2).toString(), QStringLiteral("12/5/26 18:30"));
+        QVERIFY(!rows.next());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+}
+
+QTEST_MAIN(tst_mainwindow)
+#include "tst_mainwindow.moc"
