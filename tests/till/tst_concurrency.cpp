@@ -16,7 +16,7 @@ using namespace kavuro::test;
 
 namespace {
 
-const int kTills = qEnvironmentVariableIntValue("KTILLS") ? qEnvironmentVariableIntValue("KTILLS") : 4;
+constexpr int kTills = 4;
 constexpr int kOperations = 500;
 constexpr int kCards = 20;
 const QString kWorkerFlag = QStringLiteral("--till-worker");
