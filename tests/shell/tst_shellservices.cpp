@@ -161,6 +161,11 @@ void tst_shellservices::logoutWritesOnlyThisRunsRow()
 void tst_shellservices::tillRow()
 {
     KAVURO_ENGINE_FIXTURE(fx);
+    // The configuration database is a local file whatever the main engine.
+    if (!fx.database().ConfigConnection().isOpen()) {
+        fx.database().prepareFirstStart(fx.database().defaultSeed());
+        QVERIFY(fx.database().OpenConfigDatabase());
+    }
     const LoginService service = serviceOf(fx);
     QVERIFY(!service.tillRowExists(QStringLiteral("0123456789ABCDEF")));
     runSql(fx.database().ConfigConnection(),

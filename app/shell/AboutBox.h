@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDialog>
+
+namespace kavuro {
+
+// "About Kavuro": the title, the version and a line about the product, with
+// a button that starts the desktop's system information tool.
+class AboutBox : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit AboutBox(QWidget* parent = nullptr);
+
+    static QString versionText();
+
+private:
+    void startSysInfo();
+};
+
+} // namespace kavuro

@@ -1,0 +1,78 @@
+#include "NavigationMenu.h"
+
+namespace kavuro {
+
+namespace {
+
+NavigationGroup walletGroup(bool pointsOnly)
+{
+    NavigationGroup group{QStringLiteral("MONEDEROS"), QStringLiteral("Monederos"),
+                          QStringLiteral("Agregar Valor a Tarjeta."), 4, {}};
+    if (pointsOnly) {
+        group.items << NavigationItem{QStringLiteral("PUNTOS"), QStringLiteral("Puntos de Lealtad"), 41,
+                                      QStringLiteral("Agrega y descuenta Puntos de la Tarjeta de Lealtad.")};
+    } else {
+        group.items << NavigationItem{QStringLiteral("DEBITO"), QStringLiteral("Monedero"), 12,
+                                      QStringLiteral("Agrega y descuenta Valor de la Tarjeta Monedero.")}
+                    << NavigationItem{QStringLiteral("PUNTOS"), QStringLiteral("Puntos de Lealtad"), 41,
+                                      QStringLiteral("Agrega y descuenta Puntos de La Tarjeta de Lealtad.")};
+    }
+    group.items << NavigationItem{QStringLiteral("REGISTROS"), QStringLiteral("Registros"), 18, QString()};
+    return group;
+}
+
+} // namespace
+
+QList<NavigationGroup> navigationContents(bool pointsOnly)
+{
+    QList<NavigationGroup> groups;
+    groups << NavigationGroup{QStringLiteral("EMPRESA"),
+                              QStringLiteral("Empresa Datos"),
+                              QStringLiteral("Datos de la Empresa."),
+                              3,
+                              {{QStringLiteral("FORMA"), QStringLiteral("Datos de Empresa"), 0,
+                                QStringLiteral("Capture los datos de La Empresa.")},
+                               {QStringLiteral("SUCURSALES"), QStringLiteral("Configurar Sucursales"), 0,
+                                QStringLiteral("Capture los datos de La Empresa.")}}};
+    groups << walletGroup(pointsOnly);
+    groups << NavigationGroup{QStringLiteral("TARJETASNEW"),
+                              QStringLiteral("Tarjeta Habientes"),
+                              QStringLiteral("Inicia Tarjetas en el sistema."),
+                              12,
+                              {{QStringLiteral("ALTACLIENTE"), QStringLiteral("Alta de Clientes"), 22,
+                                QStringLiteral("Captura y entrega de Tarjetas a Nuevos Clientes.")}}};
+    groups << NavigationGroup{QStringLiteral("CONFIG"),
+                              QStringLiteral("Configuración"),
+                              QStringLiteral("Accesos al sistema y usuarios."),
+                              6,
+                              {{QStringLiteral("ALTAUSERS"), QStringLiteral("Alta Usuarios"), 37, QString()},
+                               {QStringLiteral("CONEXION"), QStringLiteral("Conexion a datos"), 39, QString()},
+                               {QStringLiteral("RESPALDO"), QStringLiteral("Respaldo de datos"), 3, QString()},
+                               {QStringLiteral("IMPRESORAS"), QStringLiteral("Config. Impresoras"), 15, QString()}}};
+    groups << NavigationGroup{QStringLiteral("REPORTES"),
+                              QStringLiteral("Reportes"),
+                              QString(),
+                              1,
+                              {{QStringLiteral("LISTAREPORTES"), QStringLiteral("Lista de Reportes"), 19, QString()},
+                               {QStringLiteral("EMAILREPORTE"), QStringLiteral("Email Movimientos"), 19, QString()}}};
+    groups << NavigationGroup{QStringLiteral("AYUDA"),
+                              QStringLiteral("Ayuda"),
+                              QString(),
+                              5,
+                              {{QStringLiteral("MANUAL"), QStringLiteral("Manual Web"), 25, QString()}}};
+    return groups;
+}
+
+QStringList groupsRemovedFor(const QString& role)
+{
+    if (role == QLatin1String("Cashier"))
+        return {QStringLiteral("EMPRESA"), QStringLiteral("TARJETASNEW"), QStringLiteral("CONFIG"),
+                QStringLiteral("REPORTES")};
+    if (role == QLatin1String("Manager"))
+        return {QStringLiteral("EMPRESA"), QStringLiteral("TARJETASNEW"), QStringLiteral("CONFIG")};
+    if (role == QLatin1String("Admin"))
+        return {QStringLiteral("EMPRESA")};
+    return {};
+}
+
+} // namespace kavuro

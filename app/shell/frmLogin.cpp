@@ -1,0 +1,332 @@
+#include "frmLogin.h"
+
+#include "AdminPasswordSetup.h"
+#include "Database.h"
+#include "Dialogs.h"
+#include "Errors.h"
+#include "LoginService.h"
+#include "MDIForm1.h"
+#include "ShellHooks.h"
+#include "TillCode.h"
+
+#include <xcKeyboard.h>
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+
+namespace kavuro {
+
+namespace {
+
+constexpr int kWidth = 560;
+
+// A small keyboard drawn for the keyboard button.
+QIcon keyboardIcon()
+{
+    QPixmap pixmap(40, 26);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 60, 110), 1.5));
+    painter.setBrush(QColor(235, 240, 250));
+    painter.drawRoundedRect(QRectF(1, 1, 38, 24), 4, 4);
+    painter.setBrush(QColor(40, 60, 110));
+    painter.setPen(Qt::NoPen);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 7; ++column)
+            painter.drawRect(QRectF(5 + column * 4.4, 5 + row * 5, 3, 3));
+    painter.drawRect(QRectF(10, 19, 20, 3));
+    return QIcon(pixmap);
+}
+
+QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    label->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    return label;
+}
+
+} // namespace
+
+frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmLogin"));
+    setWindowTitle(QStringLiteral("Login"));
+    // Borderless and out of the task bar.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    buildForm();
+    m_tillCode = computeTillCode();
+    Session::current().TillCode = m_tillCode;
+    Fillcombo();
+    setFixedSize(kWidth, ShortHeight);
+}
+
+frmLogin::~frmLogin() = default;
+
+std::unique_ptr<frmLogin> frmLogin::showLoginScreen()
+{
+    Session& session = Session::current();
+    if (session.hasDatabase() && session.database().MainConnected()) {
+        runGuarded(QStringLiteral("frmLogin"), QStringLiteral("Form_Load"), [&] {
+            ensureAdminPassword(LoginService(session.database().MainConnection(), session.database().ConfigConnection()),
+                                session.dialogs());
+        });
+    }
+    auto login = std::make_unique<frmLogin>();
+    if (QScreen* screen = login->screen())
+        login->move(screen->availableGeometry().center() - login->rect().center());
+    login->show();
+    return login;
+}
+
+void frmLogin::buildForm()
+{
+    // Fixed places: the keyboard sits below the short window's edge and
+    // comes into view when the window grows.
+    QWidget* boxes = buildBoxes();
+    boxes->setGeometry(0, 0, kWidth, ShortHeight);
+
+    m_keyboard = new xcKeyboard(this);
+    m_keyboard->setObjectName(QStringLiteral("xcKeyboard1"));
+    m_keyboard->setGeometry(12, ShortHeight, kWidth - 24, TallHeight - ShortHeight - 10);
+    m_keyboard->setVisible(false);
+
+    connect(m_cmdOK, &QPushButton::clicked, this, &frmLogin::cmdOK_Click);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &frmLogin::reject);
+    connect(m_cmdKeyboard, &QToolButton::clicked, this, &frmLogin::cmdKeyboard_Click);
+    connect(m_keyboard, &xcKeyboard::Keyboard, this, &frmLogin::xcKeyboard1_Keyboard);
+}
+
+QWidget* frmLogin::buildBoxes()
+{
+    auto* top = new QWidget(this);
+    auto* grid = new QGridLayout(top);
+    grid->setContentsMargins(20, 14, 20, 14);
+
+    auto* title = new QLabel(QStringLiteral("Ingreso al Sistema"), top);
+    title->setObjectName(QStringLiteral("Label2"));
+    title->setStyleSheet(QStringLiteral("color: white; font-size: 18pt; font-weight: bold;"));
+
+    m_cboUser = new QComboBox(top);
+    m_cboUser->setObjectName(QStringLiteral("cboUser"));
+    m_cboUser->setEditable(true);
+    m_cboUser->setInsertPolicy(QComboBox::NoInsert);
+    m_cboUser->installEventFilter(this);
+    m_cboUser->lineEdit()->installEventFilter(this);
+
+    m_txtPassword = new QLineEdit(top);
+    m_txtPassword->setObjectName(QStringLiteral("txtPassword"));
+    m_txtPassword->setEchoMode(QLineEdit::Password);
+    m_txtPassword->installEventFilter(this);
+
+    auto* userLabel = caption(QStringLiteral("&User Name:"), m_cboUser, top);
+    userLabel->setObjectName(QStringLiteral("lblLabels_0"));
+    auto* passwordLabel = caption(QStringLiteral("&Password:"), m_txtPassword, top);
+    passwordLabel->setObjectName(QStringLiteral("lblLabels_1"));
+
+    m_cmdOK = new QPushButton(QStringLiteral("OK"), top);
+    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    m_cmdOK->setDefault(true);
+    m_cmdCancel = new QPushButton(QStringLiteral("Cancel"), top);
+    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_cmdCancel->setAutoDefault(false);
+
+    m_cmdKeyboard = new QToolButton(top);
+    m_cmdKeyboard->setObjectName(QStringLiteral("cmdKeyboard"));
+    m_cmdKeyboard->setIcon(keyboardIcon());
+    m_cmdKeyboard->setIconSize(QSize(40, 26));
+    m_cmdKeyboard->setAutoRaise(true);
+    m_cmdKeyboard->setFocusPolicy(Qt::NoFocus);
+    m_lblTeclado = new QLabel(QStringLiteral("Abrir Teclado"), top);
+    m_lblTeclado->setObjectName(QStringLiteral("lblTeclado"));
+    m_lblTeclado->setStyleSheet(QStringLiteral("color: white;"));
+    m_lblTeclado->setAlignment(Qt::AlignCenter);
+
+    grid->addWidget(title, 0, 0, 1, 4);
+    grid->addWidget(userLabel, 1, 0);
+    grid->addWidget(m_cboUser, 1, 1, 1, 2);
+    grid->addWidget(passwordLabel, 2, 0);
+    grid->addWidget(m_txtPassword, 2, 1, 1, 2);
+    grid->addWidget(m_cmdKeyboard, 1, 3, Qt::AlignHCenter | Qt::AlignBottom);
+    grid->addWidget(m_lblTeclado, 2, 3, Qt::AlignHCenter | Qt::AlignTop);
+    grid->addWidget(m_cmdOK, 3, 1);
+    grid->addWidget(m_cmdCancel, 3, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
+    return top;
+}
+
+LoginService frmLogin::service() const
+{
+    Database& database = Session::current().database();
+    return LoginService(database.MainConnection(), database.ConfigConnection());
+}
+
+void frmLogin::Fillcombo()
+{
+    m_cboUser->clear();
+    runGuarded(QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"),
+               [this] { m_cboUser->addItems(service().userNames()); });
+    m_cboUser->setEditText(QStringLiteral("admin"));
+}
+
+void frmLogin::cmdOK_Click()
+{
+    runGuarded(QStringLiteral("frmLogin"), QStringLiteral("cmdOK_Click"), [this] { logIn(); });
+}
+
+void frmLogin::logIn()
+{
+    // Used exactly as typed: no trimming, and bound, so no character can
+    // change the statement.
+    const auto user = service().authenticate(m_cboUser->currentText(), m_txtPassword->text());
+    if (!user) {
+        refuse();
+        return;
+    }
+    CurrentUserInfo& current = Session::current().CurrentUser;
+    current = *user;
+    current.LoginTime = LoginService::toMinute(shellNow());
+    caja();
+    record_login();
+    hide();
+}
+
+void frmLogin::refuse()
+{
+    Session::current().dialogs().message(QStringLiteral("Claves Eqivocadas intente de nuevo!"), MessageIcon::Critical,
+                                         QStringLiteral("Confirmación"), MessageButtons::Ok);
+    m_cboUser->setEditText(QString());
+    m_txtPassword->clear();
+}
+
+void frmLogin::caja()
+{
+    if (service().tillRowExists(m_tillCode)) {
+        openMainWindow();
+        return;
+    }
+    // The PC's first log-in: its till and printers come first.
+    const auto& showTills = ShellHooks::instance().showTillsScreen;
+    if (showTills)
+        showTills([this] { openMainWindow(); });
+    else
+        openMainWindow();
+}
+
+void frmLogin::openMainWindow()
+{
+    if (!m_main)
+        m_main = std::make_unique<MDIForm1>([this] { record_logout(); });
+    m_main->showMaximizedOnScreen();
+}
+
+void frmLogin::record_login()
+{
+    const CurrentUserInfo& user = Session::current().CurrentUser;
+    try {
+        m_logId = service().recordLogin(user.LoginName, user.LoginTime);
+    } catch (const std::exception&) {
+        // The log is a record, not a gate: the log-in goes on without it.
+    }
+}
+
+void frmLogin::record_logout()
+{
+    CurrentUserInfo& user = Session::current().CurrentUser;
+    user.LogoutTime = LoginService::toMinute(shellNow());
+    try {
+        if (m_logId)
+            service().recordLogout(*m_logId, user.LogoutTime);
+    } catch (const std::exception&) {
+        // The farewell is shown even when the row cannot be written.
+    }
+    Session::current().dialogs().message(
+        user.LoginName + QStringLiteral(" a salido exitosamente del sistema."), MessageIcon::Information,
+        QStringLiteral("Hora de Salida: ") + QLocale::system().toString(user.LogoutTime, QLocale::ShortFormat),
+        MessageButtons::Ok);
+}
+
+void frmLogin::reject()
+{
+    m_cboUser->setEditText(QString());
+    m_txtPassword->clear();
+    if (m_endProgram) {
+        m_endProgram();
+        return;
+    }
+    Database& database = Session::current().database();
+    database.CloseConfigDatabase();
+    database.ShutDownDatabase();
+}
+
+void frmLogin::cmdKeyboard_Click()
+{
+    if (m_lblTeclado->text() == QLatin1String("Abrir Teclado")) {
+        setFixedSize(kWidth, TallHeight);
+        m_keyboard->setVisible(true);
+        m_lblTeclado->setText(QStringLiteral("Cerrar Teclado"));
+        m_cboUser->setFocus();
+        m_keyboardTarget = 1;
+    } else {
+        m_lblTeclado->setText(QStringLiteral("Abrir Teclado"));
+        m_keyboard->setVisible(false);
+        setFixedSize(kWidth, ShortHeight);
+    }
+}
+
+bool frmLogin::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == m_txtPassword)
+            m_keyboardTarget = 2;
+        else if (watched == m_cboUser || watched == m_cboUser->lineEdit())
+            m_keyboardTarget = 1;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QLineEdit* frmLogin::keyboardBox() const
+{
+    if (m_keyboardTarget == 1)
+        return m_cboUser->lineEdit();
+    if (m_keyboardTarget == 2)
+        return m_txtPassword;
+    return nullptr;
+}
+
+void frmLogin::xcKeyboard1_Keyboard(const QString& KeyPressed)
+{
+    QLineEdit* box = keyboardBox();
+    if (!box)
+        return;
+    if (KeyPressed == QLatin1String("BS"))
+        box->setText(box->text().chopped(box->text().isEmpty() ? 0 : 1));
+    else if (KeyPressed == QLatin1String("CR"))
+        box->clear();
+    else
+        box->setText(box->text() + KeyPressed);
+}
+
+void frmLogin::paintEvent(QPaintEvent* event)
+{
+    // The background picture: a deep blue gradient with a light frame.
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, QColor(36, 64, 140));
+    gradient.setColorAt(1, QColor(10, 24, 70));
+    painter.fillRect(rect(), gradient);
+    painter.setPen(QPen(QColor(150, 180, 240), 2));
+    painter.drawRect(rect().adjusted(1, 1, -1, -1));
+    QDialog::paintEvent(event);
+}
+
+} // namespace kavuro

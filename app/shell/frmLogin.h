@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class xcKeyboard;
+
+namespace kavuro {
+
+class LoginService;
+class MDIForm1;
+
+// The log-in: checks a user's name and password, fills the session's
+// CurrentUser, records the log-in and opens the main window (or, on the
+// PC's first log-in, the tills screen). Stays loaded, hidden, for the run:
+// it writes the log-out when the main window closes.
+class frmLogin : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // 3340 and 7530 twips: the boxes alone, and with the keyboard.
+    static constexpr int ShortHeight = 223;
+    static constexpr int TallHeight = 502;
+
+    explicit frmLogin(QWidget* parent = nullptr);
+    ~frmLogin() override;
+
+    // The start-up's last step: the administrator's first password when
+    // there is none yet, then the log-in screen, centred and not modal.
+    static std::unique_ptr<frmLogin> showLoginScreen();
+
+    void Fillcombo();
+    void caja();
+    void record_login();
+    void record_logout();
+
+    QString TillCode() const { return m_tillCode; }
+    // The main window once the log-in has opened it.
+    MDIForm1* mainWindow() const { return m_main.get(); }
+    // Replaces what Cancel does after emptying the boxes (ends the program).
+    void setEndProgram(std::function<void()> endProgram) { m_endProgram = std::move(endProgram); }
+
+protected:
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void buildForm();
+    QWidget* buildBoxes();
+    void cmdOK_Click();
+    void logIn();
+    void refuse();
+    void cmdKeyboard_Click();
+    void xcKeyboard1_Keyboard(const QString& KeyPressed);
+    void openMainWindow();
+    QLineEdit* keyboardBox() const;
+    LoginService service() const;
+
+    QComboBox* m_cboUser = nullptr;
+    QLineEdit* m_txtPassword = nullptr;
+    QPushButton* m_cmdOK = nullptr;
+    QPushButton* m_cmdCancel = nullptr;
+    QToolButton* m_cmdKeyboard = nullptr;
+    QLabel* m_lblTeclado = nullptr;
+    xcKeyboard* m_keyboard = nullptr;
+
+    QString m_tillCode;
+    int m_keyboardTarget = 0; // 1 the user box, 2 the password box
+    std::optional<qint64> m_logId;
+    std::unique_ptr<MDIForm1> m_main;
+    std::function<void()> m_endProgram;
+};
+
+} // namespace kavuro
