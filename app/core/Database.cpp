@@ -149,6 +149,7 @@ void Database::closeConnection(const QString& name)
 {
     if (!QSqlDatabase::contains(name))
         return;
+    releasePreparedQueries(name);
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         db.close();

@@ -1,6 +1,9 @@
 #include "Sql.h"
 
+#include <QHash>
 #include <QLoggingCategory>
+
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcSql, "kavuro.sql")
 
@@ -25,6 +28,56 @@ QSqlQuery runSql(const QSqlDatabase& db, const QString& sql, const QVariantMap& 
     if (!query.exec())
         throw AppError::fromSql(query.lastError());
     return query;
+}
+
+namespace {
+
+using PreparedQueries = QHash<QString, std::shared_ptr<QSqlQuery>>;
+
+QHash<QString, PreparedQueries>& preparedByConnection()
+{
+    static QHash<QString, PreparedQueries> cache;
+    return cache;
+}
+
+} // namespace
+
+QSqlQuery& runPrepared(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)
+{
+    auto& queries = preparedByConnection()[db.connectionName()];
+    auto& query = queries[sql];
+    if (!query) {
+        auto prepared = std::make_shared<QSqlQuery>(db);
+        prepared->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        prepared->setForwardOnly(true);
+        if (!prepared->prepare(sql)) {
+            const QSqlError error = prepared->lastError();
+            queries.remove(sql);
+            throw AppError::fromSql(error);
+        }
+        query = std::move(prepared);
+    }
+    query->finish();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        query->bindValue(u':' + it.key(), it.value());
+    if (!query->exec())
+        throw AppError::fromSql(query->lastError());
+    return *query;
+}
+
+qint64 insertReturningKey(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)
+{
+    QSqlQuery& query = runPrepared(db, sql, values);
+    if (!query.next())
+        throw AppError::fromSql(query.lastError());
+    const qint64 key = query.value(0).toLongLong();
+    query.finish(); // an open statement would keep the transaction from committing
+    return key;
+}
+
+void releasePreparedQueries(const QString& connectionName)
+{
+    preparedByConnection().remove(connectionName);
 }
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)

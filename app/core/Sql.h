@@ -12,6 +12,15 @@ namespace kavuro {
 // Numbers come back exact (NUMERIC as text). Throws AppError when it fails.
 QSqlQuery runSql(const QSqlDatabase& db, const QString& sql, const QVariantMap& values = {});
 
+// Runs one statement through a prepared query kept for the connection, for
+// paths that run the same statement again and again (a till operation). The
+// returned query is valid until the same statement runs again.
+QSqlQuery& runPrepared(const QSqlDatabase& db, const QString& sql, const QVariantMap& values);
+// Runs a prepared "INSERT … RETURNING key" and returns the new row's key.
+qint64 insertReturningKey(const QSqlDatabase& db, const QString& sql, const QVariantMap& values);
+// Forgets the prepared queries of a connection; called before it closes.
+void releasePreparedQueries(const QString& connectionName);
+
 // Runs a statement and returns the first column of its first row (invalid when none).
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantMap& values = {});
 
