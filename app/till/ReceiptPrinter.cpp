@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QStringList>
 
 Q_LOGGING_CATEGORY(lcReceipt, "kavuro.till.receipt")
@@ -51,6 +52,11 @@ bool printLines(QPrinter& printer, const QStringList& lines)
 bool ReceiptPrinter::print(const QString& receiptText, const QString& printerName)
 {
     try {
+        // Qt quietly prints elsewhere when asked for a printer that is not installed.
+        if (!printerName.isEmpty() && QPrinterInfo::printerInfo(printerName).isNull()) {
+            qCWarning(lcReceipt) << "no printer named" << printerName;
+            return false;
+        }
         QPrinter printer(QPrinter::HighResolution);
         if (!printerName.isEmpty())
             printer.setPrinterName(printerName);
