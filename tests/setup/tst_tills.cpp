@@ -331,11 +331,11 @@ void tst_tills::printDialogListsTheCupsQueue()
     if (queue.isEmpty())
         QSKIP("no test CUPS queue (scripts/lib/cups.sh)");
     TillsFixture fx;
-    QtDialogs real;
-    Session::current().setDialogs(&real);
     frmImpresoras screen(fx.config(), kTillCode);
     screen.setCaja(kTillCode);
     screen.show();
+    QtDialogs real;
+    Session::current().setDialogs(&real);
 
     // The desktop's printer dialog runs its own loop: pick the queue from its
     // list and accept it from inside that loop.

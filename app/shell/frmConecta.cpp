@@ -1,0 +1,160 @@
+#include "frmConecta.h"
+
+#include "ui_frmConecta.h"
+
+#include "Database.h"
+#include "Dialogs.h"
+#include "Errors.h"
+#include "Session.h"
+#include "frmAyudaConecta.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+
+namespace kavuro {
+
+namespace {
+
+const QString kScreen = QStringLiteral("frmConecta");
+// SQLite files keep the .mdb name of the program's files; other SQLite names are accepted too.
+const QString kFileFilter =
+    QStringLiteral("Base de datos SQLite (*.mdb *.sqlite *.db)|*.mdb;*.sqlite;*.db|Todos los archivos (*)|*|");
+const QString kRestartMessage =
+    QStringLiteral("Para que los cambios tengan efecto el sistema se cerrara, Favor de reiniciarlo");
+const QString kNoSecretStore =
+    QStringLiteral("No hay un almacén de contraseñas disponible en este equipo: la contraseña del servidor no se "
+                   "guardó y se pedirá al conectar.");
+
+void placeTopLeft(QWidget* window)
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window->move(screen->availableGeometry().topLeft());
+}
+
+} // namespace
+
+frmConecta::frmConecta(Database& database, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::frmConecta>()), m_database(database)
+{
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_ui->cmdHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(m_ui->optJet4, &QRadioButton::clicked, this, [this] { setServerMode(false); });
+    connect(m_ui->optSQL, &QRadioButton::clicked, this, [this] { setServerMode(true); });
+    connect(m_ui->cmdBrowse, &QPushButton::clicked, this, &frmConecta::browse);
+    connect(m_ui->cmdHelp, &QToolButton::clicked, this, &frmConecta::showHelp);
+    connect(m_ui->cmdAyuda, &QPushButton::clicked, this, &frmConecta::showHelp);
+    connect(m_ui->cmdOk, &QPushButton::clicked, this, &frmConecta::save);
+    connect(m_ui->cmdCancel, &QPushButton::clicked, this, &frmConecta::cancel);
+
+    placeTopLeft(this);
+    loadSettings();
+}
+
+frmConecta::~frmConecta() = default;
+
+ConnectionSettings frmConecta::settings() const
+{
+    return ConnectionSettings(m_database.config(), m_database.secrets());
+}
+
+void frmConecta::loadSettings()
+{
+    runGuarded(kScreen, QStringLiteral("Form_Load"), [this] {
+        const ConnectionSettings store = settings();
+        const ConnectionForm stored = store.load();
+        m_ui->txtPath->setText(stored.accessPath);
+        m_ui->txtServer->setText(stored.server);
+        m_ui->txtSQLBase->setText(stored.catalog);
+        m_ui->txtSQLUser->setText(stored.user);
+        // The stored password is never shown; an empty box keeps it.
+        if (!stored.server.isEmpty() && store.hasStoredPassword(stored))
+            m_ui->txtSQLPass->setPlaceholderText(QStringLiteral("(guardada)"));
+    });
+    // The file option is selected whatever the stored choice says.
+    m_ui->optJet4->setChecked(true);
+    setServerMode(false);
+}
+
+void frmConecta::setServerMode(bool server)
+{
+    m_ui->txtPath->setEnabled(!server);
+    m_ui->cmdBrowse->setEnabled(!server);
+    for (QLineEdit* box : {m_ui->txtServer, m_ui->txtSQLBase, m_ui->txtSQLUser, m_ui->txtSQLPass})
+        box->setEnabled(server);
+}
+
+void frmConecta::browse()
+{
+    const QString chosen = Session::current().dialogs().openFileName(
+        QStringLiteral("Buscar"), kFileFilter, m_database.folder().path());
+    // A cancelled dialog leaves the path as it was.
+    if (!chosen.isEmpty())
+        m_ui->txtPath->setText(chosen);
+}
+
+void frmConecta::showHelp()
+{
+    frmAyudaConecta help(this);
+    help.exec();
+}
+
+ConnectionForm frmConecta::form() const
+{
+    ConnectionForm typed;
+    typed.sqlServer = m_ui->optSQL->isChecked();
+    typed.accessPath = m_ui->txtPath->text();
+    typed.server = m_ui->txtServer->text();
+    typed.catalog = m_ui->txtSQLBase->text();
+    typed.user = m_ui->txtSQLUser->text();
+    typed.password = m_ui->txtSQLPass->text();
+    return typed;
+}
+
+void frmConecta::save()
+{
+    ConnectionSettings::Outcome outcome = ConnectionSettings::Outcome::EmptyPath;
+    if (!runGuarded(kScreen, QStringLiteral("cmdOk_Click"), [&] { outcome = settings().save(form()); }))
+        return;
+    if (outcome == ConnectionSettings::Outcome::EmptyPath)
+        return;
+    Dialogs& dialogs = Session::current().dialogs();
+    if (outcome == ConnectionSettings::Outcome::SavedWithoutPassword)
+        dialogs.warning(kNoSecretStore);
+    dialogs.information(kRestartMessage);
+    accept();
+    endProgram();
+}
+
+void frmConecta::cancel()
+{
+    reject();
+    // Opened because no main database could be reached: nothing to go back to.
+    if (!m_database.MainConnected())
+        endProgram();
+}
+
+void frmConecta::endProgram()
+{
+    m_database.CloseConfigDatabase();
+    m_database.ShutDownDatabase();
+}
+
+void showConnectionScreenModal(Database& database)
+{
+    frmConecta screen(database);
+    screen.exec();
+}
+
+QWidget* createConnectionScreen(Database& database, QWidget* parent)
+{
+    auto* screen = new frmConecta(database, parent);
+    screen->setAttribute(Qt::WA_DeleteOnClose);
+    screen->setModal(false);
+    return screen;
+}
+
+} // namespace kavuro

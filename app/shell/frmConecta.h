@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ConnectionSettings.h"
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class frmConecta;
+}
+
+namespace kavuro {
+
+class Database;
+
+// The connection settings screen: where the main database is. Saving ends
+// the program, since the new settings only take effect at the next start.
+class frmConecta : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmConecta(Database& database, QWidget* parent = nullptr);
+    ~frmConecta() override;
+
+private:
+    void loadSettings();
+    void setServerMode(bool server);
+    void browse();
+    void showHelp();
+    void save();
+    void cancel();
+    ConnectionForm form() const;
+    ConnectionSettings settings() const;
+    void endProgram();
+
+    std::unique_ptr<Ui::frmConecta> m_ui;
+    Database& m_database;
+};
+
+// At start-up and after the relocation question's "No": modal; "Cancelar"
+// ends the program while no main database is connected.
+void showConnectionScreenModal(Database& database);
+
+// From the main window's "Conexion a datos": a separate window that deletes
+// itself when closed. The caller shows it.
+QWidget* createConnectionScreen(Database& database, QWidget* parent);
+
+} // namespace kavuro
