@@ -5,6 +5,8 @@
 #include "Sql.h"
 #include "StoredDate.h"
 
+#include <QSqlRecord>
+
 namespace kavuro {
 
 namespace {
@@ -65,34 +67,45 @@ bool CardLookup::nipMatches(const QString& storedNip, const QString& typedNip) c
 LookupResult CardLookup::findCard(const QString& typedNumber, const QString& typedNip, const QDate& today) const
 {
     const QString number = cleanCardNumber(typedNumber);
-    QSqlQuery query = runSql(m_db,
-                             QStringLiteral("SELECT CustomerNum, FirstName, LastName, SumAmount, LoyaltyPoint, "
-                                            "AvailableAmount, LastVisited, ExpMode, ExpDate, Active, Boletin "
-                                            "FROM Card WHERE CardSerial = :serial"),
-                             {{QStringLiteral("serial"), number}});
-    if (!query.next())
+    QSqlQuery& query = runPrepared(m_db,
+                                   QStringLiteral("SELECT CustomerNum, FirstName, LastName, SumAmount, LoyaltyPoint, "
+                                                  "AvailableAmount, LastVisited, ExpMode, ExpDate, Active, Boletin "
+                                                  "FROM Card WHERE CardSerial = :serial"),
+                                   {{QStringLiteral("serial"), number}});
+    const bool found = query.next();
+    QVariantList values;
+    for (int i = 0; found && i < query.record().count(); ++i)
+        values << query.value(i);
+    // A statement left open would hold an old snapshot into the next write.
+    query.finish();
+    if (!found)
         return refused(LookupResult::Outcome::NotFound, kNotFound);
+    return judge(number, values, typedNip, today);
+}
 
-    if (m_rules.nipRequired() && !nipMatches(FieldText(query.value(0)), typedNip))
+LookupResult CardLookup::judge(const QString& number, const QVariantList& values, const QString& typedNip,
+                               const QDate& today) const
+{
+    if (m_rules.nipRequired() && !nipMatches(FieldText(values.at(0)), typedNip))
         return refused(LookupResult::Outcome::WrongNip, kWrongNip);
 
-    const QDateTime expires = storedDateTime(query.value(8));
-    if (query.value(7).toInt() == kManualExpiry && expires.isValid() && expires.date() <= today)
+    const QDateTime expires = storedDateTime(values.at(8));
+    if (values.at(7).toInt() == kManualExpiry && expires.isValid() && expires.date() <= today)
         return refused(LookupResult::Outcome::Expired, kExpired);
 
-    if (m_kind == TillKind::Points && !statusValid(query.value(9)))
+    if (m_kind == TillKind::Points && !statusValid(values.at(9)))
         return refused(LookupResult::Outcome::Inactive, kInactive);
-    if (m_kind == TillKind::Wallet && !flagClear(query.value(10)))
+    if (m_kind == TillKind::Wallet && !flagClear(values.at(10)))
         return refused(LookupResult::Outcome::Blacklisted, kBlacklisted);
 
     CardInfo card;
     card.CardSerial = number;
-    card.FirstName = FieldText(query.value(1));
-    card.LastName = FieldText(query.value(2));
-    card.SumAmount = Money::fromVariant(query.value(3));
-    card.LoyaltyPoint = Money::fromVariant(query.value(4));
-    card.AvailableAmount = Money::fromVariant(query.value(5));
-    card.LastVisited = storedDateTime(query.value(6));
+    card.FirstName = FieldText(values.at(1));
+    card.LastName = FieldText(values.at(2));
+    card.SumAmount = Money::fromVariant(values.at(3));
+    card.LoyaltyPoint = Money::fromVariant(values.at(4));
+    card.AvailableAmount = Money::fromVariant(values.at(5));
+    card.LastVisited = storedDateTime(values.at(6));
     card.ExpDate = expires.date();
 
     LookupResult result;

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
 
 #include <optional>
 
@@ -62,6 +63,8 @@ public:
                           const QDate& today = QDate::currentDate()) const;
 
 private:
+    LookupResult judge(const QString& number, const QVariantList& values, const QString& typedNip,
+                       const QDate& today) const;
     bool nipMatches(const QString& storedNip, const QString& typedNip) const;
 
     QSqlDatabase m_db;

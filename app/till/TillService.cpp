@@ -215,13 +215,16 @@ bool TillService::updateCard(const Change& change) const
         sql += QStringLiteral(" AND AvailableAmount >= :needed");
         values.insert(QStringLiteral("needed"), m_dialect.moneyValue(-change.cardWallet));
     }
-    return runSql(m_db, sql, values).numRowsAffected() > 0;
+    QSqlQuery& query = runPrepared(m_db, sql, values);
+    const bool changed = query.numRowsAffected() > 0;
+    query.finish();
+    return changed;
 }
 
 qint64 TillService::insertRow(const Change& change) const
 {
     const QVariant noAmount(QMetaType::fromType<QString>());
-    QSqlQuery query = runSql(
+    return insertReturningKey(
         m_db,
         QStringLiteral("INSERT INTO TransTab (RetailerNum, CardSerial, CustomerNum, Point, SumAmount, Amount, "
                        "PosReceiptNum, AuthorizationNum, Cashier, CashierID) VALUES (:branch, :serial, 'CustomerNum', "
@@ -234,9 +237,6 @@ qint64 TillService::insertRow(const Change& change) const
          {QStringLiteral("receipt"), verbatim(change.receipt)},
          {QStringLiteral("cashier"), m_user.FirstName + u' ' + m_user.LastName},
          {QStringLiteral("cashierId"), m_user.UserId}});
-    if (!query.next())
-        throw AppError(1, QStringLiteral("Error en la Transacción"), ownErrorSource());
-    return query.value(0).toLongLong();
 }
 
 bool TillService::cardExists(const QString& serial) const

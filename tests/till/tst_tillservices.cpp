@@ -205,7 +205,8 @@ void tst_tillservices::lookupFailureShowsNoCard()
     addCard(fx.main(), fx.dialect(), {});
     Till till(fx, TillKind::Points, {});
     QVERIFY(till.lookup.findCard(QStringLiteral("1001"), {}, kToday).shown());
-    runSql(fx.main(), QStringLiteral("ALTER TABLE Card RENAME TO CardMoved"));
+    // The connection drops between two reads.
+    fx.main().close();
     QVERIFY_THROWS_EXCEPTION(AppError, till.lookup.findCard(QStringLiteral("1001"), {}, kToday));
 }
 
