@@ -3,8 +3,10 @@
 #include "SecretStore.h"
 #include "Session.h"
 #include "Startup.h"
+#include "frmLogin.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcMain, "kavuro.main")
@@ -17,6 +19,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Kavuro"));
     QApplication::setOrganizationName(QStringLiteral("Kavuro"));
     installSpanishTranslation(app);
+    // The screens' typeface; Debian ships a look-alike under another name.
+    QFont::insertSubstitution(QStringLiteral("Century Gothic"), QStringLiteral("URW Gothic"));
 
     QtDialogs dialogs;
     Session::current().setDialogs(&dialogs);
@@ -26,13 +30,12 @@ int main(int argc, char* argv[])
     Session::current().setDatabase(&database);
 
     Startup startup(folder, dialogs, database);
-    if (startup.run({}) != Startup::Outcome::Started)
+    std::unique_ptr<frmLogin> login;
+    if (startup.run([&login] { login = frmLogin::showLoginScreen(); }) != Startup::Outcome::Started)
         return 1;
-
-    // The log-in screen and the main window take over from here once they exist;
-    // until then a run ends after connecting.
-    qCInfo(lcMain) << "program folder" << folder.path() << "main database connected:" << database.MainConnected();
-    database.CloseConfigDatabase();
-    database.ShutDownDatabase();
-    return database.MainConnected() ? 0 : 1;
+    qCInfo(lcMain) << "program folder" << folder.path()
+                   << "main database connected:" << database.MainConnected();
+    // From here the run lives in its windows; closing the main window (or
+    // Cancel on the log-in) shuts the databases down and leaves the loop.
+    return QApplication::exec();
 }

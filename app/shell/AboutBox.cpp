@@ -20,9 +20,12 @@ constexpr int kMinor = 0;
 constexpr int kRevision = 0;
 
 // The desktops' system information tools, most likely first.
-const QStringList kSysInfoPrograms = {QStringLiteral("gnome-system-monitor"), QStringLiteral("plasma-systemmonitor"),
-                                      QStringLiteral("ksysguard"), QStringLiteral("xfce4-taskmanager"),
-                                      QStringLiteral("mate-system-monitor"), QStringLiteral("lxtask")};
+const QStringList kSysInfoPrograms = {QStringLiteral("gnome-system-monitor"),
+                                      QStringLiteral("plasma-systemmonitor"),
+                                      QStringLiteral("ksysguard"),
+                                      QStringLiteral("xfce4-taskmanager"),
+                                      QStringLiteral("mate-system-monitor"),
+                                      QStringLiteral("lxtask")};
 
 } // namespace
 
@@ -38,7 +41,8 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     title->setFont(big);
     auto* version = new QLabel(versionText(), this);
     version->setObjectName(QStringLiteral("lblVersion"));
-    auto* description = new QLabel(QStringLiteral("Monedero electrónico y puntos de lealtad para tarjetas de clientes."), this);
+    auto* description = new QLabel(
+        QStringLiteral("Monedero electrónico y puntos de lealtad para tarjetas de clientes."), this);
     description->setObjectName(QStringLiteral("lblDescription"));
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -73,7 +77,8 @@ void AboutBox::startSysInfo()
         if (!path.isEmpty() && QProcess::startDetached(path, {}))
             return;
     }
-    Session::current().dialogs().information(QStringLiteral("System Information Is Unavailable At This Time"));
+    Session::current().dialogs().information(
+        QStringLiteral("System Information Is Unavailable At This Time"));
 }
 
 } // namespace kavuro

@@ -18,14 +18,16 @@ bool ensureAdminPassword(const LoginService& service, Dialogs& dialogs)
         return true;
     for (;;) {
         const auto chosen = dialogs.askText(
-            kTitle, QStringLiteral("Primer ingreso al sistema. Escriba la contraseña del usuario admin:"), true);
+            kTitle, QStringLiteral("Primer ingreso al sistema. Escriba la contraseña del usuario admin:"),
+            true);
         if (!chosen)
             return false;
         if (chosen->isEmpty()) {
             dialogs.warning(QStringLiteral("La contraseña no puede quedar vacía."));
             continue;
         }
-        const auto confirmed = dialogs.askText(kTitle, QStringLiteral("Confirme la contraseña del usuario admin:"), true);
+        const auto confirmed =
+            dialogs.askText(kTitle, QStringLiteral("Confirme la contraseña del usuario admin:"), true);
         if (!confirmed)
             return false;
         if (*confirmed != *chosen) {

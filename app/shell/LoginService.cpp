@@ -28,10 +28,11 @@ std::optional<CurrentUserInfo> LoginService::authenticate(const QString& name, c
 {
     // The name is compared exactly as typed; the engine's own comparison
     // decides letter case, as it would for any other lookup.
-    QSqlQuery query = runSql(m_main,
-                             QStringLiteral("SELECT ID, Password, FirstName, LastName, Type, OperatorNum, "
-                                            "RetailerNum, POSNum FROM Operator WHERE OperatorNum = :name ORDER BY ID"),
-                             {{QStringLiteral("name"), name}});
+    QSqlQuery query =
+        runSql(m_main,
+               QStringLiteral("SELECT ID, Password, FirstName, LastName, Type, OperatorNum, "
+                              "RetailerNum, POSNum FROM Operator WHERE OperatorNum = :name ORDER BY ID"),
+               {{QStringLiteral("name"), name}});
     while (query.next()) {
         if (!password::verify(query.value(1).toString(), password))
             continue;
@@ -75,11 +76,11 @@ bool LoginService::tillRowExists(const QString& tillCode) const
 
 qint64 LoginService::recordLogin(const QString& loginName, const QDateTime& loginTime) const
 {
-    QSqlQuery query = runSql(m_main,
-                             QStringLiteral("INSERT INTO tblUsersLog (LibrarianID, LoginEntrada) "
-                                            "VALUES (:name, :entrada) RETURNING LogID"),
-                             {{QStringLiteral("name"), loginName},
-                              {QStringLiteral("entrada"), userLogText(loginTime)}});
+    QSqlQuery query =
+        runSql(m_main,
+               QStringLiteral("INSERT INTO tblUsersLog (LibrarianID, LoginEntrada) "
+                              "VALUES (:name, :entrada) RETURNING LogID"),
+               {{QStringLiteral("name"), loginName}, {QStringLiteral("entrada"), userLogText(loginTime)}});
     if (!query.next())
         throw AppError(1, QStringLiteral("No se obtuvo la clave del registro de ingreso."), ownErrorSource());
     return query.value(0).toLongLong();
@@ -87,8 +88,9 @@ qint64 LoginService::recordLogin(const QString& loginName, const QDateTime& logi
 
 bool LoginService::recordLogout(qint64 logId, const QDateTime& logoutTime) const
 {
-    QSqlQuery query = runSql(m_main, QStringLiteral("UPDATE tblUsersLog SET LogoutSalida = :salida WHERE LogID = :id"),
-                             {{QStringLiteral("salida"), userLogText(logoutTime)}, {QStringLiteral("id"), logId}});
+    QSqlQuery query =
+        runSql(m_main, QStringLiteral("UPDATE tblUsersLog SET LogoutSalida = :salida WHERE LogID = :id"),
+               {{QStringLiteral("salida"), userLogText(logoutTime)}, {QStringLiteral("id"), logId}});
     return query.numRowsAffected() == 1;
 }
 

@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QStringList>
-
 #include <optional>
 
 namespace kavuro {

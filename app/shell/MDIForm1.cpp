@@ -54,14 +54,23 @@ const QStringList kPanelTexts = {QString(),
 // Our icons for the navigation bar's icon numbers.
 QIcon navigationIcon(int index, bool group)
 {
-    static const QHash<int, QStyle::StandardPixmap> groupIcons = {
-        {1, QStyle::SP_FileDialogDetailedView}, {3, QStyle::SP_ComputerIcon}, {4, QStyle::SP_DriveHDIcon},
-        {5, QStyle::SP_DialogHelpButton},       {6, QStyle::SP_FileDialogListView}, {12, QStyle::SP_DirHomeIcon}};
-    static const QHash<int, QStyle::StandardPixmap> itemIcons = {
-        {0, QStyle::SP_FileIcon},           {3, QStyle::SP_DialogSaveButton},    {12, QStyle::SP_DriveHDIcon},
-        {15, QStyle::SP_DriveNetIcon},      {18, QStyle::SP_FileDialogContentsView}, {19, QStyle::SP_FileDialogInfoView},
-        {22, QStyle::SP_FileDialogNewFolder}, {25, QStyle::SP_DialogHelpButton}, {37, QStyle::SP_DirHomeIcon},
-        {39, QStyle::SP_DriveNetIcon},      {41, QStyle::SP_DialogYesButton}};
+    static const QHash<int, QStyle::StandardPixmap> groupIcons = {{1, QStyle::SP_FileDialogDetailedView},
+                                                                  {3, QStyle::SP_ComputerIcon},
+                                                                  {4, QStyle::SP_DriveHDIcon},
+                                                                  {5, QStyle::SP_DialogHelpButton},
+                                                                  {6, QStyle::SP_FileDialogListView},
+                                                                  {12, QStyle::SP_DirHomeIcon}};
+    static const QHash<int, QStyle::StandardPixmap> itemIcons = {{0, QStyle::SP_FileIcon},
+                                                                 {3, QStyle::SP_DialogSaveButton},
+                                                                 {12, QStyle::SP_DriveHDIcon},
+                                                                 {15, QStyle::SP_DriveNetIcon},
+                                                                 {18, QStyle::SP_FileDialogContentsView},
+                                                                 {19, QStyle::SP_FileDialogInfoView},
+                                                                 {22, QStyle::SP_FileDialogNewFolder},
+                                                                 {25, QStyle::SP_DialogHelpButton},
+                                                                 {37, QStyle::SP_DirHomeIcon},
+                                                                 {39, QStyle::SP_DriveNetIcon},
+                                                                 {41, QStyle::SP_DialogYesButton}};
     const auto& icons = group ? groupIcons : itemIcons;
     return QApplication::style()->standardIcon(icons.value(index, QStyle::SP_FileIcon));
 }
@@ -148,7 +157,8 @@ void MDIForm1::buildToolbar()
         m_commands << action;
     }
     toolbar->addSeparator();
-    QAction* exit = toolbar->addAction(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Salir"));
+    QAction* exit =
+        toolbar->addAction(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Salir"));
     exit->setObjectName(QStringLiteral("lcmdCloseApp"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
 }
@@ -187,10 +197,9 @@ void MDIForm1::MDIForm_Load()
     // never shows a user more than the role allows.
     applyRole();
     if (number != 0)
-        Session::current().dialogs().message(QStringLiteral("Error %1 (%2)  MDIForm_Load de Formulario MDIForm1")
-                                                 .arg(number)
-                                                 .arg(description),
-                                             MessageIcon::None, appTitle(), MessageButtons::Ok);
+        Session::current().dialogs().message(
+            QStringLiteral("Error %1 (%2)  MDIForm_Load de Formulario MDIForm1").arg(number).arg(description),
+            MessageIcon::None, appTitle(), MessageButtons::Ok);
 }
 
 void MDIForm1::buildNavigation(bool pointsOnly)
@@ -198,7 +207,8 @@ void MDIForm1::buildNavigation(bool pointsOnly)
     for (const NavigationGroup& group : navigationContents(pointsOnly)) {
         m_navigation->addGroup(group.key, group.title, group.hint, navigationIcon(group.icon, true));
         for (const NavigationItem& item : group.items)
-            m_navigation->addItem(group.key, item.key, item.caption, item.hint, navigationIcon(item.icon, false));
+            m_navigation->addItem(group.key, item.key, item.caption, item.hint,
+                                  navigationIcon(item.icon, false));
     }
 }
 
@@ -323,7 +333,8 @@ void MDIForm1::openManual()
 {
     const QUrl address(settings::value(QStringLiteral("ManualWeb"), kDefaultManual));
     if (!Session::current().dialogs().openWithAssociatedProgram(address))
-        Session::current().dialogs().warning(QStringLiteral("No se pudo abrir el manual en ") + address.toString());
+        Session::current().dialogs().warning(QStringLiteral("No se pudo abrir el manual en ") +
+                                             address.toString());
 }
 
 void MDIForm1::showAbout()

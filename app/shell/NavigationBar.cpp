@@ -15,7 +15,8 @@ const QString kStyle = QStringLiteral(
     "kavuro--NavigationBar, #navigationContent { background: white; border: none; }"
     "QToolButton#groupTitle { border: 1px solid #7f9db9; border-top-left-radius: 6px;"
     "  border-top-right-radius: 6px; padding: 4px 6px; font-weight: bold; color: #1c3f94;"
-    "  background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #ffffff, stop:1 #c6d3f7); text-align: left; }"
+    "  background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #ffffff, stop:1 #c6d3f7); text-align: "
+    "left; }"
     "QToolButton#groupTitle:hover { color: #3c6ee8; }"
     "QWidget#groupBody { background: #eef3ff; border: 1px solid #7f9db9; border-top: none; }"
     "QWidget#groupBody QToolButton { border: none; background: transparent; color: #1c3f94; padding: 3px 8px;"
@@ -117,7 +118,8 @@ void NavigationBar::clearGroups()
 void NavigationBar::setExpanded(const QString& groupKey, bool expanded)
 {
     if (QWidget* frame = group(groupKey))
-        frame->findChild<QToolButton*>(QLatin1String(kGroupTitle), Qt::FindDirectChildrenOnly)->setChecked(expanded);
+        frame->findChild<QToolButton*>(QLatin1String(kGroupTitle), Qt::FindDirectChildrenOnly)
+            ->setChecked(expanded);
 }
 
 QStringList NavigationBar::groupKeys() const
@@ -166,7 +168,8 @@ QWidget* NavigationBar::group(const QString& key) const
 QWidget* NavigationBar::itemBody(const QString& groupKey) const
 {
     QWidget* frame = group(groupKey);
-    return frame ? frame->findChild<QWidget*>(QLatin1String(kGroupBody), Qt::FindDirectChildrenOnly) : nullptr;
+    return frame ? frame->findChild<QWidget*>(QLatin1String(kGroupBody), Qt::FindDirectChildrenOnly)
+                 : nullptr;
 }
 
 QToolButton* NavigationBar::item(const QString& key) const

@@ -6,8 +6,11 @@ namespace {
 
 NavigationGroup walletGroup(bool pointsOnly)
 {
-    NavigationGroup group{QStringLiteral("MONEDEROS"), QStringLiteral("Monederos"),
-                          QStringLiteral("Agregar Valor a Tarjeta."), 4, {}};
+    NavigationGroup group{QStringLiteral("MONEDEROS"),
+                          QStringLiteral("Monederos"),
+                          QStringLiteral("Agregar Valor a Tarjeta."),
+                          4,
+                          {}};
     if (pointsOnly) {
         group.items << NavigationItem{QStringLiteral("PUNTOS"), QStringLiteral("Puntos de Lealtad"), 41,
                                       QStringLiteral("Agrega y descuenta Puntos de la Tarjeta de Lealtad.")};
@@ -41,20 +44,22 @@ QList<NavigationGroup> navigationContents(bool pointsOnly)
                               12,
                               {{QStringLiteral("ALTACLIENTE"), QStringLiteral("Alta de Clientes"), 22,
                                 QStringLiteral("Captura y entrega de Tarjetas a Nuevos Clientes.")}}};
-    groups << NavigationGroup{QStringLiteral("CONFIG"),
-                              QStringLiteral("Configuración"),
-                              QStringLiteral("Accesos al sistema y usuarios."),
-                              6,
-                              {{QStringLiteral("ALTAUSERS"), QStringLiteral("Alta Usuarios"), 37, QString()},
-                               {QStringLiteral("CONEXION"), QStringLiteral("Conexion a datos"), 39, QString()},
-                               {QStringLiteral("RESPALDO"), QStringLiteral("Respaldo de datos"), 3, QString()},
-                               {QStringLiteral("IMPRESORAS"), QStringLiteral("Config. Impresoras"), 15, QString()}}};
-    groups << NavigationGroup{QStringLiteral("REPORTES"),
-                              QStringLiteral("Reportes"),
-                              QString(),
-                              1,
-                              {{QStringLiteral("LISTAREPORTES"), QStringLiteral("Lista de Reportes"), 19, QString()},
-                               {QStringLiteral("EMAILREPORTE"), QStringLiteral("Email Movimientos"), 19, QString()}}};
+    groups << NavigationGroup{
+        QStringLiteral("CONFIG"),
+        QStringLiteral("Configuración"),
+        QStringLiteral("Accesos al sistema y usuarios."),
+        6,
+        {{QStringLiteral("ALTAUSERS"), QStringLiteral("Alta Usuarios"), 37, QString()},
+         {QStringLiteral("CONEXION"), QStringLiteral("Conexion a datos"), 39, QString()},
+         {QStringLiteral("RESPALDO"), QStringLiteral("Respaldo de datos"), 3, QString()},
+         {QStringLiteral("IMPRESORAS"), QStringLiteral("Config. Impresoras"), 15, QString()}}};
+    groups << NavigationGroup{
+        QStringLiteral("REPORTES"),
+        QStringLiteral("Reportes"),
+        QString(),
+        1,
+        {{QStringLiteral("LISTAREPORTES"), QStringLiteral("Lista de Reportes"), 19, QString()},
+         {QStringLiteral("EMAILREPORTE"), QStringLiteral("Email Movimientos"), 19, QString()}}};
     groups << NavigationGroup{QStringLiteral("AYUDA"),
                               QStringLiteral("Ayuda"),
                               QString(),

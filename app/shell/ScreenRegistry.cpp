@@ -8,7 +8,8 @@ ScreenRegistry& ScreenRegistry::instance()
     return registry;
 }
 
-void ScreenRegistry::add(const QString& key, ScreenKind kind, std::function<QWidget*(QWidget* mainWindow)> create)
+void ScreenRegistry::add(const QString& key, ScreenKind kind,
+                         std::function<QWidget*(QWidget* mainWindow)> create)
 {
     m_entries.insert(key, ScreenEntry{kind, std::move(create)});
 }

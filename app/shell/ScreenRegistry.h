@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QString>
-
 #include <functional>
 
 class QWidget;
@@ -11,7 +10,11 @@ namespace kavuro {
 
 // How a screen is shown: inside the main window (one child at a time, taking
 // part in the toolbar commands) or as a separate window above it.
-enum class ScreenKind { Child, Window };
+enum class ScreenKind
+{
+    Child,
+    Window
+};
 
 struct ScreenEntry
 {

@@ -12,8 +12,8 @@ QString tillCodeForMachineId(const QByteArray& machineId)
 {
     if (machineId.trimmed().isEmpty())
         return QString();
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArrayLiteral("Kavuro till code:") + machineId.trimmed(), QCryptographicHash::Sha256);
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArrayLiteral("Kavuro till code:") + machineId.trimmed(), QCryptographicHash::Sha256);
     return QString::fromLatin1(digest.toHex().toUpper().left(16));
 }
 

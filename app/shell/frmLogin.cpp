@@ -9,8 +9,6 @@
 #include "ShellHooks.h"
 #include "TillCode.h"
 
-#include <xcKeyboard.h>
-
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -20,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
+#include <xcKeyboard.h>
 
 namespace kavuro {
 
@@ -76,8 +75,9 @@ std::unique_ptr<frmLogin> frmLogin::showLoginScreen()
     Session& session = Session::current();
     if (session.hasDatabase() && session.database().MainConnected()) {
         runGuarded(QStringLiteral("frmLogin"), QStringLiteral("Form_Load"), [&] {
-            ensureAdminPassword(LoginService(session.database().MainConnection(), session.database().ConfigConnection()),
-                                session.dialogs());
+            ensureAdminPassword(
+                LoginService(session.database().MainConnection(), session.database().ConfigConnection()),
+                session.dialogs());
         });
     }
     auto login = std::make_unique<frmLogin>();
@@ -202,8 +202,9 @@ void frmLogin::logIn()
 
 void frmLogin::refuse()
 {
-    Session::current().dialogs().message(QStringLiteral("Claves Eqivocadas intente de nuevo!"), MessageIcon::Critical,
-                                         QStringLiteral("Confirmación"), MessageButtons::Ok);
+    Session::current().dialogs().message(QStringLiteral("Claves Eqivocadas intente de nuevo!"),
+                                         MessageIcon::Critical, QStringLiteral("Confirmación"),
+                                         MessageButtons::Ok);
     m_cboUser->setEditText(QString());
     m_txtPassword->clear();
 }
@@ -251,7 +252,8 @@ void frmLogin::record_logout()
     }
     Session::current().dialogs().message(
         user.LoginName + QStringLiteral(" a salido exitosamente del sistema."), MessageIcon::Information,
-        QStringLiteral("Hora de Salida: ") + QLocale::system().toString(user.LogoutTime, QLocale::ShortFormat),
+        QStringLiteral("Hora de Salida: ") +
+            QLocale::system().toString(user.LogoutTime, QLocale::ShortFormat),
         MessageButtons::Ok);
 }
 

@@ -20,9 +20,11 @@ ShellFixture::ShellFixture(bool withTillRow) : m_now(QDate(2026, 12, 5), QTime(9
     Session::current().TillCode = computeTillCode();
     ShellHooks::instance() = {};
     ShellHooks::instance().now = [this] { return m_now; };
-    LoginService(main(), m_fx.database().ConfigConnection()).setAdminPassword(password::hash(QStringLiteral("clave")));
+    LoginService(main(), m_fx.database().ConfigConnection())
+        .setAdminPassword(password::hash(QStringLiteral("clave")));
     if (withTillRow)
-        runSql(m_fx.database().ConfigConnection(), QStringLiteral("INSERT INTO Impresoras_Tabla (CajaNombre) VALUES (:c)"),
+        runSql(m_fx.database().ConfigConnection(),
+               QStringLiteral("INSERT INTO Impresoras_Tabla (CajaNombre) VALUES (:c)"),
                {{QStringLiteral("c"), computeTillCode()}});
 }
 
@@ -36,7 +38,9 @@ ShellFixture::~ShellFixture()
 void ShellFixture::addUser(const QString& name, const QString& password, const QString& role)
 {
     runSql(main(), QStringLiteral("INSERT INTO Operator (OperatorNum, Password, Type) VALUES (:n, :p, :r)"),
-           {{QStringLiteral("n"), name}, {QStringLiteral("p"), password::hash(password)}, {QStringLiteral("r"), role}});
+           {{QStringLiteral("n"), name},
+            {QStringLiteral("p"), password::hash(password)},
+            {QStringLiteral("r"), role}});
 }
 
 void ShellFixture::becomeUser(const QString& role)

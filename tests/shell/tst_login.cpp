@@ -5,8 +5,6 @@
 #include "Sql.h"
 #include "frmLogin.h"
 
-#include <xcKeyboard.h>
-
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
@@ -14,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <xcKeyboard.h>
 
 using namespace kavuro;
 using namespace kavuro::test;
@@ -85,11 +84,16 @@ void tst_login::refusedLogin_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
-    QTest::newRow("wrong password") << "admin" << "Clave";
-    QTest::newRow("unknown user") << "nadie" << "clave";
-    QTest::newRow("apostrophe in the user") << "admin' --" << "x";
-    QTest::newRow("apostrophe in the password") << "admin" << "' OR '1'='1";
-    QTest::newRow("user in upper case") << "ADMIN" << "clave";
+    QTest::newRow("wrong password") << "admin"
+                                    << "Clave";
+    QTest::newRow("unknown user") << "nadie"
+                                  << "clave";
+    QTest::newRow("apostrophe in the user") << "admin' --"
+                                            << "x";
+    QTest::newRow("apostrophe in the password") << "admin"
+                                                << "' OR '1'='1";
+    QTest::newRow("user in upper case") << "ADMIN"
+                                        << "clave";
 }
 
 void tst_login::refusedLogin()
@@ -140,7 +144,8 @@ void tst_login::enterInPasswordLogsInAndRecordsTheMinute()
     QCOMPARE(user.Role, QStringLiteral("Cashier"));
     QCOMPARE(user.LoginTime, QDateTime(QDate(2026, 12, 5), QTime(9, 7)));
     QCOMPARE(userLogRows(shell), 1);
-    QSqlQuery row = runSql(shell.main(), QStringLiteral("SELECT LibrarianID, LoginEntrada, LogoutSalida FROM tblUsersLog"));
+    QSqlQuery row = runSql(shell.main(),
+                           QStringLiteral("SELECT LibrarianID, LoginEntrada, LogoutSalida FROM tblUsersLog"));
     QVERIFY(row.next());
     QCOMPARE(row.value(0).toString(), QStringLiteral("cajero1"));
     QCOMPARE(row.value(1).toString(), QStringLiteral("12/5/26 9:07"));

@@ -25,7 +25,10 @@ const QStringList kAllGroups = {"EMPRESA", "MONEDEROS", "TARJETASNEW", "CONFIG",
 class RecordingChild : public ChildScreen
 {
 public:
-    explicit RecordingChild(QStringList* log) : m_log(log) { SetToolbarButtons(true, true, true, true, true); }
+    explicit RecordingChild(QStringList* log) : m_log(log)
+    {
+        SetToolbarButtons(true, true, true, true, true);
+    }
     void CommandPass(const QString& srcPerformWhat) override
     {
         *m_log << srcPerformWhat;
@@ -57,12 +60,14 @@ struct TestScreens
     void child(const QString& key)
     {
         keys << key;
-        ScreenRegistry::instance().add(key, ScreenKind::Child, [this](QWidget*) { return new RecordingChild(&commands); });
+        ScreenRegistry::instance().add(key, ScreenKind::Child,
+                                       [this](QWidget*) { return new RecordingChild(&commands); });
     }
     void window(const QString& key)
     {
         keys << key;
-        ScreenRegistry::instance().add(key, ScreenKind::Window, [](QWidget* main) { return new QWidget(main); });
+        ScreenRegistry::instance().add(key, ScreenKind::Window,
+                                       [](QWidget* main) { return new QWidget(main); });
     }
     ~TestScreens()
     {
@@ -96,7 +101,8 @@ void tst_mainwindow::roleSeesItsGroups_data()
 {
     QTest::addColumn<QString>("role");
     QTest::addColumn<QStringList>("groups");
-    QTest::newRow("Admin") << "Admin" << QStringList{"MONEDEROS", "TARJETASNEW", "CONFIG", "REPORTES", "AYUDA"};
+    QTest::newRow("Admin") << "Admin"
+                           << QStringList{"MONEDEROS", "TARJETASNEW", "CONFIG", "REPORTES", "AYUDA"};
     QTest::newRow("Manager") << "Manager" << QStringList{"MONEDEROS", "REPORTES", "AYUDA"};
     QTest::newRow("Cashier") << "Cashier" << QStringList{"MONEDEROS", "AYUDA"};
     QTest::newRow("Company") << "Company" << kAllGroups;
@@ -178,7 +184,8 @@ void tst_mainwindow::unreadableSettingsStillLimitTheRole()
     QCOMPARE(shell.dialogs().messages.size(), 1);
     const auto& message = shell.dialogs().messages.first();
     QVERIFY2(message.text.startsWith(QLatin1String("Error ")), qPrintable(message.text));
-    QVERIFY2(message.text.endsWith(QLatin1String(")  MDIForm_Load de Formulario MDIForm1")), qPrintable(message.text));
+    QVERIFY2(message.text.endsWith(QLatin1String(")  MDIForm_Load de Formulario MDIForm1")),
+             qPrintable(message.text));
     QCOMPARE(message.buttons, MessageButtons::Ok);
     for (const QString& key : window.navigationBar()->groupKeys())
         QVERIFY2(key == QLatin1String("MONEDEROS") || key == QLatin1String("AYUDA"), qPrintable(key));
@@ -249,10 +256,11 @@ void tst_mainwindow::itemsWithoutScreenAndManual()
     click(window, QStringLiteral("ALTAUSERS"));
 
     click(window, QStringLiteral("MANUAL"));
-    QCOMPARE(shell.dialogs().openedUrls, (QList<QUrl>{QUrl(QStringLiteral("https://manual.example.test/kavuro"))}));
+    QCOMPARE(shell.dialogs().openedUrls,
+             (QList<QUrl>{QUrl(QStringLiteral("https://manual.example.test/kavuro"))}));
     QCOMPARE(window.childScreens().size(), 1); // the manual closes no screen
 
-    click(window, QStringLiteral("FORMA")); // no company screen registered
+    click(window, QStringLiteral("FORMA"));    // no company screen registered
     click(window, QStringLiteral("CONEXION")); // no connection screen hooked
     QCOMPARE(window.childScreens().size(), 0);
     QVERIFY(shell.dialogs().messages.isEmpty());
@@ -264,8 +272,9 @@ void tst_mainwindow::closingAsksThenRecordsTheLogout()
     QVERIFY(shell.ready());
     const QString mainFile = shell.mainFile();
     // An earlier run of the same user in the same minute left an open row.
-    const qint64 earlier = LoginService(shell.main(), shell.database().ConfigConnection())
-                               .recordLogin(QStringLiteral("admin"), QDateTime(QDate(2026, 12, 5), QTime(9, 7)));
+    const qint64 earlier =
+        LoginService(shell.main(), shell.database().ConfigConnection())
+            .recordLogin(QStringLiteral("admin"), QDateTime(QDate(2026, 12, 5), QTime(9, 7)));
     frmLogin login;
     login.show();
     login.findChild<QComboBox*>(QStringLiteral("cboUser"))->setEditText(QStringLiteral("admin"));
@@ -284,7 +293,8 @@ void tst_mainwindow::closingAsksThenRecordsTheLogout()
     QCOMPARE(question.buttons, MessageButtons::YesNo);
     QVERIFY(window->isVisible());
     QVERIFY(Session::current().database().MainConnected());
-    QVERIFY(scalar(shell.main(), QStringLiteral("SELECT COUNT(*) FROM tblUsersLog WHERE LogoutSalida IS NOT NULL"))
+    QVERIFY(scalar(shell.main(),
+                   QStringLiteral("SELECT COUNT(*) FROM tblUsersLog WHERE LogoutSalida IS NOT NULL"))
                 .toInt() == 0);
 
     shell.dialogs().clear();
@@ -305,8 +315,9 @@ void tst_mainwindow::closingAsksThenRecordsTheLogout()
         QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
         check.setDatabaseName(mainFile);
         QVERIFY(check.open());
-        QSqlQuery rows = runSql(check, QStringLiteral("SELECT LogID, LoginEntrada, LogoutSalida FROM tblUsersLog "
-                                                      "ORDER BY LogID"));
+        QSqlQuery rows =
+            runSql(check, QStringLiteral("SELECT LogID, LoginEntrada, LogoutSalida FROM tblUsersLog "
+                                         "ORDER BY LogID"));
         QVERIFY(rows.next());
         QCOMPARE(rows.value(0).toLongLong(), earlier);
         QVERIFY(rows.value(2).isNull());

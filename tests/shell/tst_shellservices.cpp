@@ -16,9 +16,12 @@ namespace {
 void addUser(const QSqlDatabase& db, const QString& name, const QVariant& passwordHash, const QString& role)
 {
     runSql(db,
-           QStringLiteral("INSERT INTO Operator (OperatorNum, Password, Type, FirstName, LastName, RetailerNum, POSNum) "
-                          "VALUES (:name, :password, :role, ' Ana ', 'Pérez', ' Sucursal Centro ', '3')"),
-           {{QStringLiteral("name"), name}, {QStringLiteral("password"), passwordHash}, {QStringLiteral("role"), role}});
+           QStringLiteral(
+               "INSERT INTO Operator (OperatorNum, Password, Type, FirstName, LastName, RetailerNum, POSNum) "
+               "VALUES (:name, :password, :role, ' Ana ', 'Pérez', ' Sucursal Centro ', '3')"),
+           {{QStringLiteral("name"), name},
+            {QStringLiteral("password"), passwordHash},
+            {QStringLiteral("role"), role}});
 }
 
 LoginService serviceOf(EngineFixture& fx)
@@ -57,16 +60,26 @@ void tst_shellservices::authenticate_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("right password") << "cajero1" << "secreto" << true;
-    QTest::newRow("wrong password") << "cajero1" << "Secreto" << false;
-    QTest::newRow("unknown user") << "nadie" << "secreto" << false;
-    QTest::newRow("apostrophes in name and password") << "O'Brien" << "pa'ss" << true;
-    QTest::newRow("injection in the name") << "x' OR '1'='1" << "secreto" << false;
-    QTest::newRow("injection in the password") << "cajero1" << "' OR ''='" << false;
-    QTest::newRow("name in other letter case") << "CAJERO1" << "secreto" << false;
-    QTest::newRow("name with a trailing blank") << "cajero1 " << "secreto" << false;
-    QTest::newRow("user without password") << "admin" << "" << false;
-    QTest::newRow("clear-text password in the table") << "legado" << "legado" << false;
+    QTest::newRow("right password") << "cajero1"
+                                    << "secreto" << true;
+    QTest::newRow("wrong password") << "cajero1"
+                                    << "Secreto" << false;
+    QTest::newRow("unknown user") << "nadie"
+                                  << "secreto" << false;
+    QTest::newRow("apostrophes in name and password") << "O'Brien"
+                                                      << "pa'ss" << true;
+    QTest::newRow("injection in the name") << "x' OR '1'='1"
+                                           << "secreto" << false;
+    QTest::newRow("injection in the password") << "cajero1"
+                                               << "' OR ''='" << false;
+    QTest::newRow("name in other letter case") << "CAJERO1"
+                                               << "secreto" << false;
+    QTest::newRow("name with a trailing blank") << "cajero1 "
+                                                << "secreto" << false;
+    QTest::newRow("user without password") << "admin"
+                                           << "" << false;
+    QTest::newRow("clear-text password in the table") << "legado"
+                                                      << "legado" << false;
 }
 
 void tst_shellservices::authenticate()
@@ -75,8 +88,10 @@ void tst_shellservices::authenticate()
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
     KAVURO_ENGINE_FIXTURE(fx);
-    addUser(fx.main(), QStringLiteral("cajero1"), password::hash(QStringLiteral("secreto")), QStringLiteral("Cashier"));
-    addUser(fx.main(), QStringLiteral("O'Brien"), password::hash(QStringLiteral("pa'ss")), QStringLiteral("Manager"));
+    addUser(fx.main(), QStringLiteral("cajero1"), password::hash(QStringLiteral("secreto")),
+            QStringLiteral("Cashier"));
+    addUser(fx.main(), QStringLiteral("O'Brien"), password::hash(QStringLiteral("pa'ss")),
+            QStringLiteral("Manager"));
     addUser(fx.main(), QStringLiteral("legado"), QStringLiteral("legado"), QStringLiteral("Cashier"));
 
     const auto user = serviceOf(fx).authenticate(name, typed);
@@ -105,8 +120,8 @@ void tst_shellservices::adminChoosesFirstPassword()
     KAVURO_ENGINE_FIXTURE(fx);
     const LoginService service = serviceOf(fx);
     QVERIFY(service.adminNeedsPassword());
-    fx.dialogs().texts << QString() << QStringLiteral("uno") << QStringLiteral("dos") << QStringLiteral("clave")
-                       << QStringLiteral("clave");
+    fx.dialogs().texts << QString() << QStringLiteral("uno") << QStringLiteral("dos")
+                       << QStringLiteral("clave") << QStringLiteral("clave");
 
     QVERIFY(ensureAdminPassword(service, fx.dialogs()));
 
@@ -114,7 +129,8 @@ void tst_shellservices::adminChoosesFirstPassword()
                                                        "Las contraseñas no coinciden. Intente de nuevo."}));
     QVERIFY(fx.dialogs().texts.isEmpty());
     QVERIFY(!service.adminNeedsPassword());
-    const QString stored = scalar(fx.main(), QStringLiteral("SELECT Password FROM Operator WHERE ID = 1")).toString();
+    const QString stored =
+        scalar(fx.main(), QStringLiteral("SELECT Password FROM Operator WHERE ID = 1")).toString();
     QVERIFY(password::isHash(stored));
     QVERIFY(service.authenticate(QStringLiteral("admin"), QStringLiteral("clave")));
     // A second choice (another PC) never replaces the first.
@@ -186,8 +202,9 @@ void tst_shellservices::mainWindowReads()
     runSql(fx.main(), QStringLiteral("DELETE FROM Setting WHERE SettingType = 'ETYPE'"));
     QVERIFY(!service.pointsOnly());
 
-    runSql(fx.main(), QStringLiteral("UPDATE Company SET CompanyName = ' Abarrotes Lupita ', Address = 'Calle 5' "
-                                     "WHERE ID = 1"));
+    runSql(fx.main(),
+           QStringLiteral("UPDATE Company SET CompanyName = ' Abarrotes Lupita ', Address = 'Calle 5' "
+                          "WHERE ID = 1"));
     const CompanyHeaderInfo company = service.readCompany();
     QCOMPARE(company.CompanyName, QStringLiteral(" Abarrotes Lupita "));
     QCOMPARE(company.Address, QStringLiteral("Calle 5"));
