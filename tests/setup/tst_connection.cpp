@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlRecord>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -102,6 +103,7 @@ private Q_SLOTS:
     void emptyPathStoresNothing();
     void saveWithoutRowCreatesIt();
     void passwordWithoutCredentialStore();
+    void savedServerSettingsConnectAtTheNextStart();
     void emptyPasswordKeepsTheStoredOne();
     void cancel_data();
     void cancel();
@@ -288,8 +290,9 @@ void tst_connection::saveWithoutRowCreatesIt()
 void tst_connection::passwordWithoutCredentialStore()
 {
     // No session bus: the desktop's credential store cannot answer.
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kavuro-test-bus");
+    const auto restoreBus = qScopeGuard([&] { qputenv("DBUS_SESSION_BUS_ADDRESS", bus); });
     ConnectionFixture fx(true);
     KeychainSecretStore keychain;
     Database::Hooks hooks;
@@ -313,6 +316,36 @@ void tst_connection::passwordWithoutCredentialStore()
     QCOMPARE(row.value(QStringLiteral("SQLSERVER")).toInt(), 1);
     QCOMPARE(row.value(QStringLiteral("SQLDB")).toString(), QStringLiteral("db.local"));
     QVERIFY(!row.value(QStringLiteral("SQLPASS")).toString().contains(QStringLiteral("s3cr3t")));
+}
+
+void tst_connection::savedServerSettingsConnectAtTheNextStart()
+{
+    const auto server = PgServer::fromEnvironment();
+    if (!server)
+        QSKIP("no test PostgreSQL server (KAVURO_TEST_PG_HOST)");
+    TempPgDatabase catalog(*server);
+    ConnectionFixture fx(true);
+    {
+        frmConecta screen(*fx.database);
+        screen.show();
+        QTest::mouseClick(child<QRadioButton>(&screen, "optSQL"), Qt::LeftButton);
+        typeInto(child<QLineEdit>(&screen, "txtServer"), server->hostAndPort() + u' ');
+        typeInto(child<QLineEdit>(&screen, "txtSQLBase"), catalog.name());
+        typeInto(child<QLineEdit>(&screen, "txtSQLUser"), server->user);
+        typeInto(child<QLineEdit>(&screen, "txtSQLPass"), server->password);
+        QTest::mouseClick(child<QPushButton>(&screen, "cmdOk"), Qt::LeftButton);
+        QCOMPARE(fx.ended, 1);
+    }
+    fx.database.reset();
+
+    // The next start: the same credential store, nobody asked for the password.
+    fx.dialogs->clear();
+    Database next(fx.folder.folder(), *fx.dialogs, fx.secrets);
+    QVERIFY(next.OpenConfigDatabase());
+    next.ReadDatabaseChoice();
+    QVERIFY2(next.MainConnected(), qPrintable(fx.dialogs->messageTexts().join(u'|')));
+    QCOMPARE(next.DatabaseEngine(), u"SQLSERVER"_qs);
+    QVERIFY(fx.dialogs->messages.isEmpty());
 }
 
 void tst_connection::emptyPasswordKeepsTheStoredOne()
