@@ -17,9 +17,9 @@ const QString kTitle = QStringLiteral("Ayuda para conectar a base de datos");
 
 // A picture of the file dialog the user is about to see, taken from a real one
 // so it matches the desktop's look.
-QPixmap fileDialogPicture()
+QPixmap fileDialogPicture(const QString& folder)
 {
-    QFileDialog dialog(nullptr, QStringLiteral("Buscar"));
+    QFileDialog dialog(nullptr, QStringLiteral("Buscar"), folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilter(QStringLiteral("Base de datos SQLite (*.mdb *.sqlite *.db)"));
     dialog.selectFile(QStringLiteral("Kavuro.mdb"));
@@ -41,7 +41,7 @@ QString frmAyudaConecta::helpText()
            installationFolder() + QStringLiteral(" y el nombre de la base de datos es Kavuro.mdb ");
 }
 
-frmAyudaConecta::frmAyudaConecta(QWidget* parent) : QDialog(parent)
+frmAyudaConecta::frmAyudaConecta(const QString& folder, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAyudaConecta"));
     setWindowTitle(kTitle);
@@ -58,7 +58,7 @@ frmAyudaConecta::frmAyudaConecta(QWidget* parent) : QDialog(parent)
 
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("imgDialogo"));
-    picture->setPixmap(fileDialogPicture());
+    picture->setPixmap(fileDialogPicture(folder));
     picture->setAlignment(Qt::AlignCenter);
 
     auto* text = new QLabel(helpText(), this);

@@ -10,7 +10,8 @@ class frmAyudaConecta : public QDialog
     Q_OBJECT
 
 public:
-    explicit frmAyudaConecta(QWidget* parent = nullptr);
+    // folder: where the program's files are, shown in the picture of the file dialog.
+    explicit frmAyudaConecta(const QString& folder, QWidget* parent = nullptr);
 
     // The folder name the installation uses, as the help text quotes it.
     static QString installationFolder();

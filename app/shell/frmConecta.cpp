@@ -10,7 +10,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStyle>
 
 namespace kavuro {
 
@@ -39,7 +38,6 @@ frmConecta::frmConecta(Database& database, QWidget* parent)
 {
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    m_ui->cmdHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_ui->optJet4, &QRadioButton::clicked, this, [this] { setServerMode(false); });
@@ -98,7 +96,7 @@ void frmConecta::browse()
 
 void frmConecta::showHelp()
 {
-    frmAyudaConecta help(this);
+    frmAyudaConecta help(m_database.folder().path(), this);
     help.exec();
 }
 
