@@ -6,6 +6,8 @@
 #include "frmAyudaConecta.h"
 #include "frmConecta.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -104,6 +106,7 @@ private Q_SLOTS:
     void saveWithoutRowCreatesIt();
     void passwordWithoutCredentialStore();
     void savedServerSettingsConnectAtTheNextStart();
+    void passwordInTheDesktopKeyring();
     void emptyPasswordKeepsTheStoredOne();
     void cancel_data();
     void cancel();
@@ -346,6 +349,41 @@ void tst_connection::savedServerSettingsConnectAtTheNextStart()
     QVERIFY2(next.MainConnected(), qPrintable(fx.dialogs->messageTexts().join(u'|')));
     QCOMPARE(next.DatabaseEngine(), u"SQLSERVER"_qs);
     QVERIFY(fx.dialogs->messages.isEmpty());
+}
+
+void tst_connection::passwordInTheDesktopKeyring()
+{
+    // Run by with-keyring.sh on a private bus with an unlocked keyring.
+    if (!qEnvironmentVariableIsSet("KAVURO_TEST_KEYRING"))
+        QSKIP("no desktop keyring (tests/setup/with-keyring.sh)");
+    ConnectionFixture fx(true);
+    KeychainSecretStore keychain;
+    Database::Hooks hooks;
+    hooks.endProgram = [&fx] { ++fx.ended; };
+    Database database(fx.folder.folder(), *fx.dialogs, keychain, hooks);
+    QVERIFY(database.OpenConfigDatabase());
+    const QString password = QStringLiteral("Kv-%1").arg(QDateTime::currentMSecsSinceEpoch());
+    {
+        frmConecta screen(database);
+        screen.show();
+        QTest::mouseClick(child<QRadioButton>(&screen, "optSQL"), Qt::LeftButton);
+        typeInto(child<QLineEdit>(&screen, "txtServer"), u"db.local"_qs);
+        typeInto(child<QLineEdit>(&screen, "txtSQLBase"), u"kavuro"_qs);
+        typeInto(child<QLineEdit>(&screen, "txtSQLUser"), u"caja"_qs);
+        typeInto(child<QLineEdit>(&screen, "txtSQLPass"), password);
+        QTest::mouseClick(child<QPushButton>(&screen, "cmdOk"), Qt::LeftButton);
+    }
+    QCOMPARE(fx.dialogs->messageTexts(), QStringList{kRestart});
+
+    KeychainSecretStore another;
+    DatabaseChoice key;
+    key.sqlDb = u"db.local"_qs;
+    key.sqlCatalog = u"kavuro"_qs;
+    key.sqlUser = u"caja"_qs;
+    QCOMPARE(another.read(serverSecretKey(key)), std::optional<QString>(password));
+    QFile file(fx.folder.file(u"DBase.mdb"_qs));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains(password.toUtf8()));
 }
 
 void tst_connection::emptyPasswordKeepsTheStoredOne()
