@@ -1,0 +1,388 @@
+#include "TillScreen.h"
+
+#include "DecoratedFrame.h"
+#include "Dialogs.h"
+#include "Errors.h"
+#include "ReceiptPrinter.h"
+#include "Session.h"
+#include "Database.h"
+#include "TillRepository.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcTillScreen, "kavuro.till.screen")
+
+namespace kavuro {
+
+namespace {
+
+constexpr int kKeypadLimit = 10;
+constexpr int kStatusPanels = 11;
+
+QLineEdit* lineEdit(const QString& name, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    return edit;
+}
+
+} // namespace
+
+TillScreen::TillScreen(TillKind kind, const QString& screenName, const QString& subject, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_kind(kind), m_screenName(screenName)
+{
+    setObjectName(screenName);
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildCommon(subject);
+}
+
+QLabel* TillScreen::caption(const QString& text, QWidget* parent)
+{
+    return new QLabel(text, parent);
+}
+
+QWidget* TillScreen::withLegend(QPushButton* button, const QString& legend, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(button);
+    auto* label = new QLabel(legend, box);
+    label->setAlignment(Qt::AlignHCenter);
+    column->addWidget(label);
+    return box;
+}
+
+void TillScreen::setFieldColour(QWidget* field, bool next)
+{
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, next ? nextFieldColour() : QColor(Qt::white));
+    field->setPalette(palette);
+}
+
+void TillScreen::buildCommon(const QString& subject)
+{
+    auto* outer = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    outer->addLayout(top, 1);
+
+    auto* left = new QVBoxLayout;
+    top->addLayout(left, 3);
+    auto* header = new QHBoxLayout;
+    m_lblOperador = new QLabel(this);
+    m_lblOperador->setObjectName(QStringLiteral("lblOperador"));
+    m_lblSucursal = new QLabel(this);
+    m_lblSucursal->setObjectName(QStringLiteral("lblSucursal"));
+    for (QLabel* red : {m_lblOperador, m_lblSucursal})
+        red->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    header->addWidget(caption(QStringLiteral("Operador:"), this));
+    header->addWidget(m_lblOperador, 1);
+    header->addWidget(caption(QStringLiteral("Sucursal:"), this));
+    header->addWidget(m_lblSucursal, 1);
+    left->addLayout(header);
+
+    m_form = new QGridLayout;
+    left->addLayout(m_form);
+    m_txtEstatus = lineEdit(QStringLiteral("txtEstatus"), this);
+    m_txtEstatus->setReadOnly(true);
+    m_txtCodigo = lineEdit(QStringLiteral("txtCodigo"), this);
+    m_txtLast = lineEdit(QStringLiteral("txtLast"), this);
+    m_txtLast->setReadOnly(true);
+    m_txtVigencia = lineEdit(QStringLiteral("txtVigencia"), this);
+    m_txtVigencia->setReadOnly(true);
+    m_txtNip = lineEdit(QStringLiteral("txtNip"), this);
+    m_txtNip->setEchoMode(QLineEdit::Password);
+    m_lblNip = caption(QStringLiteral("Nip"), this);
+    m_lblCardName = new QLabel(this);
+    m_lblCardName->setObjectName(QStringLiteral("lblCardName"));
+    m_lblCardName->setStyleSheet(QStringLiteral("font-weight: bold"));
+    m_txtAdd = lineEdit(QStringLiteral("txtAdd"), this);
+    m_txtAdd->setStyleSheet(QStringLiteral("color: red; font-weight: bold; font-size: 12pt"));
+    m_lblReciboNum = new QLabel(this);
+    m_lblReciboNum->setObjectName(QStringLiteral("lblReciboNum"));
+    m_lblReciboNum->hide();
+
+    m_form->addWidget(caption(QStringLiteral("Estatus"), this), 0, 0);
+    m_form->addWidget(m_txtEstatus, 0, 1);
+    m_form->addWidget(m_lblNip, 0, 2);
+    m_form->addWidget(m_txtNip, 0, 3);
+    m_form->addWidget(caption(QStringLiteral("Num.Tarjeta"), this), 1, 0);
+    m_form->addWidget(m_txtCodigo, 1, 1, 1, 3);
+    m_form->addWidget(caption(QStringLiteral("Nombre"), this), 2, 0);
+    m_form->addWidget(m_lblCardName, 2, 1, 1, 3);
+    m_form->addWidget(caption(QStringLiteral("Ultima Visita"), this), 3, 0);
+    m_form->addWidget(m_txtLast, 3, 1);
+    m_form->addWidget(caption(m_kind == TillKind::Points ? QStringLiteral("Expedida:") : QStringLiteral("Vence:"), this),
+                      3, 2);
+    m_form->addWidget(m_txtVigencia, 3, 3);
+
+    m_buttons = new QHBoxLayout;
+    left->addLayout(m_buttons);
+    left->addWidget(buildKeypad());
+    left->addStretch(1);
+
+    auto* outerFrame = new DecoratedFrame(subject, this);
+    auto* receiptFrame = new DecoratedFrame(QStringLiteral("Recibo"), outerFrame);
+    m_txtTicket = new QTextEdit(receiptFrame);
+    m_txtTicket->setObjectName(QStringLiteral("txtTicket"));
+    m_txtTicket->setReadOnly(true);
+    m_txtTicket->setMinimumWidth(340);
+    QFont ticketFont = m_txtTicket->font();
+    ticketFont.setBold(true);
+    ticketFont.setPointSizeF(8.25);
+    m_txtTicket->setFont(ticketFont);
+    receiptFrame->setWidget(m_txtTicket);
+    outerFrame->setWidget(receiptFrame);
+    top->addWidget(outerFrame, 2);
+
+    m_cmdCerrar = new QPushButton(this);
+    m_cmdCerrar->setObjectName(QStringLiteral("cmdCerrar"));
+    connect(m_cmdCerrar, &QPushButton::clicked, this, &QWidget::close);
+
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setSizeGripEnabled(false);
+    for (int i = 0; i < kStatusPanels; ++i) {
+        auto* panel = new QLabel(m_statusBar);
+        panel->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        m_statusBar->addWidget(panel, i == 5 ? 1 : 0);
+        m_panels << panel;
+    }
+    outer->addWidget(m_statusBar);
+}
+
+QWidget* TillScreen::buildKeypad()
+{
+    auto* keypad = new QWidget(this);
+    auto* grid = new QGridLayout(keypad);
+    const QStringList captions{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "."};
+    for (int index = 0; index < captions.size(); ++index) {
+        auto* button = new QPushButton(captions[index], keypad);
+        button->setObjectName(QStringLiteral("cmdDigits_%1").arg(index));
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QPushButton::clicked, this, [this, text = captions[index]] { keypadPressed(text); });
+        grid->addWidget(button, index / 3, index % 3);
+        m_cmdDigits << button;
+    }
+    m_cmdCe = new QPushButton(QStringLiteral("CE"), keypad);
+    m_cmdCe->setObjectName(QStringLiteral("cmdCe"));
+    m_cmdCe->setFocusPolicy(Qt::NoFocus);
+    connect(m_cmdCe, &QPushButton::clicked, m_txtAdd, &QLineEdit::clear);
+    grid->addWidget(m_cmdCe, 3, 2);
+    return keypad;
+}
+
+void TillScreen::keypadPressed(const QString& caption)
+{
+    // Appends whether the box is locked or not, up to ten characters.
+    if (m_txtAdd->text().size() >= kKeypadLimit)
+        return;
+    m_txtAdd->setText(m_txtAdd->text() + caption);
+}
+
+void TillScreen::open()
+{
+    runGuarded(m_screenName, QStringLiteral("Form_Load"), [this] {
+        Database& database = Session::current().database();
+        const QSqlDatabase db = database.MainConnection();
+        m_rules = CompanyRules::read(db);
+        m_lookup = std::make_unique<CardLookup>(db, m_rules, m_kind);
+        m_service = std::make_unique<TillService>(db, database.dialect(), m_rules, Session::current().CurrentUser);
+        m_receipts = std::make_unique<ReceiptBuilder>(db);
+    });
+    if (!m_service) {
+        setEnabled(false);
+        return;
+    }
+    m_txtNip->setVisible(m_rules.nipRequired());
+    m_lblNip->setVisible(m_rules.nipRequired());
+    setFieldColour(m_txtNip, true);
+    m_txtEstatus->setText(QStringLiteral("Scan Card"));
+    setFieldColour(m_txtCodigo, true);
+    selectTillPrinter();
+    const CurrentUserInfo& user = Session::current().CurrentUser;
+    m_lblOperador->setText(user.FirstName);
+    m_lblSucursal->setText(user.Branch);
+    fillStatusBar();
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+    m_txtCodigo->setFocus();
+}
+
+void TillScreen::selectTillPrinter()
+{
+    runGuarded(m_screenName, QStringLiteral("selectTillPrinter"), [this] {
+        const auto till = TillRepository(Session::current().database().ConfigConnection())
+                              .findByCode(Session::current().TillCode);
+        if (!till) {
+            Session::current().dialogs().information(QStringLiteral(" La impresora no se encontro"));
+            return;
+        }
+        // Not installed here: receipts go to the current (default) printer.
+        if (QPrinterInfo::availablePrinterNames().contains(till->impresoraPos))
+            m_printerName = till->impresoraPos;
+    });
+}
+
+void TillScreen::fillStatusBar()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    m_panels[2]->setText(Session::current().CurrentUser.LoginName);
+    m_panels[5]->setText(QLocale::system().toString(now, QLocale::ShortFormat));
+    m_panels[8]->setText(now.toString(QStringLiteral("dd/MM/yyyy")));
+    m_panels[10]->setText(Session::current().TillCode);
+}
+
+bool TillScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        close();
+        return true;
+    case Qt::Key_Down:
+        downPressed();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The screen acts first; Enter then reaches the number box as well.
+        enterPressed();
+        return watched == m_txtCodigo ? codigoKey(key) : true;
+    default:
+        break;
+    }
+    if (watched == m_txtCodigo && !key->text().isEmpty())
+        return codigoKey(key);
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TillScreen::codigoKey(QKeyEvent* key)
+{
+    if (m_txtNip->isVisible() && m_txtNip->text().isEmpty()) {
+        Session::current().dialogs().message(QStringLiteral(" Escriba su numero de Nip y velva a Intentar"),
+                                             MessageIcon::None, appTitle(), MessageButtons::Ok);
+        m_txtCodigo->clear();
+        m_txtCodigo->setFocus();
+        return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        findCard();
+        return true;
+    }
+    return false;
+}
+
+void TillScreen::findCard()
+{
+    if (!m_lookup)
+        return;
+    std::optional<LookupResult> result;
+    // A card is only ever shown from a lookup that read it.
+    forgetCard();
+    runGuarded(m_screenName, QStringLiteral("findCard"),
+               [&] { result = m_lookup->findCard(m_txtCodigo->text(), m_txtNip->text()); });
+    if (!result)
+        return;
+    if (!result->shown()) {
+        result->message.show(Session::current().dialogs());
+        if (result->outcome == LookupResult::Outcome::NotFound) {
+            m_txtCodigo->clear();
+            m_txtCodigo->setFocus();
+        }
+        return;
+    }
+    showCard(*result->card);
+}
+
+void TillScreen::showCard(const CardInfo& card)
+{
+    m_card = card;
+    m_lblCardName->setText(card.holderName());
+    m_txtVigencia->setText(card.ExpDate.isValid() ? QLocale::system().toString(card.ExpDate, QLocale::ShortFormat)
+                                                  : QString());
+    m_txtLast->setText(card.LastVisited.isValid() ? card.LastVisited.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+    m_txtEstatus->setText(QStringLiteral("Activa"));
+    setFieldColour(m_txtCodigo, false);
+    afterCardShown();
+}
+
+void TillScreen::forgetCard()
+{
+    m_card.reset();
+    m_lblCardName->clear();
+}
+
+void TillScreen::clearScreen()
+{
+    forgetCard();
+    m_txtCodigo->clear();
+    m_txtAdd->clear();
+    m_txtNip->clear();
+    m_txtLast->clear();
+    m_txtEstatus->setText(QStringLiteral("Scan Card"));
+    setFieldColour(m_txtNip, true);
+    setFieldColour(m_txtCodigo, true);
+    setFieldColour(m_txtAdd, false);
+    clearOwnFields();
+    m_txtCodigo->setFocus();
+}
+
+std::optional<TillResult> TillScreen::runOperation(const std::function<TillResult()>& operation)
+{
+    try {
+        return operation();
+    } catch (const AppError& e) {
+        // Rolled back: nothing of the operation is stored and the fields stay.
+        Session::current().dialogs().information(e.description());
+    }
+    return std::nullopt;
+}
+
+void TillScreen::applyRefusal(const TillResult& result, QWidget* receiptBox)
+{
+    result.message.show(Session::current().dialogs());
+    if (result.emptyAmount)
+        m_txtAdd->clear();
+    if (result.focus == TillField::Amount)
+        m_txtAdd->setFocus();
+    else if (result.focus == TillField::Receipt && receiptBox)
+        receiptBox->setFocus();
+}
+
+void TillScreen::finishStored(const TillResult& result, ReceiptRequest request)
+{
+    m_lblReciboNum->setText(QString::number(result.stored.TransID));
+    request.TransID = result.stored.TransID;
+    runGuarded(m_screenName, QStringLiteral("printTicket"), [&] {
+        const QString receipt = m_receipts->build(request);
+        m_txtTicket->setPlainText(receipt);
+        m_txtTicket->selectAll();
+        m_txtTicket->setAlignment(Qt::AlignHCenter);
+        m_txtTicket->moveCursor(QTextCursor::Start);
+        // The operation is stored: a printer that fails changes nothing.
+        if (m_rules.PrintTicket && !ReceiptPrinter::print(receipt, m_printerName))
+            qCWarning(lcTillScreen) << "the receipt could not be printed on" << m_printerName;
+    });
+    clearScreen();
+}
+
+void TillScreen::closeEvent(QCloseEvent* event)
+{
+    m_txtEstatus->clear();
+    QWidget::closeEvent(event);
+}
+
+} // namespace kavuro

@@ -1,0 +1,136 @@
+#include "frmMonedero.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kavuro {
+
+frmMonedero::frmMonedero(QWidget* parent)
+    : TillScreen(TillKind::Wallet, QStringLiteral("frmMonedero"), QStringLiteral("Monedero"), parent)
+{
+    setWindowTitle(QStringLiteral("Monedero (Debito)"));
+    buildFields();
+    open();
+}
+
+void frmMonedero::buildFields()
+{
+    QFont big = font();
+    big.setBold(true);
+    big.setPointSize(12);
+    m_txtRecibo = new QLineEdit(this);
+    m_txtRecibo->setObjectName(QStringLiteral("txtRecibo"));
+    m_txtRecibo->setFont(big);
+    m_lblSaldoPuntos = new QLabel(this);
+    m_lblSaldoPuntos->setObjectName(QStringLiteral("lblSaldoPuntos"));
+    m_lblSaldoNew = new QLabel(this);
+    m_lblSaldoNew->setObjectName(QStringLiteral("lblSaldoNew"));
+    // Emptied with the card fields; the wallet till shows no value in it.
+    m_lblNewA = new QLabel(this);
+    m_lblNewA->setObjectName(QStringLiteral("lblNewA"));
+    m_lblNewA->hide();
+
+    QGridLayout* grid = form();
+    grid->addWidget(caption(QStringLiteral("Saldo Puntos"), this), 4, 0);
+    grid->addWidget(m_lblSaldoPuntos, 4, 1);
+    grid->addWidget(caption(QStringLiteral("Saldo Monedero"), this), 4, 2);
+    grid->addWidget(m_lblSaldoNew, 4, 3);
+    grid->addWidget(caption(QStringLiteral("Cantidad Agregar/Rebajar"), this), 5, 0);
+    grid->addWidget(m_txtAdd, 5, 1, 1, 3);
+    grid->addWidget(caption(QStringLiteral("Concepto o No. De Recibo"), this), 6, 0);
+    grid->addWidget(m_txtRecibo, 6, 1, 1, 3);
+
+    auto* cmdadd = new QPushButton(QStringLiteral("+"), this);
+    cmdadd->setObjectName(QStringLiteral("cmdadd"));
+    auto* cmdDeduct = new QPushButton(QStringLiteral("-"), this);
+    cmdDeduct->setObjectName(QStringLiteral("cmdDeduct"));
+    auto* cmdReports = new QPushButton(QStringLiteral("&Registros"), this);
+    cmdReports->setObjectName(QStringLiteral("cmdReports"));
+    m_cmdCerrar->setText(QStringLiteral("&Salir"));
+    buttonRow()->addWidget(withLegend(cmdadd, QStringLiteral("(ENTER)"), this));
+    buttonRow()->addWidget(withLegend(cmdDeduct, QStringLiteral("(Down Arrow)"), this));
+    buttonRow()->addWidget(cmdReports);
+    buttonRow()->addWidget(m_cmdCerrar);
+
+    connect(m_txtAdd, &QLineEdit::textChanged, this, &frmMonedero::amountChanged);
+    connect(cmdadd, &QPushButton::clicked, this, &frmMonedero::load);
+    connect(cmdDeduct, &QPushButton::clicked, this, &frmMonedero::payment);
+    connect(cmdReports, &QPushButton::clicked, this, [this] {
+        hide();
+        Q_EMIT recordsRequested();
+    });
+}
+
+void frmMonedero::amountChanged()
+{
+    // The points of a load follow from the amount when it is stored; here
+    // only a text that is not a number is taken away.
+    if (m_service && !m_txtAdd->text().isEmpty() && !m_service->walletPoints(m_txtAdd->text())) {
+        m_txtAdd->clear();
+        m_txtAdd->setFocus();
+    }
+}
+
+void frmMonedero::afterCardShown()
+{
+    m_lblSaldoPuntos->setText(m_card->LoyaltyPoint.format());
+    m_lblSaldoNew->setText(m_card->AvailableAmount.format());
+    setFieldColour(m_txtAdd, true);
+    m_txtAdd->setFocus();
+}
+
+void frmMonedero::clearOwnFields()
+{
+    m_txtRecibo->clear();
+    m_lblNewA->clear();
+    m_lblSaldoPuntos->clear();
+    m_lblSaldoNew->clear();
+}
+
+void frmMonedero::enterPressed()
+{
+    if (!m_txtAdd->text().isEmpty())
+        load();
+}
+
+void frmMonedero::downPressed()
+{
+    payment();
+}
+
+void frmMonedero::load()
+{
+    store(false);
+}
+
+void frmMonedero::payment()
+{
+    store(true);
+}
+
+void frmMonedero::store(bool isPayment)
+{
+    if (!m_service)
+        return;
+    m_txtAdd->setText(m_txtAdd->text().trimmed());
+    const WalletInput typed{m_card, m_txtAdd->text(), m_txtRecibo->text()};
+    const auto result = runOperation([&] { return isPayment ? m_service->pay(typed) : m_service->load(typed); });
+    if (!result || result->status == TillResult::Status::Nothing)
+        return;
+    if (result->isRefused()) {
+        applyRefusal(*result, m_txtRecibo);
+        return;
+    }
+    ReceiptRequest request;
+    request.wallet = true;
+    request.isPayment = isPayment;
+    request.previousBalance = m_lblSaldoNew->text();
+    request.typedAmount = m_txtAdd->text();
+    finishStored(*result, request);
+}
+
+} // namespace kavuro

@@ -1,0 +1,196 @@
+#include "frmPuntos.h"
+
+#include "Dialogs.h"
+#include "Errors.h"
+#include "Session.h"
+#include "frmAyuda1.h"
+#include "frmAyuda3.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace kavuro {
+
+frmPuntos::frmPuntos(QWidget* parent)
+    : TillScreen(TillKind::Points, QStringLiteral("frmPuntos"), QStringLiteral("Puntos de Lealtad "), parent)
+{
+    setWindowTitle(QStringLiteral("Puntos de Lealtad"));
+    buildFields();
+    open();
+    if (m_service && m_rules.PointAddPer.isZero())
+        Session::current().dialogs().information(QStringLiteral(
+            " Modifique el porcentaje de puntos en la configuración general y vuelva a intentar."));
+}
+
+void frmPuntos::buildFields()
+{
+    QFont big = font();
+    big.setBold(true);
+    big.setPointSize(12);
+    m_txtCompra = new QLineEdit(this);
+    m_txtCompra->setObjectName(QStringLiteral("txtCompra"));
+    m_txtCompra->setFont(big);
+    m_txtRecibo = new QPlainTextEdit(this);
+    m_txtRecibo->setObjectName(QStringLiteral("txtRecibo"));
+    m_txtRecibo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_txtRecibo->setTabChangesFocus(true);
+    m_txtRecibo->setMaximumHeight(60);
+    m_txtValue = new QLineEdit(this);
+    m_txtValue->setObjectName(QStringLiteral("txtValue"));
+    m_txtValue->setReadOnly(true);
+    m_lblNewA = new QLabel(this);
+    m_lblNewA->setObjectName(QStringLiteral("lblNewA"));
+    auto* cmHelp1 = new QPushButton(style()->standardIcon(QStyle::SP_MessageBoxQuestion), QString(), this);
+    cmHelp1->setObjectName(QStringLiteral("cmHelp1"));
+    auto* cmdticketHelp = new QPushButton(style()->standardIcon(QStyle::SP_MessageBoxQuestion), QString(), this);
+    cmdticketHelp->setObjectName(QStringLiteral("cmdticketHelp"));
+
+    QGridLayout* grid = form();
+    grid->addWidget(caption(QStringLiteral("Suma de Compras"), this), 4, 0);
+    grid->addWidget(m_txtValue, 4, 1);
+    grid->addWidget(caption(QStringLiteral("Saldo Puntos"), this), 4, 2);
+    grid->addWidget(m_lblNewA, 4, 3);
+    grid->addWidget(caption(QStringLiteral("Compra Por:"), this), 5, 0);
+    grid->addWidget(m_txtCompra, 5, 1, 1, 2);
+    grid->addWidget(cmHelp1, 5, 3, Qt::AlignLeft);
+    grid->addWidget(caption(QStringLiteral("Concepto o No. De Recibo"), this), 6, 0);
+    grid->addWidget(m_txtRecibo, 6, 1, 1, 2);
+    grid->addWidget(cmdticketHelp, 6, 3, Qt::AlignLeft);
+    grid->addWidget(caption(QStringLiteral("Cantidad "), this), 7, 0);
+    grid->addWidget(m_txtAdd, 7, 1, 1, 2);
+
+    m_add = new QPushButton(QStringLiteral("+"), this);
+    m_add->setObjectName(QStringLiteral("add"));
+    m_deduct = new QPushButton(QStringLiteral("-"), this);
+    m_deduct->setObjectName(QStringLiteral("deduct"));
+    auto* cmdRegistros = new QPushButton(QStringLiteral("Registros (F2)"), this);
+    cmdRegistros->setObjectName(QStringLiteral("cmdRegistros"));
+    m_cmdCerrar->setText(QStringLiteral("Salir (ESC)"));
+    buttonRow()->addWidget(withLegend(m_add, QStringLiteral("(ENTER)"), this));
+    buttonRow()->addWidget(withLegend(m_deduct, QStringLiteral("(Down Arrow)"), this));
+    buttonRow()->addWidget(cmdRegistros);
+    buttonRow()->addWidget(m_cmdCerrar);
+
+    connect(m_txtCompra, &QLineEdit::textChanged, this, &frmPuntos::txtCompra_Change);
+    connect(m_add, &QPushButton::clicked, this, &frmPuntos::award);
+    connect(m_deduct, &QPushButton::clicked, this, &frmPuntos::redemption);
+    connect(cmdRegistros, &QPushButton::clicked, this, [this] {
+        hide();
+        Q_EMIT recordsRequested();
+    });
+    connect(cmHelp1, &QPushButton::clicked, this, [this] { (new frmAyuda1(this))->show(); });
+    connect(cmdticketHelp, &QPushButton::clicked, this, [this] { (new frmAyuda3(this))->show(); });
+}
+
+void frmPuntos::setPurchaseText(const QString& text)
+{
+    m_txtCompra->setText(text);
+}
+
+void frmPuntos::focusReceipt(bool markNext)
+{
+    if (markNext)
+        setFieldColour(m_txtRecibo, true);
+    activateWindow();
+    m_txtRecibo->setFocus();
+}
+
+void frmPuntos::txtCompra_Change()
+{
+    runGuarded(m_screenName, QStringLiteral("txtCompra_Change"), [this] {
+        if (!m_service)
+            return;
+        const PurchaseChange change = m_service->purchaseChanged(m_txtCompra->text());
+        switch (change.kind) {
+        case PurchaseChange::Kind::NotANumber:
+            m_txtCompra->clear();
+            m_txtAdd->setText(QStringLiteral("0"));
+            m_txtCompra->setFocus();
+            break;
+        case PurchaseChange::Kind::Zero:
+            m_txtAdd->setReadOnly(false);
+            break;
+        case PurchaseChange::Kind::Positive:
+            m_txtAdd->setReadOnly(true);
+            m_txtAdd->setText(change.points);
+            break;
+        case PurchaseChange::Kind::Negative:
+            break;
+        }
+    });
+}
+
+void frmPuntos::afterCardShown()
+{
+    m_txtValue->setText(m_card->SumAmount.format());
+    m_lblNewA->setText(m_card->LoyaltyPoint.format());
+    setFieldColour(m_txtNip, false);
+    setFieldColour(m_txtCompra, true);
+    m_txtCompra->setFocus();
+}
+
+void frmPuntos::clearOwnFields()
+{
+    m_txtRecibo->clear();
+    m_lblNewA->clear();
+    m_txtCompra->clear();
+    m_txtValue->clear();
+    m_txtVigencia->clear();
+    setFieldColour(m_txtCompra, false);
+    setFieldColour(m_txtRecibo, false);
+}
+
+void frmPuntos::enterPressed()
+{
+    const PurchaseChange purchase = m_service ? m_service->purchaseChanged(m_txtCompra->text()) : PurchaseChange{};
+    if (!m_txtAdd->text().isEmpty() && !m_txtCompra->text().isEmpty() && purchase.kind != PurchaseChange::Kind::Zero)
+        award();
+}
+
+void frmPuntos::downPressed()
+{
+    redemption();
+}
+
+PointsInput frmPuntos::input() const
+{
+    return {m_card, m_txtCompra->text(), m_txtAdd->text(), m_txtNip->text(), m_txtRecibo->toPlainText()};
+}
+
+void frmPuntos::award()
+{
+    if (m_service)
+        store([this](const PointsInput& in) { return m_service->award(in); });
+}
+
+void frmPuntos::redemption()
+{
+    if (m_service)
+        store([this](const PointsInput& in) { return m_service->redeem(in); });
+}
+
+void frmPuntos::store(const std::function<TillResult(const PointsInput&)>& operation)
+{
+    m_txtAdd->setText(m_txtAdd->text().trimmed());
+    const PointsInput typed = input();
+    const auto result = runOperation([&] { return operation(typed); });
+    if (!result || result->status == TillResult::Status::Nothing)
+        return;
+    if (result->isRefused()) {
+        applyRefusal(*result, m_txtRecibo);
+        if (result->zeroPurchase)
+            m_txtCompra->setText(QStringLiteral("0"));
+        return;
+    }
+    ReceiptRequest request;
+    request.previousBalance = m_lblNewA->text();
+    finishStored(*result, request);
+}
+
+} // namespace kavuro

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "TillScreen.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace kavuro {
+
+// The points till: awards points on a purchase and redeems them.
+class frmPuntos : public TillScreen
+{
+    Q_OBJECT
+
+public:
+    explicit frmPuntos(QWidget* parent = nullptr);
+
+    // Used by the help panels.
+    void setPurchaseText(const QString& text);
+    void focusReceipt(bool markNext);
+
+private:
+    void buildFields();
+    void afterCardShown() override;
+    void clearOwnFields() override;
+    void enterPressed() override;
+    void downPressed() override;
+    void txtCompra_Change();
+    void award();
+    void redemption();
+    void store(const std::function<TillResult(const PointsInput&)>& operation);
+    PointsInput input() const;
+
+    QLineEdit* m_txtCompra = nullptr;
+    QPlainTextEdit* m_txtRecibo = nullptr;
+    QLineEdit* m_txtValue = nullptr;
+    QLabel* m_lblNewA = nullptr;
+    QPushButton* m_add = nullptr;
+    QPushButton* m_deduct = nullptr;
+};
+
+} // namespace kavuro
