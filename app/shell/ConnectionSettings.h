@@ -24,8 +24,9 @@ struct ConnectionForm
 class ConnectionSettings
 {
 public:
-    enum class Outcome {
-        EmptyPath,           // nothing stored: "Ruta" is required in both modes
+    enum class Outcome
+    {
+        EmptyPath, // nothing stored: "Ruta" is required in both modes
         Saved,
         SavedWithoutPassword // everything but the password: no credential store answered
     };

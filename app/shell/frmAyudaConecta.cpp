@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 #include <b8TitleBar.h>
 
 namespace kavuro {
@@ -36,8 +35,9 @@ QString frmAyudaConecta::installationFolder()
 
 QString frmAyudaConecta::helpText()
 {
-    return QStringLiteral("Oprima Buscar para localizar la base de datos que se instalo en su disco duro esta bajo el "
-                          "folder archivos de programa/") +
+    return QStringLiteral(
+               "Oprima Buscar para localizar la base de datos que se instalo en su disco duro esta bajo el "
+               "folder archivos de programa/") +
            installationFolder() + QStringLiteral(" y el nombre de la base de datos es Kavuro.mdb ");
 }
 

@@ -1,12 +1,11 @@
 #include "frmConecta.h"
 
-#include "ui_frmConecta.h"
-
 #include "Database.h"
 #include "Dialogs.h"
 #include "Errors.h"
 #include "Session.h"
 #include "frmAyudaConecta.h"
+#include "ui_frmConecta.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -17,13 +16,13 @@ namespace {
 
 const QString kScreen = QStringLiteral("frmConecta");
 // SQLite files keep the .mdb name of the program's files; other SQLite names are accepted too.
-const QString kFileFilter =
-    QStringLiteral("Base de datos SQLite (*.mdb *.sqlite *.db)|*.mdb;*.sqlite;*.db|Todos los archivos (*)|*|");
+const QString kFileFilter = QStringLiteral(
+    "Base de datos SQLite (*.mdb *.sqlite *.db)|*.mdb;*.sqlite;*.db|Todos los archivos (*)|*|");
 const QString kRestartMessage =
     QStringLiteral("Para que los cambios tengan efecto el sistema se cerrara, Favor de reiniciarlo");
-const QString kNoSecretStore =
-    QStringLiteral("No hay un almacén de contraseñas disponible en este equipo: la contraseña del servidor no se "
-                   "guardó y se pedirá al conectar.");
+const QString kNoSecretStore = QStringLiteral(
+    "No hay un almacén de contraseñas disponible en este equipo: la contraseña del servidor no se "
+    "guardó y se pedirá al conectar.");
 
 void placeTopLeft(QWidget* window)
 {
@@ -87,8 +86,8 @@ void frmConecta::setServerMode(bool server)
 
 void frmConecta::browse()
 {
-    const QString chosen = Session::current().dialogs().openFileName(
-        QStringLiteral("Buscar"), kFileFilter, m_database.folder().path());
+    const QString chosen = Session::current().dialogs().openFileName(QStringLiteral("Buscar"), kFileFilter,
+                                                                     m_database.folder().path());
     // A cancelled dialog leaves the path as it was.
     if (!chosen.isEmpty())
         m_ui->txtPath->setText(chosen);

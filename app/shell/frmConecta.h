@@ -3,7 +3,6 @@
 #include "ConnectionSettings.h"
 
 #include <QDialog>
-
 #include <memory>
 
 namespace Ui {

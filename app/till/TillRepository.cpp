@@ -26,11 +26,12 @@ QVariant dateValue(const QDate& date)
 
 std::optional<TillRow> TillRepository::selectOne(const QString& where, const QVariantMap& values) const
 {
-    QSqlQuery query = runSql(m_db,
-                             QStringLiteral("SELECT CajaID, CajaNombre, IDSucursal, SucursalNombre, ImpresoraPos, "
-                                            "ImpresoraFacturas, FechaInicio FROM Impresoras_Tabla WHERE ") +
-                                 where + QStringLiteral(" ORDER BY CajaID LIMIT 1"),
-                             values);
+    QSqlQuery query =
+        runSql(m_db,
+               QStringLiteral("SELECT CajaID, CajaNombre, IDSucursal, SucursalNombre, ImpresoraPos, "
+                              "ImpresoraFacturas, FechaInicio FROM Impresoras_Tabla WHERE ") +
+                   where + QStringLiteral(" ORDER BY CajaID LIMIT 1"),
+               values);
     if (!query.next())
         return std::nullopt;
     TillRow row;
@@ -66,12 +67,13 @@ QVariantMap TillRepository::columnValues(const TillRow& row)
 
 qint64 TillRepository::insert(const TillRow& row) const
 {
-    QSqlQuery query = runSql(m_db,
-                             QStringLiteral("INSERT INTO Impresoras_Tabla (IDSucursal, SucursalNombre, CajaNombre, "
-                                            "ImpresoraPos, ImpresoraFacturas, FechaInicio) VALUES (:idSucursal, "
-                                            ":sucursalNombre, :cajaNombre, :impresoraPos, :impresoraFacturas, "
-                                            ":fechaInicio)"),
-                             columnValues(row));
+    QSqlQuery query =
+        runSql(m_db,
+               QStringLiteral("INSERT INTO Impresoras_Tabla (IDSucursal, SucursalNombre, CajaNombre, "
+                              "ImpresoraPos, ImpresoraFacturas, FechaInicio) VALUES (:idSucursal, "
+                              ":sucursalNombre, :cajaNombre, :impresoraPos, :impresoraFacturas, "
+                              ":fechaInicio)"),
+               columnValues(row));
     return query.lastInsertId().toLongLong();
 }
 
@@ -81,12 +83,13 @@ bool TillRepository::update(const TillRow& row) const
         return false;
     QVariantMap values = columnValues(row);
     values.insert(QStringLiteral("id"), *row.cajaId);
-    QSqlQuery query = runSql(m_db,
-                             QStringLiteral("UPDATE Impresoras_Tabla SET IDSucursal = :idSucursal, SucursalNombre = "
-                                            ":sucursalNombre, CajaNombre = :cajaNombre, ImpresoraPos = :impresoraPos, "
-                                            "ImpresoraFacturas = :impresoraFacturas, FechaInicio = :fechaInicio "
-                                            "WHERE CajaID = :id"),
-                             values);
+    QSqlQuery query =
+        runSql(m_db,
+               QStringLiteral("UPDATE Impresoras_Tabla SET IDSucursal = :idSucursal, SucursalNombre = "
+                              ":sucursalNombre, CajaNombre = :cajaNombre, ImpresoraPos = :impresoraPos, "
+                              "ImpresoraFacturas = :impresoraFacturas, FechaInicio = :fechaInicio "
+                              "WHERE CajaID = :id"),
+               values);
     return query.numRowsAffected() > 0;
 }
 

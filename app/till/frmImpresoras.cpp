@@ -1,11 +1,10 @@
 #include "frmImpresoras.h"
 
-#include "ui_frmImpresoras.h"
-
 #include "Dialogs.h"
 #include "Errors.h"
 #include "Product.h"
 #include "Session.h"
+#include "ui_frmImpresoras.h"
 
 #include <QCloseEvent>
 #include <QCompleter>
@@ -19,8 +18,9 @@ namespace kavuro {
 namespace {
 
 const QString kScreen = QStringLiteral("frmImpresoras");
-const QString kFirstUse = QStringLiteral("Primer Ingreso al sistema! Por Favor llene los campos solicitados y agrege "
-                                         "la impresoras que seran usadas por el sistema");
+const QString kFirstUse =
+    QStringLiteral("Primer Ingreso al sistema! Por Favor llene los campos solicitados y agrege "
+                   "la impresoras que seran usadas por el sistema");
 
 void plainMessage(const QString& text)
 {
@@ -53,8 +53,8 @@ frmImpresoras::frmImpresoras(QSqlDatabase config, QString tillCode, QWidget* par
     m_ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    for (QWidget* hidden : std::initializer_list<QWidget*>{m_ui->txtID, m_ui->txtIdSuc, m_ui->cboSucursal,
-                                                           m_ui->lblSucursal})
+    for (QWidget* hidden :
+         std::initializer_list<QWidget*>{m_ui->txtID, m_ui->txtIdSuc, m_ui->cboSucursal, m_ui->lblSucursal})
         hidden->setVisible(false);
     m_ui->cmdPOS->setIcon(printerIcon());
     m_ui->cmdFacturas->setIcon(printerIcon());
@@ -216,7 +216,8 @@ void frmImpresoras::updateRow(const TillRow& row)
 {
     const bool updated = runGuarded(kScreen, QStringLiteral("cmdSave_Click"), [&] {
         if (!repository().update(row))
-            throw AppError(3021, QStringLiteral("No existe la caja ") + m_ui->txtID->text(), ownErrorSource());
+            throw AppError(3021, QStringLiteral("No existe la caja ") + m_ui->txtID->text(),
+                           ownErrorSource());
     });
     if (!updated)
         return;

@@ -4,7 +4,6 @@
 
 #include <QSqlDatabase>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 

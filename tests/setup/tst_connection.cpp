@@ -12,8 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlRecord>
 #include <QScopeGuard>
+#include <QSqlRecord>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -23,7 +23,8 @@ using namespace kavuro::test;
 
 namespace {
 
-const QString kRestart = QStringLiteral("Para que los cambios tengan efecto el sistema se cerrara, Favor de reiniciarlo");
+const QString kRestart =
+    QStringLiteral("Para que los cambios tengan efecto el sistema se cerrara, Favor de reiniciarlo");
 
 // A program folder with its two databases, the configuration database open,
 // and the end of the program recorded instead of happening.
@@ -74,8 +75,7 @@ struct ConnectionFixture
     }
 };
 
-template <typename T>
-T* child(QWidget* screen, const char* name)
+template <typename T> T* child(QWidget* screen, const char* name)
 {
     T* found = screen->findChild<T*>(QLatin1String(name));
     if (!found)
@@ -118,14 +118,16 @@ private Q_SLOTS:
 void tst_connection::opensInFileModeWithTheStoredValues()
 {
     ConnectionFixture fx(true);
-    fx.setStoredRow(QStringLiteral("ACCESS = 0, SQLSERVER = 1, SQLDB = 'db.local:5433', SQLCATALOG = 'kavuro', "
-                                   "SQLUSER = 'caja', SQLPASS = 'typed-by-hand'"));
+    fx.setStoredRow(
+        QStringLiteral("ACCESS = 0, SQLSERVER = 1, SQLDB = 'db.local:5433', SQLCATALOG = 'kavuro', "
+                       "SQLUSER = 'caja', SQLPASS = 'typed-by-hand'"));
     fx.secrets.write(serverSecretKey(*fx.database->config().firstRow()), QStringLiteral("s3cr3t"));
     frmConecta screen(*fx.database);
     screen.show();
 
     QCOMPARE(screen.windowTitle(), QStringLiteral("Configuración de Red"));
-    QCOMPARE(child<QLabel>(&screen, "lblTitulo")->text(), QStringLiteral("Configuración de Red o de uso Local para una sola PC"));
+    QCOMPARE(child<QLabel>(&screen, "lblTitulo")->text(),
+             QStringLiteral("Configuración de Red o de uso Local para una sola PC"));
     QCOMPARE(child<QRadioButton>(&screen, "optJet4")->text(), QStringLiteral("Base de datos local (SQLite)"));
     QCOMPARE(child<QPushButton>(&screen, "cmdBrowse")->text(), QStringLiteral("Buscar"));
     QCOMPARE(child<QPushButton>(&screen, "cmdOk")->text(), QStringLiteral("Guardar"));
@@ -172,13 +174,27 @@ void tst_connection::save_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("mainConnected");
-    QTest::newRow("file, from the main window")
-        << false << "/srv/compartido/Kavuro.mdb" << "" << "" << "" << "" << true;
-    QTest::newRow("file, at start-up") << false << "/srv/compartido/Kavuro.mdb" << "" << "" << "" << "" << false;
+    QTest::newRow("file, from the main window") << false << "/srv/compartido/Kavuro.mdb"
+                                                << ""
+                                                << ""
+                                                << ""
+                                                << "" << true;
+    QTest::newRow("file, at start-up") << false << "/srv/compartido/Kavuro.mdb"
+                                       << ""
+                                       << ""
+                                       << ""
+                                       << "" << false;
     // The boxes are stored as they stand, blanks included.
-    QTest::newRow("server, from the main window")
-        << true << "/srv/Kavuro.mdb" << "db.local:5433 " << "kavuro" << "caja" << "s3cr3t" << true;
-    QTest::newRow("server, at start-up") << true << "x" << "db.local" << "kv" << "Pérez" << "pa'ss" << false;
+    QTest::newRow("server, from the main window") << true << "/srv/Kavuro.mdb"
+                                                  << "db.local:5433 "
+                                                  << "kavuro"
+                                                  << "caja"
+                                                  << "s3cr3t" << true;
+    QTest::newRow("server, at start-up") << true << "x"
+                                         << "db.local"
+                                         << "kv"
+                                         << "Pérez"
+                                         << "pa'ss" << false;
 }
 
 void tst_connection::save()
@@ -192,7 +208,8 @@ void tst_connection::save()
     QFETCH(bool, mainConnected);
     ConnectionFixture fx(mainConnected);
     fx.setStoredRow(QStringLiteral("SQLPASS = 'typed-by-hand'"));
-    auto* screen = mainConnected ? createConnectionScreen(*fx.database, nullptr) : new frmConecta(*fx.database);
+    auto* screen =
+        mainConnected ? createConnectionScreen(*fx.database, nullptr) : new frmConecta(*fx.database);
     QPointer<QWidget> guard(screen);
     screen->show();
 
@@ -268,7 +285,8 @@ void tst_connection::emptyPathStoresNothing()
     QVERIFY(fx.config().isOpen());
     const QSqlRecord row = fx.storedRow();
     QCOMPARE(row.value(QStringLiteral("ACCESS")).toInt(), 1);
-    QCOMPARE(row.value(QStringLiteral("AccessPath")).toString(), fx.folder.file(QStringLiteral("Kavuro.mdb")));
+    QCOMPARE(row.value(QStringLiteral("AccessPath")).toString(),
+             fx.folder.file(QStringLiteral("Kavuro.mdb")));
     QVERIFY(row.value(QStringLiteral("SQLDB")).isNull());
 }
 
@@ -310,8 +328,9 @@ void tst_connection::passwordWithoutCredentialStore()
     QTest::mouseClick(child<QPushButton>(&screen, "cmdOk"), Qt::LeftButton);
 
     QCOMPARE(fx.dialogs->messageTexts(),
-             (QStringList{QStringLiteral("No hay un almacén de contraseñas disponible en este equipo: la contraseña del "
-                                         "servidor no se guardó y se pedirá al conectar."),
+             (QStringList{QStringLiteral(
+                              "No hay un almacén de contraseñas disponible en este equipo: la contraseña del "
+                              "servidor no se guardó y se pedirá al conectar."),
                           kRestart}));
     QCOMPARE(fx.dialogs->messages.front().icon, MessageIcon::Warning);
     QCOMPARE(fx.ended, 1);
@@ -406,7 +425,8 @@ void tst_connection::emptyPasswordKeepsTheStoredOne()
     QCOMPARE(loaded.server, form.server);
     QVERIFY(loaded.password.isEmpty());
     QVERIFY(settings.hasStoredPassword(loaded));
-    QCOMPARE(fx.secrets.read(serverSecretKey(*fx.database->config().firstRow())), std::optional<QString>(u"first"_qs));
+    QCOMPARE(fx.secrets.read(serverSecretKey(*fx.database->config().firstRow())),
+             std::optional<QString>(u"first"_qs));
 }
 
 void tst_connection::cancel_data()
@@ -430,7 +450,8 @@ void tst_connection::cancel()
     QVERIFY(!screen.isVisible());
     QCOMPARE(fx.ended, ended);
     QVERIFY(fx.dialogs->messages.isEmpty());
-    QCOMPARE(fx.storedRow().value(QStringLiteral("AccessPath")).toString(), fx.folder.file(QStringLiteral("Kavuro.mdb")));
+    QCOMPARE(fx.storedRow().value(QStringLiteral("AccessPath")).toString(),
+             fx.folder.file(QStringLiteral("Kavuro.mdb")));
 }
 
 void tst_connection::closeBoxOnlyCloses()
@@ -453,7 +474,8 @@ void tst_connection::browse()
     QTest::mouseClick(child<QPushButton>(&screen, "cmdBrowse"), Qt::LeftButton);
     QCOMPARE(path->text(), QStringLiteral("/mnt/red/Kavuro.mdb"));
     const QString filter = fx.dialogs->fileDialogFilters.value(0);
-    QVERIFY2(filter.contains(QStringLiteral("SQLite")) && filter.contains(QStringLiteral("*.mdb")), qPrintable(filter));
+    QVERIFY2(filter.contains(QStringLiteral("SQLite")) && filter.contains(QStringLiteral("*.mdb")),
+             qPrintable(filter));
 
     // A cancelled dialog keeps what was there.
     QTest::mouseClick(child<QPushButton>(&screen, "cmdBrowse"), Qt::LeftButton);
@@ -482,9 +504,10 @@ void tst_connection::help()
 
     QVERIFY(wasModal);
     QCOMPARE(title, QStringLiteral("Ayuda para conectar a base de datos"));
-    QCOMPARE(text, QStringLiteral("Oprima Buscar para localizar la base de datos que se instalo en su disco duro esta "
-                                  "bajo el folder archivos de programa/Kavuro y el nombre de la base de datos es "
-                                  "Kavuro.mdb "));
+    QCOMPARE(text, QStringLiteral(
+                       "Oprima Buscar para localizar la base de datos que se instalo en su disco duro esta "
+                       "bajo el folder archivos de programa/Kavuro y el nombre de la base de datos es "
+                       "Kavuro.mdb "));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 

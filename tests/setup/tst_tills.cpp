@@ -27,8 +27,9 @@ using namespace kavuro::test;
 namespace {
 
 const QString kTillCode = QStringLiteral("4B1D9C07E2A35F68");
-const QString kFirstUse = QStringLiteral("Primer Ingreso al sistema! Por Favor llene los campos solicitados y agrege "
-                                         "la impresoras que seran usadas por el sistema");
+const QString kFirstUse =
+    QStringLiteral("Primer Ingreso al sistema! Por Favor llene los campos solicitados y agrege "
+                   "la impresoras que seran usadas por el sistema");
 const QString kAdded = QStringLiteral("Las Impresoras se agregaron con exito");
 const QString kUpdated = QStringLiteral("Las Impresoras se actualizaron con exito");
 
@@ -69,8 +70,7 @@ struct TillsFixture
     }
 };
 
-template <typename T>
-T* child(QWidget* screen, const char* name)
+template <typename T> T* child(QWidget* screen, const char* name)
 {
     T* found = screen->findChild<T*>(QLatin1String(name));
     if (!found)
@@ -78,7 +78,10 @@ T* child(QWidget* screen, const char* name)
     return found;
 }
 
-QLineEdit* box(QWidget* screen, const char* name) { return child<QLineEdit>(screen, name); }
+QLineEdit* box(QWidget* screen, const char* name)
+{
+    return child<QLineEdit>(screen, name);
+}
 
 void typeInto(QLineEdit* edit, const QString& text)
 {
@@ -86,7 +89,10 @@ void typeInto(QLineEdit* edit, const QString& text)
     QTest::keyClicks(edit, text);
 }
 
-void clickSave(QWidget* screen) { QTest::mouseClick(child<QPushButton>(screen, "cmdSave"), Qt::LeftButton); }
+void clickSave(QWidget* screen)
+{
+    QTest::mouseClick(child<QPushButton>(screen, "cmdSave"), Qt::LeftButton);
+}
 
 // Hiding and showing again: the screen is displayed anew.
 void redisplay(QWidget* screen)
@@ -196,14 +202,22 @@ void tst_tills::requiredFieldsInOrder_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
     // From the navigation bar on a PC without a till row the till field stays empty.
-    QTest::newRow("no till, both printers") << false << "Recibos" << "Laser"
-                                            << "El campo Sucursal Nombre es un dato necesario" << "txtCaja";
-    QTest::newRow("no POS printer") << true << "" << "Laser" << "El campo Impresora POS es un dato necesario"
+    QTest::newRow("no till, both printers") << false << "Recibos"
+                                            << "Laser"
+                                            << "El campo Sucursal Nombre es un dato necesario"
+                                            << "txtCaja";
+    QTest::newRow("no POS printer") << true << ""
+                                    << "Laser"
+                                    << "El campo Impresora POS es un dato necesario"
                                     << "txtPos";
-    QTest::newRow("POS before reports") << true << "" << "" << "El campo Impresora POS es un dato necesario"
+    QTest::newRow("POS before reports") << true << ""
+                                        << ""
+                                        << "El campo Impresora POS es un dato necesario"
                                         << "txtPos";
-    QTest::newRow("no report printer") << true << "Recibos" << ""
-                                       << "El campo Impresora Facturas es un dato necesario" << "txtFacturas";
+    QTest::newRow("no report printer") << true << "Recibos"
+                                       << ""
+                                       << "El campo Impresora Facturas es un dato necesario"
+                                       << "txtFacturas";
 }
 
 void tst_tills::requiredFieldsInOrder()
