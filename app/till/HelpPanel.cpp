@@ -20,7 +20,7 @@ void build(QWidget* panel, QLayout* contents)
     column->addWidget(title);
     contents->setContentsMargins(12, 8, 12, 12);
     column->addLayout(contents);
-    panel->setFixedWidth(460);
+    panel->setFixedWidth(520);
     panel->adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         panel->move(screen->availableGeometry().center() - panel->rect().center());

@@ -138,13 +138,16 @@ void TillScreen::buildCommon(const QString& subject)
     m_txtTicket = new QTextEdit(receiptFrame);
     m_txtTicket->setObjectName(QStringLiteral("txtTicket"));
     m_txtTicket->setReadOnly(true);
-    m_txtTicket->setMinimumWidth(340);
+    // Wide enough for the 63-hyphen lines of the wallet receipt.
+    m_txtTicket->setMinimumWidth(430);
+    m_txtTicket->setMinimumHeight(390);
     QFont ticketFont = m_txtTicket->font();
     ticketFont.setBold(true);
     ticketFont.setPointSizeF(8.25);
     m_txtTicket->setFont(ticketFont);
     receiptFrame->setWidget(m_txtTicket);
     outerFrame->setWidget(receiptFrame);
+    outerFrame->setMinimumWidth(m_txtTicket->minimumWidth() + 50);
     top->addWidget(outerFrame, 2);
 
     m_cmdCerrar = new QPushButton(this);
@@ -160,6 +163,7 @@ void TillScreen::buildCommon(const QString& subject)
         m_panels << panel;
     }
     outer->addWidget(m_statusBar);
+    setMinimumWidth(1000);
 }
 
 QWidget* TillScreen::buildKeypad()

@@ -4,6 +4,7 @@
 #include "frmPuntos.h"
 
 #include <QGridLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -89,7 +90,10 @@ void frmAyuda3::showAward(bool award)
     m_redeemPicture->setVisible(!award);
     m_redeemText1->setVisible(!award);
     m_redeemText2->setVisible(!award);
-    adjustSize();
+    // Wrapped texts need the height for the panel's fixed width.
+    layout()->invalidate();
+    layout()->activate();
+    resize(width(), layout()->totalHeightForWidth(width()));
 }
 
 } // namespace kavuro
