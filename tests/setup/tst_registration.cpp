@@ -1,0 +1,126 @@
+#include "Database.h"
+#include "ScreenRegistry.h"
+#include "Session.h"
+#include "SetupScreens.h"
+#include "ShellHooks.h"
+#include "TestDatabases.h"
+#include "TillRepository.h"
+#include "frmConecta.h"
+#include "frmImpresoras.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace kavuro;
+using namespace kavuro::test;
+
+namespace {
+
+const QString kTillCode = QStringLiteral("0F3E5A7C9B1D2E4F");
+
+template <typename T> T* openWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<T*>(window); found && found->isVisible())
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+// What the shell reaches through its hooks and screen registry once the
+// setup screens are registered.
+class tst_registration : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void firstLogInOpensTheTillsScreenWithTheTillCode();
+    void navigationOpensTheStoredTill();
+    void connectionItemOpensOneWindowThatOnlyCloses();
+
+private:
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<ScopedScriptedDialogs> m_dialogs;
+    SessionSecretStore m_secrets;
+    std::unique_ptr<Database> m_database;
+    int m_ended = 0;
+};
+
+void tst_registration::init()
+{
+    m_database.reset();
+    m_folder = std::make_unique<TempProgramFolder>();
+    m_dialogs = std::make_unique<ScopedScriptedDialogs>();
+    Database::Hooks hooks;
+    hooks.endProgram = [this] { ++m_ended; };
+    m_ended = 0;
+    m_database = std::make_unique<Database>(m_folder->folder(), **m_dialogs, m_secrets, hooks);
+    m_database->prepareFirstStart(m_database->defaultSeed());
+    QVERIFY(m_database->OpenConfigDatabase());
+    QVERIFY(m_database->openMainFile(m_folder->file(QStringLiteral("Kavuro.mdb"))));
+    Session::current().TillCode = kTillCode;
+    registerSetupScreens(*m_database);
+}
+
+void tst_registration::firstLogInOpensTheTillsScreenWithTheTillCode()
+{
+    int mainWindowOpened = 0;
+    ShellHooks::instance().showTillsScreen([&] { ++mainWindowOpened; });
+    QPointer<frmImpresoras> screen = openWindow<frmImpresoras>();
+    QVERIFY(screen);
+    QCOMPARE(screen->findChild<QLineEdit*>(u"txtCaja"_qs)->text(), kTillCode);
+    QCOMPARE((*m_dialogs)->messages.size(), 1);
+
+    (*m_dialogs)->printers.enqueue(u"Recibos"_qs);
+    (*m_dialogs)->printers.enqueue(u"Laser"_qs);
+    QTest::mouseClick(screen->findChild<QToolButton*>(u"cmdPOS"_qs), Qt::LeftButton);
+    QTest::mouseClick(screen->findChild<QToolButton*>(u"cmdFacturas"_qs), Qt::LeftButton);
+    QTest::mouseClick(screen->findChild<QPushButton*>(u"cmdSave"_qs), Qt::LeftButton);
+    QCOMPARE(mainWindowOpened, 1);
+    QVERIFY(TillRepository(m_database->ConfigConnection()).findByCode(kTillCode));
+    // The screen deletes itself once closed.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!screen);
+}
+
+void tst_registration::navigationOpensTheStoredTill()
+{
+    TillRow row;
+    row.cajaNombre = kTillCode;
+    row.impresoraPos = u"Recibos"_qs;
+    row.impresoraFacturas = u"Laser"_qs;
+    TillRepository(m_database->ConfigConnection()).insert(row);
+    const ScreenEntry* entry = ScreenRegistry::instance().find(u"IMPRESORAS"_qs);
+    QVERIFY(entry);
+    QCOMPARE(entry->kind, ScreenKind::Window);
+    std::unique_ptr<QWidget> screen(entry->create(nullptr));
+    screen->show();
+    QVERIFY(qobject_cast<frmImpresoras*>(screen.get()));
+    QCOMPARE(screen->findChild<QLineEdit*>(u"txtPos"_qs)->text(), u"Recibos"_qs);
+    QVERIFY((*m_dialogs)->messages.isEmpty());
+}
+
+void tst_registration::connectionItemOpensOneWindowThatOnlyCloses()
+{
+    ShellHooks::instance().showConnectionScreen();
+    ShellHooks::instance().showConnectionScreen();
+    QPointer<frmConecta> screen = openWindow<frmConecta>();
+    QVERIFY(screen);
+    QVERIFY(!screen->isModal());
+    int open = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        open += qobject_cast<frmConecta*>(window) && window->isVisible();
+    QCOMPARE(open, 1);
+    QTest::mouseClick(screen->findChild<QPushButton*>(u"cmdCancel"_qs), Qt::LeftButton);
+    QCOMPARE(m_ended, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!screen);
+}
+
+QTEST_MAIN(tst_registration)
+#include "tst_registration.moc"
