@@ -64,14 +64,16 @@ bool CardLookup::nipMatches(const QString& storedNip, const QString& typedNip) c
     return password::verify(storedNip, typedNip);
 }
 
-LookupResult CardLookup::findCard(const QString& typedNumber, const QString& typedNip, const QDate& today) const
+LookupResult CardLookup::findCard(const QString& typedNumber, const QString& typedNip,
+                                  const QDate& today) const
 {
     const QString number = cleanCardNumber(typedNumber);
-    QSqlQuery& query = runPrepared(m_db,
-                                   QStringLiteral("SELECT CustomerNum, FirstName, LastName, SumAmount, LoyaltyPoint, "
-                                                  "AvailableAmount, LastVisited, ExpMode, ExpDate, Active, Boletin "
-                                                  "FROM Card WHERE CardSerial = :serial"),
-                                   {{QStringLiteral("serial"), number}});
+    QSqlQuery& query =
+        runPrepared(m_db,
+                    QStringLiteral("SELECT CustomerNum, FirstName, LastName, SumAmount, LoyaltyPoint, "
+                                   "AvailableAmount, LastVisited, ExpMode, ExpDate, Active, Boletin "
+                                   "FROM Card WHERE CardSerial = :serial"),
+                    {{QStringLiteral("serial"), number}});
     const bool found = query.next();
     QVariantList values;
     for (int i = 0; found && i < query.record().count(); ++i)

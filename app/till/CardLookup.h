@@ -9,14 +9,17 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
-
 #include <optional>
 
 namespace kavuro {
 
 // Which till judges the card: the points till looks at Active, the wallet
 // till at Boletin.
-enum class TillKind { Points, Wallet };
+enum class TillKind
+{
+    Points,
+    Wallet
+};
 
 // A card as the till shows it.
 struct CardInfo
@@ -37,7 +40,15 @@ struct CardInfo
 // `Shown` carries a card.
 struct LookupResult
 {
-    enum class Outcome { Shown, NotFound, WrongNip, Expired, Inactive, Blacklisted };
+    enum class Outcome
+    {
+        Shown,
+        NotFound,
+        WrongNip,
+        Expired,
+        Inactive,
+        Blacklisted
+    };
 
     Outcome outcome = Outcome::NotFound;
     std::optional<CardInfo> card;

@@ -25,9 +25,11 @@ bool ruleFlag(const QVariant& value)
 
 CompanyRules CompanyRules::read(const QSqlDatabase& db)
 {
-    QSqlQuery query = runSql(db, QStringLiteral("SELECT PointAddPer, PosRequire, IncludeNip, PrintTicket, CompanyName, "
-                                                "Address, Postal, Phone1, TaxNumber FROM Company WHERE ID = :id"),
-                             {{QStringLiteral("id"), 1}});
+    QSqlQuery query =
+        runSql(db,
+               QStringLiteral("SELECT PointAddPer, PosRequire, IncludeNip, PrintTicket, CompanyName, "
+                              "Address, Postal, Phone1, TaxNumber FROM Company WHERE ID = :id"),
+               {{QStringLiteral("id"), 1}});
     CompanyRules rules;
     if (!query.next())
         return rules;

@@ -1,11 +1,10 @@
 #include "HelpPanel.h"
 
-#include <b8TitleBar.h>
-
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <b8TitleBar.h>
 
 namespace kavuro::helpPanel {
 

@@ -46,7 +46,10 @@ Money shownMoney(const QString& text, const QLocale& locale)
 
 } // namespace
 
-ReceiptBuilder::ReceiptBuilder(QSqlDatabase db, QLocale locale) : m_db(std::move(db)), m_locale(std::move(locale)) {}
+ReceiptBuilder::ReceiptBuilder(QSqlDatabase db, QLocale locale)
+    : m_db(std::move(db)), m_locale(std::move(locale))
+{
+}
 
 ReceiptKind ReceiptBuilder::kindOf(const ReceiptRequest& request, const ReceiptRow& row)
 {
@@ -55,17 +58,18 @@ ReceiptKind ReceiptBuilder::kindOf(const ReceiptRequest& request, const ReceiptR
     return row.POINT > Money() ? ReceiptKind::PointsAward : ReceiptKind::PointsRedemption;
 }
 
-QStringList ReceiptBuilder::lines(const CompanyRules& company, const ReceiptRow& row, const ReceiptRequest& request,
-                                  const QLocale& locale)
+QStringList ReceiptBuilder::lines(const CompanyRules& company, const ReceiptRow& row,
+                                  const ReceiptRequest& request, const QLocale& locale)
 {
     const ReceiptKind kind = kindOf(request, row);
     const KindTexts texts = textsOf(kind);
     const QString dollar = QStringLiteral("$");
     QStringList out;
-    out << company.CompanyName << company.Address << company.Postal << QStringLiteral("(Tel)") + company.Phone1
-        << QStringLiteral("RFC:") + company.TaxNumber << QStringLiteral("Atendido Por:") + row.Cashier
-        << QStringLiteral("Tarjeta Num.:") + row.CashierID << hyphens(texts.line8) << texts.title
-        << hyphens(texts.line10) << QStringLiteral("Cliente Nombre:") + row.FirstName + u' ' + row.LastName
+    out << company.CompanyName << company.Address << company.Postal
+        << QStringLiteral("(Tel)") + company.Phone1 << QStringLiteral("RFC:") + company.TaxNumber
+        << QStringLiteral("Atendido Por:") + row.Cashier << QStringLiteral("Tarjeta Num.:") + row.CashierID
+        << hyphens(texts.line8) << texts.title << hyphens(texts.line10)
+        << QStringLiteral("Cliente Nombre:") + row.FirstName + u' ' + row.LastName
         << QStringLiteral("Tarjeta Num.:") + row.CardSerial << hyphens(texts.line13)
         << QStringLiteral("Saldo Anterior:") + dollar + request.previousBalance;
     if (request.wallet) {
@@ -95,10 +99,11 @@ QString ReceiptBuilder::text(const QStringList& lines)
 
 ReceiptRow ReceiptBuilder::readRow(qint64 transId) const
 {
-    QSqlQuery query = runSql(m_db,
-                             QStringLiteral("SELECT RetailerNum, CardSerial, FirstName, LastName, sDate, Point, "
-                                            "AvailableAmount, Cashier, CashierID FROM vTransTab WHERE TransID = :id"),
-                             {{QStringLiteral("id"), transId}});
+    QSqlQuery query =
+        runSql(m_db,
+               QStringLiteral("SELECT RetailerNum, CardSerial, FirstName, LastName, sDate, Point, "
+                              "AvailableAmount, Cashier, CashierID FROM vTransTab WHERE TransID = :id"),
+               {{QStringLiteral("id"), transId}});
     if (!query.next())
         throw AppError(1, QStringLiteral("No se encontró el movimiento %1 para el recibo.").arg(transId),
                        ownErrorSource());

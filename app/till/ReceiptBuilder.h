@@ -10,7 +10,13 @@
 
 namespace kavuro {
 
-enum class ReceiptKind { PointsAward, PointsRedemption, WalletLoad, WalletPayment };
+enum class ReceiptKind
+{
+    PointsAward,
+    PointsRedemption,
+    WalletLoad,
+    WalletPayment
+};
 
 // What the till screen knew before the operation: the balance it showed,
 // the amount typed and which wallet operation it was.
@@ -18,9 +24,9 @@ struct ReceiptRequest
 {
     bool wallet = false;
     bool isPayment = false;
-    qint64 TransID = 0;         // lblReciboNum
-    QString previousBalance;    // lblNewA / lblSaldoNew as shown
-    QString typedAmount;        // txtAdd (wallet)
+    qint64 TransID = 0;      // lblReciboNum
+    QString previousBalance; // lblNewA / lblSaldoNew as shown
+    QString typedAmount;     // txtAdd (wallet)
 };
 
 // The vTransTab row of the operation.
@@ -48,8 +54,8 @@ public:
     QString build(const ReceiptRequest& request) const;
 
     static ReceiptKind kindOf(const ReceiptRequest& request, const ReceiptRow& row);
-    static QStringList lines(const CompanyRules& company, const ReceiptRow& row, const ReceiptRequest& request,
-                             const QLocale& locale);
+    static QStringList lines(const CompanyRules& company, const ReceiptRow& row,
+                             const ReceiptRequest& request, const QLocale& locale);
     // Every line ends with CR LF.
     static QString text(const QStringList& lines);
 

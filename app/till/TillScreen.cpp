@@ -1,11 +1,11 @@
 #include "TillScreen.h"
 
+#include "Database.h"
 #include "DecoratedFrame.h"
 #include "Dialogs.h"
 #include "Errors.h"
 #include "ReceiptPrinter.h"
 #include "Session.h"
-#include "Database.h"
 #include "TillRepository.h"
 
 #include <QCloseEvent>
@@ -124,8 +124,9 @@ void TillScreen::buildCommon(const QString& subject)
     m_form->addWidget(m_lblCardName, 2, 1, 1, 3);
     m_form->addWidget(caption(QStringLiteral("Ultima Visita"), this), 3, 0);
     m_form->addWidget(m_txtLast, 3, 1);
-    m_form->addWidget(caption(m_kind == TillKind::Points ? QStringLiteral("Expedida:") : QStringLiteral("Vence:"), this),
-                      3, 2);
+    m_form->addWidget(
+        caption(m_kind == TillKind::Points ? QStringLiteral("Expedida:") : QStringLiteral("Vence:"), this), 3,
+        2);
     m_form->addWidget(m_txtVigencia, 3, 3);
 
     m_buttons = new QHBoxLayout;
@@ -202,7 +203,8 @@ void TillScreen::open()
         const QSqlDatabase db = database.MainConnection();
         m_rules = CompanyRules::read(db);
         m_lookup = std::make_unique<CardLookup>(db, m_rules, m_kind);
-        m_service = std::make_unique<TillService>(db, database.dialect(), m_rules, Session::current().CurrentUser);
+        m_service =
+            std::make_unique<TillService>(db, database.dialect(), m_rules, Session::current().CurrentUser);
         m_receipts = std::make_unique<ReceiptBuilder>(db);
     });
     if (!m_service) {
@@ -315,9 +317,10 @@ void TillScreen::showCard(const CardInfo& card)
 {
     m_card = card;
     m_lblCardName->setText(card.holderName());
-    m_txtVigencia->setText(card.ExpDate.isValid() ? QLocale::system().toString(card.ExpDate, QLocale::ShortFormat)
+    m_txtVigencia->setText(
+        card.ExpDate.isValid() ? QLocale::system().toString(card.ExpDate, QLocale::ShortFormat) : QString());
+    m_txtLast->setText(card.LastVisited.isValid() ? card.LastVisited.toString(QStringLiteral("dd/MM/yyyy"))
                                                   : QString());
-    m_txtLast->setText(card.LastVisited.isValid() ? card.LastVisited.toString(QStringLiteral("dd/MM/yyyy")) : QString());
     m_txtEstatus->setText(QStringLiteral("Activa"));
     setFieldColour(m_txtCodigo, false);
     afterCardShown();

@@ -6,7 +6,6 @@
 #include "TillService.h"
 
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 #include <optional>

@@ -226,9 +226,10 @@ qint64 TillService::insertRow(const Change& change) const
     const QVariant noAmount(QMetaType::fromType<QString>());
     return insertReturningKey(
         m_db,
-        QStringLiteral("INSERT INTO TransTab (RetailerNum, CardSerial, CustomerNum, Point, SumAmount, Amount, "
-                       "PosReceiptNum, AuthorizationNum, Cashier, CashierID) VALUES (:branch, :serial, 'CustomerNum', "
-                       ":point, :sum, :amount, :receipt, '', :cashier, :cashierId) RETURNING TransID"),
+        QStringLiteral(
+            "INSERT INTO TransTab (RetailerNum, CardSerial, CustomerNum, Point, SumAmount, Amount, "
+            "PosReceiptNum, AuthorizationNum, Cashier, CashierID) VALUES (:branch, :serial, 'CustomerNum', "
+            ":point, :sum, :amount, :receipt, '', :cashier, :cashierId) RETURNING TransID"),
         {{QStringLiteral("branch"), verbatim(m_user.Branch)},
          {QStringLiteral("serial"), change.serial},
          {QStringLiteral("point"), m_dialect.moneyValue(change.point)},

@@ -10,7 +10,6 @@
 #include <QLocale>
 #include <QSqlDatabase>
 #include <QString>
-
 #include <optional>
 
 namespace kavuro {
@@ -35,7 +34,12 @@ struct WalletInput
 };
 
 // The box a refusal sends the cashier back to.
-enum class TillField { None, Amount, Receipt };
+enum class TillField
+{
+    None,
+    Amount,
+    Receipt
+};
 
 // The row one stored operation inserted.
 struct StoredOperation
@@ -48,7 +52,12 @@ struct StoredOperation
 
 struct TillResult
 {
-    enum class Status { Nothing, Refused, Stored };
+    enum class Status
+    {
+        Nothing,
+        Refused,
+        Stored
+    };
 
     Status status = Status::Nothing;
     TillMessage message;
@@ -64,7 +73,13 @@ struct TillResult
 // What a change of the purchase box means for the points box.
 struct PurchaseChange
 {
-    enum class Kind { NotANumber, Zero, Positive, Negative };
+    enum class Kind
+    {
+        NotANumber,
+        Zero,
+        Positive,
+        Negative
+    };
     Kind kind = Kind::NotANumber;
     QString points; // the unrounded points text for a positive purchase
 };
@@ -94,7 +109,12 @@ public:
     TillResult pay(const WalletInput& input) const;
 
 private:
-    enum class Debit { None, Points, Wallet };
+    enum class Debit
+    {
+        None,
+        Points,
+        Wallet
+    };
     struct Change
     {
         QString serial;

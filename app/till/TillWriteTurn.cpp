@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QLoggingCategory>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

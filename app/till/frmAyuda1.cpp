@@ -17,7 +17,8 @@ frmAyuda1::frmAyuda1(frmPuntos* till) : QWidget(till, Qt::Window | Qt::Frameless
     auto* grid = new QGridLayout;
     auto* addTitle = new QLabel(QStringLiteral("¿Agregar Puntos?"), this);
     auto* addText = new QLabel(
-        QStringLiteral("Agrege la Cantidad total de la Venta. Generalmente se usa el SubTotal antes de IVA."), this);
+        QStringLiteral("Agrege la Cantidad total de la Venta. Generalmente se usa el SubTotal antes de IVA."),
+        this);
     addText->setWordWrap(true);
     m_txtSubtotal = new QLineEdit(this);
     m_txtSubtotal->setObjectName(QStringLiteral("txtSubtotal"));

@@ -4,8 +4,8 @@
 #include "frmPuntos.h"
 
 #include <QGridLayout>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QStyle>
 
@@ -13,19 +13,24 @@ namespace kavuro {
 
 namespace {
 
-const QString kAwardText = QStringLiteral(
-    "Agrege el Numero de Recibo o Ticket tambien puede ser el No. de Factura o Remision. Una ves Realizado esto "
-    "solo Oprima el signo \"+\"Los Puntos seran agregados automaticamente.");
-const QString kRedeemText1 = QStringLiteral(
-    "Existen distintas maneras de redimir Puntos y esa depende de cada uno de los negocios. En algunos casos las "
-    "Empresas toman los Puntos como valor Monetario, si este es el caso existen algunos sistemas de punto de venta "
-    "que aceptan agregar formas de pago variables. Allí usted puede agregar una Llamada Puntos. En \"Concepto o No. "
-    "De Recibo\".  Esciba el No. de Recibo y en \" Cantidad \" el numero de Puntos que va a Redimir y Oprima el Signo "
-    "de \"-\"");
-const QString kRedeemText2 = QStringLiteral(
-    "Otra forma es simplemente ofrecer regalos al Llegar a cierta cantidad de Puntos. Si Usted otorga Regalos esciba "
-    "\"Canje por Regalo\" en el Campo \"Concepto o No. De Recibo\". A continuacion escriba en \" Cantidad \" el numero "
-    "de Puntos que va a Redimir y Oprima el Signo de \"-\"");
+const QString kAwardText =
+    QStringLiteral("Agrege el Numero de Recibo o Ticket tambien puede ser el No. de Factura o Remision. Una "
+                   "ves Realizado esto "
+                   "solo Oprima el signo \"+\"Los Puntos seran agregados automaticamente.");
+const QString kRedeemText1 = QStringLiteral("Existen distintas maneras de redimir Puntos y esa depende de "
+                                            "cada uno de los negocios. En algunos casos las "
+                                            "Empresas toman los Puntos como valor Monetario, si este es el "
+                                            "caso existen algunos sistemas de punto de venta "
+                                            "que aceptan agregar formas de pago variables. Allí usted puede "
+                                            "agregar una Llamada Puntos. En \"Concepto o No. "
+                                            "De Recibo\".  Esciba el No. de Recibo y en \" Cantidad \" el "
+                                            "numero de Puntos que va a Redimir y Oprima el Signo "
+                                            "de \"-\"");
+const QString kRedeemText2 = QStringLiteral("Otra forma es simplemente ofrecer regalos al Llegar a cierta "
+                                            "cantidad de Puntos. Si Usted otorga Regalos esciba "
+                                            "\"Canje por Regalo\" en el Campo \"Concepto o No. De Recibo\". "
+                                            "A continuacion escriba en \" Cantidad \" el numero "
+                                            "de Puntos que va a Redimir y Oprima el Signo de \"-\"");
 
 QLabel* text(const QString& content, const QString& name, QWidget* parent)
 {

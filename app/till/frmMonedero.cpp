@@ -118,7 +118,8 @@ void frmMonedero::store(bool isPayment)
         return;
     m_txtAdd->setText(m_txtAdd->text().trimmed());
     const WalletInput typed{m_card, m_txtAdd->text(), m_txtRecibo->text()};
-    const auto result = runOperation([&] { return isPayment ? m_service->pay(typed) : m_service->load(typed); });
+    const auto result =
+        runOperation([&] { return isPayment ? m_service->pay(typed) : m_service->load(typed); });
     if (!result || result->status == TillResult::Status::Nothing)
         return;
     if (result->isRefused()) {

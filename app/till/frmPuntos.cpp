@@ -48,7 +48,8 @@ void frmPuntos::buildFields()
     m_lblNewA->setObjectName(QStringLiteral("lblNewA"));
     auto* cmHelp1 = new QPushButton(style()->standardIcon(QStyle::SP_MessageBoxQuestion), QString(), this);
     cmHelp1->setObjectName(QStringLiteral("cmHelp1"));
-    auto* cmdticketHelp = new QPushButton(style()->standardIcon(QStyle::SP_MessageBoxQuestion), QString(), this);
+    auto* cmdticketHelp =
+        new QPushButton(style()->standardIcon(QStyle::SP_MessageBoxQuestion), QString(), this);
     cmdticketHelp->setObjectName(QStringLiteral("cmdticketHelp"));
 
     QGridLayout* grid = form();
@@ -148,8 +149,10 @@ void frmPuntos::clearOwnFields()
 
 void frmPuntos::enterPressed()
 {
-    const PurchaseChange purchase = m_service ? m_service->purchaseChanged(m_txtCompra->text()) : PurchaseChange{};
-    if (!m_txtAdd->text().isEmpty() && !m_txtCompra->text().isEmpty() && purchase.kind != PurchaseChange::Kind::Zero)
+    const PurchaseChange purchase =
+        m_service ? m_service->purchaseChanged(m_txtCompra->text()) : PurchaseChange{};
+    if (!m_txtAdd->text().isEmpty() && !m_txtCompra->text().isEmpty() &&
+        purchase.kind != PurchaseChange::Kind::Zero)
         award();
 }
 

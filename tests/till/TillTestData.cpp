@@ -10,13 +10,15 @@ namespace kavuro::test {
 void addCard(const QSqlDatabase& db, const SqlDialect& dialect, const CardSeed& card)
 {
     runSql(db,
-           QStringLiteral("INSERT INTO Card (CardSerial, CustomerNum, FirstName, LastName, LoyaltyPoint, "
-                          "AvailableAmount, SumAmount, Active, Boletin, ExpMode, ExpValue, ExpDate, IssueDate) "
-                          "VALUES (:serial, :nip, :first, :last, :points, :wallet, :sum, :active, :boletin, :mode, 1, "
-                          ":exp, :issued)"),
+           QStringLiteral(
+               "INSERT INTO Card (CardSerial, CustomerNum, FirstName, LastName, LoyaltyPoint, "
+               "AvailableAmount, SumAmount, Active, Boletin, ExpMode, ExpValue, ExpDate, IssueDate) "
+               "VALUES (:serial, :nip, :first, :last, :points, :wallet, :sum, :active, :boletin, :mode, 1, "
+               ":exp, :issued)"),
            {{QStringLiteral("serial"), card.serial},
-            {QStringLiteral("nip"), card.nip.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                                       : QVariant(password::hash(card.nip, password::Strength::Nip))},
+            {QStringLiteral("nip"), card.nip.isEmpty()
+                                        ? QVariant(QMetaType::fromType<QString>())
+                                        : QVariant(password::hash(card.nip, password::Strength::Nip))},
             {QStringLiteral("first"), card.firstName},
             {QStringLiteral("last"), card.lastName},
             {QStringLiteral("points"), dialect.moneyValue(card.points)},
@@ -59,12 +61,14 @@ CurrentUserInfo cashier()
 
 CardBalances balancesOf(const QSqlDatabase& db, const QString& serial)
 {
-    QSqlQuery query = runSql(db, QStringLiteral("SELECT LoyaltyPoint, AvailableAmount, SumAmount FROM Card "
-                                                "WHERE CardSerial = :serial"),
+    QSqlQuery query = runSql(db,
+                             QStringLiteral("SELECT LoyaltyPoint, AvailableAmount, SumAmount FROM Card "
+                                            "WHERE CardSerial = :serial"),
                              {{QStringLiteral("serial"), serial}});
     if (!query.next())
         return {};
-    return {Money::fromVariant(query.value(0)), Money::fromVariant(query.value(1)), Money::fromVariant(query.value(2))};
+    return {Money::fromVariant(query.value(0)), Money::fromVariant(query.value(1)),
+            Money::fromVariant(query.value(2))};
 }
 
 QVariantMap transRow(const QSqlDatabase& db, qint64 transId)

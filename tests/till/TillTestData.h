@@ -8,7 +8,6 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QVariantMap>
-
 #include <optional>
 
 namespace kavuro::test {

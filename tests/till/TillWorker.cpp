@@ -36,9 +36,16 @@ QString randomAmount(QRandomGenerator& random, qint64 maxHundredths)
 
 QString WorkerOperation::toLine() const
 {
-    return QStringList{QString::number(worker), kind, status, QString::number(transId), serial,
-                       QString::number(point), QString::number(sum), hasAmount ? QString::number(amount) : QString(),
-                       QString::number(micros), receiptNamesCard ? QStringLiteral("1") : QStringLiteral("0")}
+    return QStringList{QString::number(worker),
+                       kind,
+                       status,
+                       QString::number(transId),
+                       serial,
+                       QString::number(point),
+                       QString::number(sum),
+                       hasAmount ? QString::number(amount) : QString(),
+                       QString::number(micros),
+                       receiptNamesCard ? QStringLiteral("1") : QStringLiteral("0")}
         .join(u'\t');
 }
 
@@ -104,19 +111,22 @@ int runTillWorker(const QStringList& arguments)
         timer.start();
         TillResult result;
         try {
-        if (op.kind == QLatin1String("award")) {
-            const QString purchase = randomAmount(random, 50000);
-            result = service.award({card, purchase, service.purchaseChanged(purchase).points, {}, receipt});
-        } else if (op.kind == QLatin1String("redeem")) {
-            // Up to one and a half times the balance shown, so some are refused.
-            const QString points = randomAmount(random, std::max<qint64>(card.LoyaltyPoint.hundredths() * 3 / 2, 100));
-            result = service.redeem({card, QStringLiteral("0"), points, {}, receipt});
-        } else if (op.kind == QLatin1String("load")) {
-            result = service.load({card, randomAmount(random, 20000), receipt});
-        } else {
-            const QString amount = randomAmount(random, std::max<qint64>(card.AvailableAmount.hundredths() * 3 / 2, 100));
-            result = service.pay({card, amount, receipt});
-        }
+            if (op.kind == QLatin1String("award")) {
+                const QString purchase = randomAmount(random, 50000);
+                result =
+                    service.award({card, purchase, service.purchaseChanged(purchase).points, {}, receipt});
+            } else if (op.kind == QLatin1String("redeem")) {
+                // Up to one and a half times the balance shown, so some are refused.
+                const QString points =
+                    randomAmount(random, std::max<qint64>(card.LoyaltyPoint.hundredths() * 3 / 2, 100));
+                result = service.redeem({card, QStringLiteral("0"), points, {}, receipt});
+            } else if (op.kind == QLatin1String("load")) {
+                result = service.load({card, randomAmount(random, 20000), receipt});
+            } else {
+                const QString amount =
+                    randomAmount(random, std::max<qint64>(card.AvailableAmount.hundredths() * 3 / 2, 100));
+                result = service.pay({card, amount, receipt});
+            }
         } catch (const AppError& e) {
             // A database failure is a fault this test exists to find: log it and go on.
             QTextStream(stderr) << "worker " << worker << ": " << e.description() << '\n';
@@ -125,7 +135,9 @@ int runTillWorker(const QStringList& arguments)
         }
         op.micros = timer.nsecsElapsed() / 1000;
         op.serial = serial;
-        op.status = result.isStored() ? QStringLiteral("S") : result.isRefused() ? QStringLiteral("R") : QStringLiteral("N");
+        op.status = result.isStored()    ? QStringLiteral("S")
+                    : result.isRefused() ? QStringLiteral("R")
+                                         : QStringLiteral("N");
         if (result.isStored()) {
             op.transId = result.stored.TransID;
             op.point = result.stored.Point.hundredths();
@@ -138,8 +150,9 @@ int runTillWorker(const QStringList& arguments)
             request.TransID = op.transId;
             request.previousBalance = card.LoyaltyPoint.format(kMexico);
             const QString text = receipts.build(request);
-            op.receiptNamesCard = text.contains(QStringLiteral("\r\nTarjeta Num.:") + serial + QStringLiteral("\r\n")) &&
-                                  text.contains(QStringLiteral("Recibo Num.:%1\r\n").arg(op.transId));
+            op.receiptNamesCard =
+                text.contains(QStringLiteral("\r\nTarjeta Num.:") + serial + QStringLiteral("\r\n")) &&
+                text.contains(QStringLiteral("Recibo Num.:%1\r\n").arg(op.transId));
         }
         out << op.toLine() << '\n';
     }

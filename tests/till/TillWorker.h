@@ -14,15 +14,15 @@ int runTillWorker(const QStringList& arguments);
 struct WorkerOperation
 {
     int worker = 0;
-    QString kind; // award, redeem, load, pay
+    QString kind;   // award, redeem, load, pay
     QString status; // S stored, R refused, N nothing
     qint64 transId = 0;
     QString serial;
-    qint64 point = 0;    // hundredths, signed
-    qint64 sum = 0;      // hundredths
+    qint64 point = 0; // hundredths, signed
+    qint64 sum = 0;   // hundredths
     bool hasAmount = false;
-    qint64 amount = 0;   // hundredths
-    qint64 micros = 0;   // time the operation took, waiting included
+    qint64 amount = 0; // hundredths
+    qint64 micros = 0; // time the operation took, waiting included
     bool receiptNamesCard = false;
 
     QString toLine() const;

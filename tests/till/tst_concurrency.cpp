@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QSet>
 #include <QTest>
-
 #include <algorithm>
 
 using namespace kavuro;
@@ -55,9 +54,11 @@ void reportWaits(const char* engine, QList<qint64> micros)
     std::sort(micros.begin(), micros.end());
     if (micros.isEmpty())
         return;
-    const auto at = [&](double q) { return micros.at(std::min<qsizetype>(micros.size() - 1, qsizetype(q * micros.size()))); };
-    qInfo("%s, %d tills x %d operations: operation time median %.2f ms, p99 %.2f ms, worst %.2f ms", engine, kTills,
-          kOperations, at(0.5) / 1000.0, at(0.99) / 1000.0, micros.last() / 1000.0);
+    const auto at = [&](double q) {
+        return micros.at(std::min<qsizetype>(micros.size() - 1, qsizetype(q * micros.size())));
+    };
+    qInfo("%s, %d tills x %d operations: operation time median %.2f ms, p99 %.2f ms, worst %.2f ms", engine,
+          kTills, kOperations, at(0.5) / 1000.0, at(0.99) / 1000.0, micros.last() / 1000.0);
 }
 
 } // namespace
@@ -81,18 +82,22 @@ void tst_concurrency::fourTillsOnTwentyCards()
     for (int card = 0; card < kCards; ++card) {
         const Start s = startOf(card);
         addCard(fx.main(), fx.dialect(),
-                {.serial = serialOf(card), .points = Money::fromHundredths(s.points),
-                 .wallet = Money::fromHundredths(s.wallet), .purchases = Money::fromHundredths(s.purchases)});
+                {.serial = serialOf(card),
+                 .points = Money::fromHundredths(s.points),
+                 .wallet = Money::fromHundredths(s.wallet),
+                 .purchases = Money::fromHundredths(s.purchases)});
     }
-    const QString engineWord = fx.dialect().engine() == Engine::Access ? QStringLiteral("sqlite") : QStringLiteral("postgresql");
+    const QString engineWord =
+        fx.dialect().engine() == Engine::Access ? QStringLiteral("sqlite") : QStringLiteral("postgresql");
 
     QList<QProcess*> tills;
     for (int worker = 0; worker < kTills; ++worker) {
         auto* till = new QProcess(this);
         till->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         till->start(QCoreApplication::applicationFilePath(),
-                    QStringList{kWorkerFlag, engineWord, fx.main().databaseName(), QString::number(worker), QString::number(kOperations),
-                     QString::number(1000 + worker), fx.folder().file(QStringLiteral("till%1.log").arg(worker))});
+                    QStringList{kWorkerFlag, engineWord, fx.main().databaseName(), QString::number(worker),
+                                QString::number(kOperations), QString::number(1000 + worker),
+                                fx.folder().file(QStringLiteral("till%1.log").arg(worker))});
         tills << till;
     }
     for (QProcess* till : tills) {
@@ -132,8 +137,9 @@ void tst_concurrency::fourTillsOnTwentyCards()
 
     for (int card = 0; card < kCards; ++card) {
         Start expected = startOf(card);
-        QSqlQuery rows = runSql(fx.main(), QStringLiteral("SELECT Point, SumAmount, Amount FROM TransTab WHERE CardSerial = :s"),
-                                {{QStringLiteral("s"), serialOf(card)}});
+        QSqlQuery rows = runSql(
+            fx.main(), QStringLiteral("SELECT Point, SumAmount, Amount FROM TransTab WHERE CardSerial = :s"),
+            {{QStringLiteral("s"), serialOf(card)}});
         while (rows.next()) {
             expected.points += Money::fromVariant(rows.value(0)).hundredths();
             if (rows.value(2).isNull()) {

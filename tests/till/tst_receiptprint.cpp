@@ -41,7 +41,8 @@ QString waitForNewPdf(const QString& folder, const QStringList& before)
             now.removeAll(old);
         if (now.size() == 1) {
             const qint64 size = QFileInfo(now.first()).size();
-            if (size > 0 && size == lastSize && run(QStringLiteral("pdfinfo"), {now.first()}).contains(QLatin1String("Pages:")))
+            if (size > 0 && size == lastSize &&
+                run(QStringLiteral("pdfinfo"), {now.first()}).contains(QLatin1String("Pages:")))
                 return now.first();
             lastSize = size;
         }
@@ -107,10 +108,12 @@ void tst_receiptprint::printsOneDocumentWithTheReceiptLines()
         after.removeAll(old);
     QCOMPARE(after.size(), 1); // one receipt, one document
 
-    QVERIFY(run(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
-    QVERIFY2(run(QStringLiteral("pdffonts"), {pdf}).contains(QLatin1String("Gothic")), "printed in a Century Gothic look-alike");
-    QStringList printed = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
-                              .split(u'\n');
+    QVERIFY(
+        run(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+    QVERIFY2(run(QStringLiteral("pdffonts"), {pdf}).contains(QLatin1String("Gothic")),
+             "printed in a Century Gothic look-alike");
+    QStringList printed =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).split(u'\n');
     for (QString& line : printed)
         line = line.trimmed();
     printed.removeAll(QString());
@@ -122,7 +125,8 @@ void tst_receiptprint::printsOneDocumentWithTheReceiptLines()
 
 void tst_receiptprint::unknownPrinterFailsQuietly()
 {
-    QVERIFY(!ReceiptPrinter::print(ReceiptBuilder::text(paymentReceipt()), QStringLiteral("NoSuchPrinter-kavuro")));
+    QVERIFY(!ReceiptPrinter::print(ReceiptBuilder::text(paymentReceipt()),
+                                   QStringLiteral("NoSuchPrinter-kavuro")));
 }
 
 QTEST_MAIN(tst_receiptprint)

@@ -33,7 +33,8 @@ struct TillDesk
     {
         setCompany(fx.main(), fx.dialect(), rules);
         addCard(fx.main(), fx.dialect(),
-                {.points = Money::fromHundredths(12000), .wallet = Money::fromHundredths(10000),
+                {.points = Money::fromHundredths(12000),
+                 .wallet = Money::fromHundredths(10000),
                  .purchases = Money::fromHundredths(50000)});
         TillRow till;
         till.cajaNombre = kTillCode;
@@ -62,8 +63,7 @@ void showActive(QWidget* screen)
         qWarning("the till screen did not become active");
 }
 
-template <typename T = QWidget>
-T* child(QWidget* screen, const QString& name)
+template <typename T = QWidget> T* child(QWidget* screen, const QString& name)
 {
     T* found = screen->findChild<T*>(name);
     if (!found)
@@ -167,9 +167,9 @@ void tst_tillscreens::pointsAwardWithEnter()
     QCOMPARE(row.value("posreceiptnum").toString(), QStringLiteral("Ticket 'A-7'"));
     const QStringList lines = ticketLines(&screen);
     QCOMPARE(lines.mid(7, 10), (QStringList{QString(48, u'-'), "Puntos de Lealtad:", QString(48, u'-'),
-                                            "Cliente Nombre:Lupita Ramírez", "Tarjeta Num.:1001", QString(48, u'-'),
-                                            "Saldo Anterior:$120.00", "Total:$0.62", "Nuevo Saldo:$120.62",
-                                            QString(49, u'-')}));
+                                            "Cliente Nombre:Lupita Ramírez", "Tarjeta Num.:1001",
+                                            QString(48, u'-'), "Saldo Anterior:$120.00", "Total:$0.62",
+                                            "Nuevo Saldo:$120.62", QString(49, u'-')}));
     QCOMPARE(lines.at(19), QStringLiteral("Recibo Num.:%1").arg(id));
     QCOMPARE(child<QTextEdit>(&screen, "txtTicket")->alignment(), Qt::AlignHCenter);
 
@@ -216,13 +216,15 @@ void tst_tillscreens::pointsRefusals()
     readCard(&screen);
     type(&screen, "txtCompra", "100");
     QTest::keyClick(child(&screen, "txtCompra"), Qt::Key_Down);
-    QCOMPARE(dialogs.messageTexts(), QStringList{" Para Redimir Puntos el Campo Compra Por: debe tener un 0"});
+    QCOMPARE(dialogs.messageTexts(),
+             QStringList{" Para Redimir Puntos el Campo Compra Por: debe tener un 0"});
     QCOMPARE(text(&screen, "txtCompra"), QStringLiteral("0"));
 
     dialogs.clear();
     child<QLineEdit>(&screen, "txtAdd")->clear();
     type(&screen, "txtAdd", "120.01", Qt::Key_Down);
-    QCOMPARE(dialogs.messageTexts(), QStringList{" El Campo- Concepto o No. De Recibo - Es un Dato Requerido"});
+    QCOMPARE(dialogs.messageTexts(),
+             QStringList{" El Campo- Concepto o No. De Recibo - Es un Dato Requerido"});
     QCOMPARE(dialogs.messages.first().icon, MessageIcon::None);
     type(&screen, "txtRecibo", "Canje por Regalo");
     dialogs.clear();
@@ -233,7 +235,8 @@ void tst_tillscreens::pointsRefusals()
 
     // The keypad stops at ten characters, locked box or not.
     for (int i = 0; i < 12; ++i)
-        QTest::mouseClick(child<QPushButton>(&screen, QStringLiteral("cmdDigits_%1").arg(i % 11)), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(&screen, QStringLiteral("cmdDigits_%1").arg(i % 11)),
+                          Qt::LeftButton);
     QCOMPARE(text(&screen, "txtAdd"), QStringLiteral("1234567890"));
     QTest::mouseClick(child<QPushButton>(&screen, "cmdCe"), Qt::LeftButton);
     QCOMPARE(text(&screen, "txtAdd"), QString());
@@ -290,9 +293,9 @@ void tst_tillscreens::walletLoadAndPayment()
     QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList());
     QStringList lines = ticketLines(&screen);
     QCOMPARE(lines.mid(7, 10), (QStringList{QString(63, u'-'), "Recarga de saldo:", QString(63, u'-'),
-                                            "Cliente Nombre:Lupita Ramírez", "Tarjeta Num.:1001", QString(63, u'-'),
-                                            "Saldo Anterior:$100.00", "Total:$100.00", "Nuevo Saldo:$200.00",
-                                            QString(63, u'-')}));
+                                            "Cliente Nombre:Lupita Ramírez", "Tarjeta Num.:1001",
+                                            QString(63, u'-'), "Saldo Anterior:$100.00", "Total:$100.00",
+                                            "Nuevo Saldo:$200.00", QString(63, u'-')}));
     QCOMPARE(balances(desk), QStringLiteral("125.00 200.00 600.00"));
 
     readCard(&screen);
@@ -326,7 +329,8 @@ void tst_tillscreens::walletRefusals()
     dialogs.clear();
     child<QLineEdit>(&screen, "txtAdd")->clear();
     type(&screen, "txtAdd", "10", Qt::Key_Return);
-    QCOMPARE(dialogs.messageTexts(), QStringList{" El Campo- Concepto o No. De Recibo - Es un Dato Requerido"});
+    QCOMPARE(dialogs.messageTexts(),
+             QStringList{" El Campo- Concepto o No. De Recibo - Es un Dato Requerido"});
     QCOMPARE(QApplication::focusWidget(), child(&screen, "txtRecibo"));
 
     dialogs.clear();

@@ -130,26 +130,59 @@ void tst_tillservices::lookupJudgesCard_data()
     const auto W = TillKind::Wallet;
     const QDate none;
     // The stored card's number is "12-3".
-    QTest::newRow("apostrophe read as hyphen, blanks dropped") << P << 0 << "" << "" << 0 << false << 0 << none << "  12'3 " << O::Shown << "";
-    QTest::newRow("unknown number") << P << 0 << "" << "" << 0 << false << 0 << none << "999" << O::NotFound << notFound;
-    QTest::newRow("apostrophe is not a wildcard") << P << 0 << "" << "" << 0 << false << 0 << none << "12'%" << O::NotFound << notFound;
-    QTest::newRow("right NIP") << P << 1 << "4321" << "4321" << 0 << false << 0 << none << "12-3" << O::Shown << "";
-    QTest::newRow("wrong NIP") << W << 1 << "4321" << "1234" << 0 << false << 0 << none << "12-3" << O::WrongNip << wrongNip;
-    QTest::newRow("card without NIP takes any") << P << 1 << "" << "777" << 0 << false << 0 << none << "12-3" << O::Shown << "";
-    QTest::newRow("NIPs not in use") << P << 0 << "4321" << "" << 0 << false << 0 << none << "12-3" << O::Shown << "";
-    QTest::newRow("wrong NIP before expiry") << P << 1 << "4321" << "1" << 0 << false << 4 << kToday.addDays(-3) << "12-3" << O::WrongNip << wrongNip;
-    QTest::newRow("manual expiry today") << P << 0 << "" << "" << 0 << false << 4 << kToday << "12-3" << O::Expired << expired;
-    QTest::newRow("manual expiry tomorrow") << W << 0 << "" << "" << 0 << false << 4 << kToday.addDays(1) << "12-3" << O::Shown << "";
-    QTest::newRow("manual expiry next January") << P << 0 << "" << "" << 0 << false << 4 << QDate(2027, 1, 10) << "12-3" << O::Shown << "";
-    QTest::newRow("manual expiry without date") << P << 0 << "" << "" << 0 << false << 4 << none << "12-3" << O::Shown << "";
-    QTest::newRow("mode 3 not judged") << P << 0 << "" << "" << 0 << false << 3 << QDate(2001, 1, 1) << "12-3" << O::Shown << "";
-    QTest::newRow("mode 2 not judged") << W << 0 << "" << "" << 0 << false << 2 << QDate(2001, 1, 1) << "12-3" << O::Shown << "";
-    QTest::newRow("expired before status") << P << 0 << "" << "" << 1 << true << 4 << kToday << "12-3" << O::Expired << expired;
-    QTest::newRow("lost card at points till") << P << 0 << "" << "" << 1 << false << 0 << none << "12-3" << O::Inactive << inactive;
-    QTest::newRow("inactive card at points till") << P << 0 << "" << "" << 4 << false << 0 << none << "12-3" << O::Inactive << inactive;
-    QTest::newRow("lost card at wallet till") << W << 0 << "" << "" << 1 << false << 0 << none << "12-3" << O::Shown << "";
-    QTest::newRow("blacklisted at wallet till") << W << 0 << "" << "" << 0 << true << 0 << none << "12-3" << O::Blacklisted << blacklisted;
-    QTest::newRow("blacklisted at points till") << P << 0 << "" << "" << 0 << true << 0 << none << "12-3" << O::Shown << "";
+    QTest::newRow("apostrophe read as hyphen, blanks dropped")
+        << P << 0 << ""
+        << "" << 0 << false << 0 << none << "  12'3 " << O::Shown << "";
+    QTest::newRow("unknown number") << P << 0 << ""
+                                    << "" << 0 << false << 0 << none << "999" << O::NotFound << notFound;
+    QTest::newRow("apostrophe is not a wildcard")
+        << P << 0 << ""
+        << "" << 0 << false << 0 << none << "12'%" << O::NotFound << notFound;
+    QTest::newRow("right NIP") << P << 1 << "4321"
+                               << "4321" << 0 << false << 0 << none << "12-3" << O::Shown << "";
+    QTest::newRow("wrong NIP") << W << 1 << "4321"
+                               << "1234" << 0 << false << 0 << none << "12-3" << O::WrongNip << wrongNip;
+    QTest::newRow("card without NIP takes any")
+        << P << 1 << ""
+        << "777" << 0 << false << 0 << none << "12-3" << O::Shown << "";
+    QTest::newRow("NIPs not in use") << P << 0 << "4321"
+                                     << "" << 0 << false << 0 << none << "12-3" << O::Shown << "";
+    QTest::newRow("wrong NIP before expiry")
+        << P << 1 << "4321"
+        << "1" << 0 << false << 4 << kToday.addDays(-3) << "12-3" << O::WrongNip << wrongNip;
+    QTest::newRow("manual expiry today")
+        << P << 0 << ""
+        << "" << 0 << false << 4 << kToday << "12-3" << O::Expired << expired;
+    QTest::newRow("manual expiry tomorrow")
+        << W << 0 << ""
+        << "" << 0 << false << 4 << kToday.addDays(1) << "12-3" << O::Shown << "";
+    QTest::newRow("manual expiry next January")
+        << P << 0 << ""
+        << "" << 0 << false << 4 << QDate(2027, 1, 10) << "12-3" << O::Shown << "";
+    QTest::newRow("manual expiry without date") << P << 0 << ""
+                                                << "" << 0 << false << 4 << none << "12-3" << O::Shown << "";
+    QTest::newRow("mode 3 not judged")
+        << P << 0 << ""
+        << "" << 0 << false << 3 << QDate(2001, 1, 1) << "12-3" << O::Shown << "";
+    QTest::newRow("mode 2 not judged")
+        << W << 0 << ""
+        << "" << 0 << false << 2 << QDate(2001, 1, 1) << "12-3" << O::Shown << "";
+    QTest::newRow("expired before status")
+        << P << 0 << ""
+        << "" << 1 << true << 4 << kToday << "12-3" << O::Expired << expired;
+    QTest::newRow("lost card at points till")
+        << P << 0 << ""
+        << "" << 1 << false << 0 << none << "12-3" << O::Inactive << inactive;
+    QTest::newRow("inactive card at points till")
+        << P << 0 << ""
+        << "" << 4 << false << 0 << none << "12-3" << O::Inactive << inactive;
+    QTest::newRow("lost card at wallet till") << W << 0 << ""
+                                              << "" << 1 << false << 0 << none << "12-3" << O::Shown << "";
+    QTest::newRow("blacklisted at wallet till")
+        << W << 0 << ""
+        << "" << 0 << true << 0 << none << "12-3" << O::Blacklisted << blacklisted;
+    QTest::newRow("blacklisted at points till") << P << 0 << ""
+                                                << "" << 0 << true << 0 << none << "12-3" << O::Shown << "";
 }
 
 void tst_tillservices::lookupJudgesCard()
@@ -216,13 +249,20 @@ void tst_tillservices::purchaseShowsExactPoints_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("points");
-    QTest::newRow("200 at 5%") << "200" << "es_MX" << int(PurchaseChange::Kind::Positive) << "10";
-    QTest::newRow("12.34 at 5% unrounded") << "12.34" << "es_MX" << int(PurchaseChange::Kind::Positive) << "0.617";
-    QTest::newRow("decimal comma") << "12,34" << "es_ES" << int(PurchaseChange::Kind::Positive) << "0,617";
-    QTest::newRow("zero unlocks") << "0" << "es_MX" << int(PurchaseChange::Kind::Zero) << "";
-    QTest::newRow("negative changes nothing") << "-5" << "es_MX" << int(PurchaseChange::Kind::Negative) << "";
-    QTest::newRow("empty is not a number") << "" << "es_MX" << int(PurchaseChange::Kind::NotANumber) << "";
-    QTest::newRow("letters") << "12x" << "es_MX" << int(PurchaseChange::Kind::NotANumber) << "";
+    QTest::newRow("200 at 5%") << "200"
+                               << "es_MX" << int(PurchaseChange::Kind::Positive) << "10";
+    QTest::newRow("12.34 at 5% unrounded") << "12.34"
+                                           << "es_MX" << int(PurchaseChange::Kind::Positive) << "0.617";
+    QTest::newRow("decimal comma") << "12,34"
+                                   << "es_ES" << int(PurchaseChange::Kind::Positive) << "0,617";
+    QTest::newRow("zero unlocks") << "0"
+                                  << "es_MX" << int(PurchaseChange::Kind::Zero) << "";
+    QTest::newRow("negative changes nothing") << "-5"
+                                              << "es_MX" << int(PurchaseChange::Kind::Negative) << "";
+    QTest::newRow("empty is not a number") << ""
+                                           << "es_MX" << int(PurchaseChange::Kind::NotANumber) << "";
+    QTest::newRow("letters") << "12x"
+                             << "es_MX" << int(PurchaseChange::Kind::NotANumber) << "";
 }
 
 void tst_tillservices::purchaseShowsExactPoints()
@@ -248,11 +288,36 @@ void tst_tillservices::pointsOperations_data()
     QTest::addColumn<QString>("cardPoints");
     QTest::addColumn<QString>("cardPurchases");
     // The card starts with 120.00 points and 1000.00 of purchases.
-    QTest::newRow("award on 200 at 5%") << false << "200" << "10" << "10.00" << "200.00" << "130.00" << "1200.00";
-    QTest::newRow("award of 0.617 stores 0.62") << false << "12.34" << "0.617" << "0.62" << "12.34" << "120.62" << "1012.34";
-    QTest::newRow("award half a hundredth rounds away") << false << "0.10" << "0.005" << "0.01" << "0.10" << "120.01" << "1000.10";
-    QTest::newRow("redeem 50 of 120") << true << "0" << "50" << "-50.00" << "0.00" << "70.00" << "1000.00";
-    QTest::newRow("redeem the whole balance") << true << "0" << "120" << "-120.00" << "0.00" << "0.00" << "1000.00";
+    QTest::newRow("award on 200 at 5%") << false << "200"
+                                        << "10"
+                                        << "10.00"
+                                        << "200.00"
+                                        << "130.00"
+                                        << "1200.00";
+    QTest::newRow("award of 0.617 stores 0.62") << false << "12.34"
+                                                << "0.617"
+                                                << "0.62"
+                                                << "12.34"
+                                                << "120.62"
+                                                << "1012.34";
+    QTest::newRow("award half a hundredth rounds away") << false << "0.10"
+                                                        << "0.005"
+                                                        << "0.01"
+                                                        << "0.10"
+                                                        << "120.01"
+                                                        << "1000.10";
+    QTest::newRow("redeem 50 of 120") << true << "0"
+                                      << "50"
+                                      << "-50.00"
+                                      << "0.00"
+                                      << "70.00"
+                                      << "1000.00";
+    QTest::newRow("redeem the whole balance") << true << "0"
+                                              << "120"
+                                              << "-120.00"
+                                              << "0.00"
+                                              << "0.00"
+                                              << "1000.00";
 }
 
 void tst_tillservices::pointsOperations()
@@ -292,7 +357,8 @@ void tst_tillservices::pointsOperations()
     QCOMPARE(after.purchases.toSqlString(), cardPurchases);
     QCOMPARE(after.wallet.toSqlString(), QStringLiteral("40.00"));
     QVERIFY(!till.card().LastVisited.isNull());
-    QCOMPARE(balances(balancesOf(fx.main(), QStringLiteral("2002"))), QStringLiteral("points 5.00 wallet 0.00 purchases 0.00"));
+    QCOMPARE(balances(balancesOf(fx.main(), QStringLiteral("2002"))),
+             QStringLiteral("points 5.00 wallet 0.00 purchases 0.00"));
 }
 
 void tst_tillservices::walletOperations_data()
@@ -303,11 +369,26 @@ void tst_tillservices::walletOperations_data()
     QTest::addColumn<QString>("rowAmount");
     QTest::addColumn<QString>("card");
     // The card starts with 100.00 in the wallet, 7.00 points and 500.00 of purchases.
-    QTest::newRow("load 100 at 5%") << false << "100" << "5.00" << "100.00" << "points 12.00 wallet 200.00 purchases 600.00";
-    QTest::newRow("load 12.34 at 5%") << false << "12.34" << "0.62" << "12.34" << "points 7.62 wallet 112.34 purchases 512.34";
-    QTest::newRow("load rounds half a hundredth up") << false << "0.005" << "0.00" << "0.01" << "points 7.00 wallet 100.01 purchases 500.01";
-    QTest::newRow("pay 30 of 100") << true << "30" << "0.00" << "-30.00" << "points 7.00 wallet 70.00 purchases 500.00";
-    QTest::newRow("pay the whole balance") << true << "100.00" << "0.00" << "-100.00" << "points 7.00 wallet 0.00 purchases 500.00";
+    QTest::newRow("load 100 at 5%") << false << "100"
+                                    << "5.00"
+                                    << "100.00"
+                                    << "points 12.00 wallet 200.00 purchases 600.00";
+    QTest::newRow("load 12.34 at 5%") << false << "12.34"
+                                      << "0.62"
+                                      << "12.34"
+                                      << "points 7.62 wallet 112.34 purchases 512.34";
+    QTest::newRow("load rounds half a hundredth up") << false << "0.005"
+                                                     << "0.00"
+                                                     << "0.01"
+                                                     << "points 7.00 wallet 100.01 purchases 500.01";
+    QTest::newRow("pay 30 of 100") << true << "30"
+                                   << "0.00"
+                                   << "-30.00"
+                                   << "points 7.00 wallet 70.00 purchases 500.00";
+    QTest::newRow("pay the whole balance") << true << "100.00"
+                                           << "0.00"
+                                           << "-100.00"
+                                           << "points 7.00 wallet 0.00 purchases 500.00";
 }
 
 void tst_tillservices::walletOperations()
@@ -318,7 +399,8 @@ void tst_tillservices::walletOperations()
     QFETCH(QString, rowPoint);
     QFETCH(QString, rowAmount);
     QFETCH(QString, card);
-    addCard(fx.main(), fx.dialect(), {.points = cents(700), .wallet = cents(10000), .purchases = cents(50000)});
+    addCard(fx.main(), fx.dialect(),
+            {.points = cents(700), .wallet = cents(10000), .purchases = cents(50000)});
     Till till(fx, TillKind::Wallet, {});
 
     const WalletInput input{till.card(), amount, {}};
@@ -360,26 +442,91 @@ void tst_tillservices::refusalsWriteNothing_data()
     const QString enter = QStringLiteral("Por favor ingese la cantidad");
     const QString aboveZero = QStringLiteral("La Cantidad debe ser mayor a 0");
     const QString nipNeeded = QStringLiteral(" El Campo- Nip - Es un Dato Requerido");
-    const QString receiptNeeded = QStringLiteral(" El Campo- Concepto o No. De Recibo - Es un Dato Requerido");
+    const QString receiptNeeded =
+        QStringLiteral(" El Campo- Concepto o No. De Recibo - Es un Dato Requerido");
     // The card has 120.00 points and 100.00 in the wallet.
-    QTest::newRow("award: no purchase does nothing") << "award" << 0 << 0 << true << "0" << "5" << "" << "" << S::Nothing << "" << I << X << false << false;
-    QTest::newRow("award: negative purchase does nothing") << "award" << 0 << 0 << true << "-10" << "5" << "" << "" << S::Nothing << "" << I << X << false << false;
-    QTest::newRow("award: no card") << "award" << 0 << 0 << false << "200" << "10" << "" << "" << S::Refused << noCard << I << X << false << false;
-    QTest::newRow("award: points not a number") << "award" << 0 << 0 << true << "200" << "1x" << "" << "" << S::Refused << enter << I << A << false << false;
-    QTest::newRow("award: points zero") << "award" << 0 << 0 << true << "200" << "0" << "" << "" << S::Refused << aboveZero << I << A << false << false;
-    QTest::newRow("award: NIP required") << "award" << 1 << 0 << true << "200" << "10" << "" << "" << S::Refused << nipNeeded << N << X << false << false;
-    QTest::newRow("award: receipt required") << "award" << 1 << 1 << true << "200" << "10" << "1" << "" << S::Refused << receiptNeeded << N << X << false << false;
-    QTest::newRow("redeem: purchase above 0") << "redeem" << 0 << 0 << true << "100" << "5" << "" << "" << S::Refused << QStringLiteral(" Para Redimir Puntos el Campo Compra Por: debe tener un 0") << I << X << false << true;
-    QTest::newRow("redeem: empty purchase") << "redeem" << 0 << 0 << true << "" << "5" << "" << "" << S::Refused << QStringLiteral(" Para Redimir Puntos el Campo Compra Por: debe tener un 0") << I << X << false << true;
-    QTest::newRow("redeem: receipt required") << "redeem" << 0 << 1 << true << "0" << "5" << "" << "" << S::Refused << receiptNeeded << N << X << false << false;
-    QTest::newRow("redeem: more than the balance") << "redeem" << 0 << 0 << true << "0" << "120.01" << "" << "" << S::Refused << QStringLiteral(" No tiene suficiente Puntos para hacer esta operacion") << I << A << true << false;
-    QTest::newRow("load: no card") << "load" << 0 << 0 << false << "" << "10" << "" << "" << S::Refused << noCard << I << X << false << false;
-    QTest::newRow("load: 0.004") << "load" << 0 << 0 << true << "" << "0.004" << "" << "" << S::Refused << aboveZero << I << A << false << false;
-    QTest::newRow("load: empty") << "load" << 0 << 0 << true << "" << "" << "" << "" << S::Refused << enter << I << A << false << false;
-    QTest::newRow("load: receipt required") << "load" << 0 << 1 << true << "" << "10" << "" << "" << S::Refused << receiptNeeded << N << R << false << false;
-    QTest::newRow("pay: receipt required") << "pay" << 0 << 1 << true << "" << "10" << "" << "" << S::Refused << receiptNeeded << N << R << false << false;
-    QTest::newRow("pay: more than the balance") << "pay" << 0 << 0 << true << "" << "100.01" << "" << "" << S::Refused << QStringLiteral(" No tiene suficiente saldo para hacer esta operacion") << I << A << true << false;
-    QTest::newRow("pay: negative typed") << "pay" << 0 << 0 << true << "" << "-5" << "" << "" << S::Refused << aboveZero << I << A << false << false;
+    QTest::newRow("award: no purchase does nothing") << "award" << 0 << 0 << true << "0"
+                                                     << "5"
+                                                     << ""
+                                                     << "" << S::Nothing << "" << I << X << false << false;
+    QTest::newRow("award: negative purchase does nothing")
+        << "award" << 0 << 0 << true << "-10"
+        << "5"
+        << ""
+        << "" << S::Nothing << "" << I << X << false << false;
+    QTest::newRow("award: no card") << "award" << 0 << 0 << false << "200"
+                                    << "10"
+                                    << ""
+                                    << "" << S::Refused << noCard << I << X << false << false;
+    QTest::newRow("award: points not a number") << "award" << 0 << 0 << true << "200"
+                                                << "1x"
+                                                << ""
+                                                << "" << S::Refused << enter << I << A << false << false;
+    QTest::newRow("award: points zero") << "award" << 0 << 0 << true << "200"
+                                        << "0"
+                                        << ""
+                                        << "" << S::Refused << aboveZero << I << A << false << false;
+    QTest::newRow("award: NIP required") << "award" << 1 << 0 << true << "200"
+                                         << "10"
+                                         << ""
+                                         << "" << S::Refused << nipNeeded << N << X << false << false;
+    QTest::newRow("award: receipt required") << "award" << 1 << 1 << true << "200"
+                                             << "10"
+                                             << "1"
+                                             << "" << S::Refused << receiptNeeded << N << X << false << false;
+    QTest::newRow("redeem: purchase above 0")
+        << "redeem" << 0 << 0 << true << "100"
+        << "5"
+        << ""
+        << "" << S::Refused << QStringLiteral(" Para Redimir Puntos el Campo Compra Por: debe tener un 0")
+        << I << X << false << true;
+    QTest::newRow("redeem: empty purchase")
+        << "redeem" << 0 << 0 << true << ""
+        << "5"
+        << ""
+        << "" << S::Refused << QStringLiteral(" Para Redimir Puntos el Campo Compra Por: debe tener un 0")
+        << I << X << false << true;
+    QTest::newRow("redeem: receipt required")
+        << "redeem" << 0 << 1 << true << "0"
+        << "5"
+        << ""
+        << "" << S::Refused << receiptNeeded << N << X << false << false;
+    QTest::newRow("redeem: more than the balance")
+        << "redeem" << 0 << 0 << true << "0"
+        << "120.01"
+        << ""
+        << "" << S::Refused << QStringLiteral(" No tiene suficiente Puntos para hacer esta operacion") << I
+        << A << true << false;
+    QTest::newRow("load: no card") << "load" << 0 << 0 << false << ""
+                                   << "10"
+                                   << ""
+                                   << "" << S::Refused << noCard << I << X << false << false;
+    QTest::newRow("load: 0.004") << "load" << 0 << 0 << true << ""
+                                 << "0.004"
+                                 << ""
+                                 << "" << S::Refused << aboveZero << I << A << false << false;
+    QTest::newRow("load: empty") << "load" << 0 << 0 << true << ""
+                                 << ""
+                                 << ""
+                                 << "" << S::Refused << enter << I << A << false << false;
+    QTest::newRow("load: receipt required") << "load" << 0 << 1 << true << ""
+                                            << "10"
+                                            << ""
+                                            << "" << S::Refused << receiptNeeded << N << R << false << false;
+    QTest::newRow("pay: receipt required") << "pay" << 0 << 1 << true << ""
+                                           << "10"
+                                           << ""
+                                           << "" << S::Refused << receiptNeeded << N << R << false << false;
+    QTest::newRow("pay: more than the balance")
+        << "pay" << 0 << 0 << true << ""
+        << "100.01"
+        << ""
+        << "" << S::Refused << QStringLiteral(" No tiene suficiente saldo para hacer esta operacion") << I
+        << A << true << false;
+    QTest::newRow("pay: negative typed") << "pay" << 0 << 0 << true << ""
+                                         << "-5"
+                                         << ""
+                                         << "" << S::Refused << aboveZero << I << A << false << false;
 }
 
 void tst_tillservices::refusalsWriteNothing()
@@ -441,14 +588,17 @@ void tst_tillservices::debitsAreRecheckedInsideTheTransaction()
     const CardInfo shownAtPoints = points.card();
     const CardInfo shownAtWallet = wallet.card();
     QVERIFY(wallet.service.pay({shownAtWallet, QStringLiteral("80"), {}}).isStored());
-    QVERIFY(points.service.redeem({shownAtPoints, QStringLiteral("0"), QStringLiteral("100"), {}, {}}).isStored());
+    QVERIFY(points.service.redeem({shownAtPoints, QStringLiteral("0"), QStringLiteral("100"), {}, {}})
+                .isStored());
 
     const TillResult latePayment = wallet.service.pay({shownAtWallet, QStringLiteral("30"), {}});
-    QCOMPARE(latePayment.message.text, QStringLiteral(" No tiene suficiente saldo para hacer esta operacion"));
+    QCOMPARE(latePayment.message.text,
+             QStringLiteral(" No tiene suficiente saldo para hacer esta operacion"));
     QVERIFY(latePayment.emptyAmount);
     const TillResult lateRedemption =
         points.service.redeem({shownAtPoints, QStringLiteral("0"), QStringLiteral("50"), {}, {}});
-    QCOMPARE(lateRedemption.message.text, QStringLiteral(" No tiene suficiente Puntos para hacer esta operacion"));
+    QCOMPARE(lateRedemption.message.text,
+             QStringLiteral(" No tiene suficiente Puntos para hacer esta operacion"));
     QCOMPARE(transCount(fx.main()), qint64(2));
     QCOMPARE(balances(balancesOf(fx.main(), QStringLiteral("1001"))),
              QStringLiteral("points 20.00 wallet 20.00 purchases 0.00"));
@@ -487,7 +637,8 @@ void tst_tillservices::typedTextsAreStoredVerbatim()
     QCOMPARE(row.value("retailernum").toString(), QStringLiteral("Sucursal 'Centro' _%"));
     QCOMPARE(row.value("cardserial").toString(), QStringLiteral("AB-1"));
     QCOMPARE(transRow(fx.main(), paid.stored.TransID).value("posreceiptnum").toString(), QStringLiteral("'"));
-    QCOMPARE(balances(balancesOf(fx.main(), QStringLiteral("AB-1"))), QStringLiteral("points 0.50 wallet 55.00 purchases 10.00"));
+    QCOMPARE(balances(balancesOf(fx.main(), QStringLiteral("AB-1"))),
+             QStringLiteral("points 0.50 wallet 55.00 purchases 10.00"));
 }
 
 void tst_tillservices::receiptLines_data()
@@ -503,16 +654,69 @@ void tst_tillservices::receiptLines_data()
     const QString holder = QStringLiteral("Cliente Nombre:Lupita Ramírez");
     const QString card = QStringLiteral("Tarjeta Num.:1001");
     // The card shows 120.00 points and 100.00 in the wallet.
-    QTest::newRow("points award") << "award" << "10" << "es_MX"
-        << QStringList{d48, "Puntos de Lealtad:", d48, holder, card, d48, "Saldo Anterior:$120.00", "Total:$10.00", "Nuevo Saldo:$130.00", d49};
-    QTest::newRow("points redemption") << "redeem" << "50" << "es_MX"
-        << QStringList{d48, "Redimir de Puntos:", d50, holder, card, d50, "Saldo Anterior:$120.00", "Total:$-50.00", "Nuevo Saldo:$70.00", d50};
-    QTest::newRow("wallet load") << "load" << "25.5" << "es_MX"
-        << QStringList{d63, "Recarga de saldo:", d63, holder, card, d63, "Saldo Anterior:$100.00", "Total:$25.50", "Nuevo Saldo:$125.50", d63};
-    QTest::newRow("wallet payment") << "pay" << "30" << "es_MX"
-        << QStringList{d63, "Pago con:", d63, holder, card, d63, "Saldo Anterior:$100.00", "Movimiento:$30.00", "Nuevo Saldo:$70.00", d63};
-    QTest::newRow("payment with decimal comma") << "pay" << "30,5" << "es_ES"
-        << QStringList{d63, "Pago con:", d63, holder, card, d63, "Saldo Anterior:$100,00", "Movimiento:$30,50", "Nuevo Saldo:$69,50", d63};
+    QTest::newRow("points award") << "award"
+                                  << "10"
+                                  << "es_MX"
+                                  << QStringList{d48,
+                                                 "Puntos de Lealtad:",
+                                                 d48,
+                                                 holder,
+                                                 card,
+                                                 d48,
+                                                 "Saldo Anterior:$120.00",
+                                                 "Total:$10.00",
+                                                 "Nuevo Saldo:$130.00",
+                                                 d49};
+    QTest::newRow("points redemption") << "redeem"
+                                       << "50"
+                                       << "es_MX"
+                                       << QStringList{d48,
+                                                      "Redimir de Puntos:",
+                                                      d50,
+                                                      holder,
+                                                      card,
+                                                      d50,
+                                                      "Saldo Anterior:$120.00",
+                                                      "Total:$-50.00",
+                                                      "Nuevo Saldo:$70.00",
+                                                      d50};
+    QTest::newRow("wallet load") << "load"
+                                 << "25.5"
+                                 << "es_MX"
+                                 << QStringList{d63,
+                                                "Recarga de saldo:",
+                                                d63,
+                                                holder,
+                                                card,
+                                                d63,
+                                                "Saldo Anterior:$100.00",
+                                                "Total:$25.50",
+                                                "Nuevo Saldo:$125.50",
+                                                d63};
+    QTest::newRow("wallet payment") << "pay"
+                                    << "30"
+                                    << "es_MX" << QStringList{d63,
+                                                              "Pago con:",
+                                                              d63,
+                                                              holder,
+                                                              card,
+                                                              d63,
+                                                              "Saldo Anterior:$100.00",
+                                                              "Movimiento:$30.00",
+                                                              "Nuevo Saldo:$70.00",
+                                                              d63};
+    QTest::newRow("payment with decimal comma") << "pay"
+                                                << "30,5"
+                                                << "es_ES" << QStringList{d63,
+                                                                          "Pago con:",
+                                                                          d63,
+                                                                          holder,
+                                                                          card,
+                                                                          d63,
+                                                                          "Saldo Anterior:$100,00",
+                                                                          "Movimiento:$30,50",
+                                                                          "Nuevo Saldo:$69,50",
+                                                                          d63};
 }
 
 void tst_tillservices::receiptLines()
@@ -546,10 +750,19 @@ void tst_tillservices::receiptLines()
     request.TransID = result.stored.TransID;
 
     const QString sDate = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
-    QStringList expected{"Abarrotes Doña Lupe", "Av. Juárez 12", "44100", "(Tel)", "RFC:ADL010101AB1",
-                         "Atendido Por:Administrador General", "Tarjeta Num.:1"};
-    expected << middle << "Sucursal:Centro" << "Fecha" + sDate
-             << "Recibo Num.:" + QString::number(result.stored.TransID) << "Gracias por su Visita" << "" << "" << "";
+    QStringList expected{"Abarrotes Doña Lupe",
+                         "Av. Juárez 12",
+                         "44100",
+                         "(Tel)",
+                         "RFC:ADL010101AB1",
+                         "Atendido Por:Administrador General",
+                         "Tarjeta Num.:1"};
+    expected << middle << "Sucursal:Centro"
+             << "Fecha" + sDate << "Recibo Num.:" + QString::number(result.stored.TransID)
+             << "Gracias por su Visita"
+             << ""
+             << ""
+             << "";
     const QString text = till.receipts.build(request);
     QVERIFY(text.endsWith(QStringLiteral("Gracias por su Visita\r\n\r\n\r\n\r\n")));
     QStringList lines = text.split(QStringLiteral("\r\n"));
