@@ -1,8 +1,10 @@
 #include "Database.h"
+#include "ScreenRegistry.h"
 #include "Session.h"
 #include "Sql.h"
 #include "TestDatabases.h"
 #include "TillRepository.h"
+#include "TillScreens.h"
 #include "TillTestData.h"
 #include "frmAyuda1.h"
 #include "frmAyuda3.h"
@@ -134,6 +136,7 @@ private Q_SLOTS:
     void walletRefusals();
     void helpPanels();
     void escapeCloses();
+    void registeredWithTheMainWindow();
 };
 
 void tst_tillscreens::pointsAwardWithEnter()
@@ -394,6 +397,19 @@ void tst_tillscreens::escapeCloses()
     showActive(screen);
     QTest::keyClick(child(screen, "txtCodigo"), Qt::Key_Escape);
     QTRY_VERIFY(!screen);
+}
+
+void tst_tillscreens::registeredWithTheMainWindow()
+{
+    TillDesk desk;
+    registerTillScreens();
+    for (const auto& [key, name] : {std::pair{"PUNTOS", "frmPuntos"}, std::pair{"DEBITO", "frmMonedero"}}) {
+        const ScreenEntry* entry = ScreenRegistry::instance().find(QLatin1String(key));
+        QVERIFY(entry);
+        QCOMPARE(entry->kind, ScreenKind::Window);
+        std::unique_ptr<QWidget> screen(entry->create(nullptr));
+        QCOMPARE(screen->objectName(), QLatin1String(name));
+    }
 }
 
 QTEST_MAIN(tst_tillscreens)
