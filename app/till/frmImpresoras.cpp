@@ -56,6 +56,10 @@ frmImpresoras::frmImpresoras(QSqlDatabase config, QString tillCode, QWidget* par
     for (QWidget* hidden :
          std::initializer_list<QWidget*>{m_ui->txtID, m_ui->txtIdSuc, m_ui->cboSucursal, m_ui->lblSucursal})
         hidden->setVisible(false);
+    // The till code is not for typing: make it look so.
+    QPalette readOnly = m_ui->txtCaja->palette();
+    readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Window));
+    m_ui->txtCaja->setPalette(readOnly);
     m_ui->cmdPOS->setIcon(printerIcon());
     m_ui->cmdFacturas->setIcon(printerIcon());
     m_ui->DTPicker1->setDate(QDate::currentDate());
