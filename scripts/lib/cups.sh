@@ -5,7 +5,8 @@
 #                           socket under DIR, adds a cups-pdf queue QUEUE
 #                           (default KavuroPDF) and exports
 #                             CUPS_SERVER              the private socket (libcups, lp, Qt)
-#                             KAVURO_TEST_PRINTER      the queue's name
+#                             KAVURO_TEST_PRINTER      the queue's name (QUEUE-PID when
+#                                                      another run is using QUEUE)
 #                             KAVURO_TEST_PRINTER_OUT  the folder its PDF files land in
 #   cups_stop               stops that cupsd (by PID) and removes the queue's
 #                           cups-pdf configuration file.
@@ -16,8 +17,14 @@
 
 cups_start() {
   CUPS_DIR="$1"; local queue="${2:-KavuroPDF}"
-  CUPS_QUEUE="$queue"
   local root="$CUPS_DIR/etc" out="$CUPS_DIR/pdf"
+  # Another live run owns that queue's cups-pdf file: take a name of our own.
+  local taken="/etc/cups/cups-pdf-$queue.conf"
+  if [ -e "$taken" ]; then
+    local other; other=$(sed -n 's/^Out //p' "$taken")
+    if [ -n "$other" ] && [ "$other" != "$out" ] && [ -d "$other" ]; then queue="$queue-$$"; fi
+  fi
+  CUPS_QUEUE="$queue"
   mkdir -p "$root/ppd" "$CUPS_DIR/spool/tmp" "$CUPS_DIR/cache" "$CUPS_DIR/state/certs" "$CUPS_DIR/log" "$out"
   chmod 755 "$CUPS_DIR" "$root"
   chmod 777 "$out"
