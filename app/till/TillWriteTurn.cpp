@@ -17,7 +17,8 @@ TillWriteTurn::TillWriteTurn(const QSqlDatabase& db, Engine engine)
     if (engine != Engine::Access || db.databaseName().isEmpty())
         return;
     const QByteArray path = QFile::encodeName(db.databaseName() + QStringLiteral("-tills.lock"));
-    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // flock needs no write access, so every user of the PC can queue on one file.
+    m_fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
     if (m_fd < 0) {
         // Without the queue SQLite's own busy handling still keeps the data right.
         qCWarning(lcTillTurn) << "cannot open the till lock file" << path << strerror(errno);
