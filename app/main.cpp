@@ -2,7 +2,10 @@
 #include "QtDialogs.h"
 #include "SecretStore.h"
 #include "Session.h"
+#include "SetupScreens.h"
 #include "Startup.h"
+#include "TillScreens.h"
+#include "frmConecta.h"
 #include "frmLogin.h"
 
 #include <QApplication>
@@ -26,13 +29,23 @@ int main(int argc, char* argv[])
     Session::current().setDialogs(&dialogs);
     const ProgramFolder folder = ProgramFolder::resolve(QApplication::arguments());
     KeychainSecretStore secrets;
-    Database database(folder, dialogs, secrets);
+    Database database(folder, dialogs, secrets,
+                      Database::Hooks{[&database] { showConnectionScreenModal(database); }, {}});
     Session::current().setDatabase(&database);
+    registerSetupScreens(database);
+    registerTillScreens();
 
     Startup startup(folder, dialogs, database);
     std::unique_ptr<frmLogin> login;
-    if (startup.run([&login] { login = frmLogin::showLoginScreen(); }) != Startup::Outcome::Started)
+    switch (startup.run([&login] { login = frmLogin::showLoginScreen(); })) {
+    case Startup::Outcome::AlreadyRunning:
+    case Startup::Outcome::ConfigFailed:
         return 1;
+    case Startup::Outcome::Ended:
+        return 0;
+    case Startup::Outcome::Started:
+        break;
+    }
     qCInfo(lcMain) << "program folder" << folder.path()
                    << "main database connected:" << database.MainConnected();
     // From here the run lives in its windows; closing the main window (or

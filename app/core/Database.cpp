@@ -190,7 +190,8 @@ void Database::ReadDatabaseChoice()
     m_engine = Engine::Access;
     if (choice->accessPath.isEmpty()) {
         showConnectionScreen();
-        ConnectAccess();
+        if (!m_programEnding)
+            ConnectAccess();
         return;
     }
     ConnectAccess();
@@ -341,6 +342,7 @@ void Database::CloseConfigDatabase()
 
 void Database::ShutDownDatabase()
 {
+    m_programEnding = true;
     closeConnection(m_mainName);
     if (m_hooks.endProgram)
         m_hooks.endProgram();

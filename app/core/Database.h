@@ -66,6 +66,8 @@ public:
     QString DatabaseEngine() const { return engineName(m_engine); }
     const SqlDialect& dialect() const { return SqlDialect::of(m_engine); }
     bool MainConnected() const { return m_mainConnected; }
+    // Set once ShutDownDatabase ran: start-up must not go on to the log-in.
+    bool programEnding() const { return m_programEnding; }
     const ProgramFolder& folder() const { return m_folder; }
     SecretStore& secrets() const { return m_secrets; }
     ConfigStore config() const { return ConfigStore(ConfigConnection()); }
@@ -96,6 +98,7 @@ private:
     QString m_mainName;
     Engine m_engine = Engine::Access;
     bool m_mainConnected = false;
+    bool m_programEnding = false;
     QList<ProviderError> m_lastErrors;
 };
 

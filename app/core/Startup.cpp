@@ -52,6 +52,8 @@ Startup::Outcome Startup::run(const std::function<void()>& showLoginScreen)
         return Outcome::ConfigFailed;
     wait.restore();
     m_database.ReadDatabaseChoice();
+    if (m_database.programEnding())
+        return Outcome::Ended;
     if (showLoginScreen)
         showLoginScreen();
     return Outcome::Started;

@@ -17,7 +17,12 @@ class Dialogs;
 class Startup
 {
 public:
-    enum class Outcome { AlreadyRunning, ConfigFailed, Started };
+    enum class Outcome {
+        AlreadyRunning,
+        ConfigFailed,
+        Ended, // the connection screen saved or was cancelled without a database
+        Started
+    };
 
     Startup(ProgramFolder folder, Dialogs& dialogs, Database& database);
     ~Startup();

@@ -104,6 +104,7 @@ private Q_SLOTS:
     void secondCopyIsRefused();
     void configFileThatIsNotADatabase();
     void blankPathOpensConnectionScreenFirst();
+    void connectionScreenThatEndsTheProgram();
     void relocationYesFindsDefaultFile();
     void relocationYesRepeatsWhileDefaultIsMissing();
     void mainFileThatIsNotADatabase();
@@ -187,6 +188,38 @@ void tst_startup::blankPathOpensConnectionScreenFirst()
     QCOMPARE(rig.events.value(0), QStringLiteral("connection screen"));
     QCOMPARE(rig.relocationQuestions(), 1);
     QVERIFY(!rig.database->MainConnected());
+}
+
+void tst_startup::connectionScreenThatEndsTheProgram()
+{
+    // Saving on the start-up connection screen ends the run before the log-in.
+    test::TempProgramFolder folder;
+    test::ScopedScriptedDialogs dialogs;
+    SessionSecretStore secrets;
+    QStringList events;
+    Database* db = nullptr;
+    Database database(folder.folder(), *dialogs, secrets,
+                      Database::Hooks{[&] {
+                                          events << QStringLiteral("connection screen");
+                                          db->CloseConfigDatabase();
+                                          db->ShutDownDatabase();
+                                      },
+                                      [&] { events << QStringLiteral("end"); }});
+    db = &database;
+    database.prepareFirstStart({});
+    const QString name = QStringLiteral("blank-path");
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        c.setDatabaseName(folder.file(QStringLiteral("DBase.mdb")));
+        QVERIFY(c.open());
+        runSql(c, QStringLiteral("UPDATE BASEDATOS SET AccessPath = NULL"));
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    Startup startup(folder.folder(), *dialogs, database);
+    QCOMPARE(startup.run([&] { events << QStringLiteral("login"); }), Startup::Outcome::Ended);
+    QCOMPARE(events, (QStringList{QStringLiteral("connection screen"), QStringLiteral("end")}));
+    QVERIFY(dialogs->messages.isEmpty()); // no relocation question after the save
 }
 
 void tst_startup::relocationYesFindsDefaultFile()
