@@ -76,7 +76,8 @@ LookupResult CardLookup::findCard(const QString& typedNumber, const QString& typ
                     {{QStringLiteral("serial"), number}});
     const bool found = query.next();
     QVariantList values;
-    for (int i = 0; found && i < query.record().count(); ++i)
+    const int columns = found ? query.record().count() : 0;
+    for (int i = 0; i < columns; ++i)
         values << query.value(i);
     // A statement left open would hold an old snapshot into the next write.
     query.finish();

@@ -99,14 +99,16 @@ QString ReceiptBuilder::text(const QStringList& lines)
 
 ReceiptRow ReceiptBuilder::readRow(qint64 transId) const
 {
-    QSqlQuery query =
-        runSql(m_db,
-               QStringLiteral("SELECT RetailerNum, CardSerial, FirstName, LastName, sDate, Point, "
-                              "AvailableAmount, Cashier, CashierID FROM vTransTab WHERE TransID = :id"),
-               {{QStringLiteral("id"), transId}});
-    if (!query.next())
+    QSqlQuery& query =
+        runPrepared(m_db,
+                    QStringLiteral("SELECT RetailerNum, CardSerial, FirstName, LastName, sDate, Point, "
+                                   "AvailableAmount, Cashier, CashierID FROM vTransTab WHERE TransID = :id"),
+                    {{QStringLiteral("id"), transId}});
+    if (!query.next()) {
+        query.finish();
         throw AppError(1, QStringLiteral("No se encontró el movimiento %1 para el recibo.").arg(transId),
                        ownErrorSource());
+    }
     ReceiptRow row;
     row.RetailerNum = FieldText(query.value(0));
     row.CardSerial = FieldText(query.value(1));
@@ -117,6 +119,7 @@ ReceiptRow ReceiptBuilder::readRow(qint64 transId) const
     row.AvailableAmount = Money::fromVariant(query.value(6));
     row.Cashier = FieldText(query.value(7));
     row.CashierID = FieldText(query.value(8));
+    query.finish();
     return row;
 }
 

@@ -1,6 +1,35 @@
 #include "StoredDate.h"
 
+#include <optional>
+
 namespace kavuro {
+
+namespace {
+
+// Reads the "yyyy-MM-dd HH:mm:ss" text the file engine stores; the general
+// parser costs more than the rest of a receipt's reading.
+std::optional<QDateTime> parseStoredText(QStringView t)
+{
+    static constexpr int kDigits[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+    if (t.size() != 19 || t[4] != u'-' || t[7] != u'-' || t[10] != u' ' || t[13] != u':' || t[16] != u':')
+        return std::nullopt;
+    for (int i : kDigits)
+        if (!t[i].isDigit())
+            return std::nullopt;
+    const auto number = [&](int from, int length) {
+        int n = 0;
+        for (int i = from; i < from + length; ++i)
+            n = n * 10 + t[i].digitValue();
+        return n;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
+}
+
+} // namespace
 
 QDateTime storedDateTime(const QVariant& value)
 {
@@ -11,6 +40,8 @@ QDateTime storedDateTime(const QVariant& value)
     if (value.typeId() == QMetaType::QDate)
         return value.toDate().startOfDay();
     const QString text = value.toString().trimmed();
+    if (const auto stored = parseStoredText(text))
+        return *stored;
     QDateTime parsed = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!parsed.isValid())
         parsed = QDateTime::fromString(text, Qt::ISODate);
