@@ -43,7 +43,7 @@ void timeRound(const Operation& op, int first, int count, Sample& sample)
 
 void seedCards(const QSqlDatabase& db, const SqlDialect& dialect)
 {
-    TransactionGuard tx(db, dialect.beginWrite());
+    TransactionGuard tx(db, dialect);
     for (int i = 0; i < kCards; ++i)
         runPrepared(db, QStringLiteral("INSERT INTO Card (CardSerial, FirstName, LastName) VALUES (:s, 'Ana', 'Ruiz')"),
                     {{QStringLiteral("s"), cardSerial(i)}});

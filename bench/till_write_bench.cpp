@@ -38,7 +38,7 @@ Operation kavuroWrite(const QSqlDatabase& db, const SqlDialect& dialect)
     return [db, &dialect, insert, update](int i) {
         const QVariant points = dialect.moneyValue(Money::fromHundredths(1000));
         const QVariant amount = dialect.moneyValue(Money::fromHundredths(20000));
-        TransactionGuard tx(db, dialect.beginWrite());
+        TransactionGuard tx(db, dialect);
         insertReturningKey(db, insert,
                            {{QStringLiteral("branch"), QStringLiteral("Centro")},
                             {QStringLiteral("card"), cardSerial(i)},

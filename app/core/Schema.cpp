@@ -84,7 +84,7 @@ State inspect(const QSqlDatabase& db, const SqlDialect& dialect)
 
 void createMain(const QSqlDatabase& db, const SqlDialect& dialect, const MainSeed& seed)
 {
-    TransactionGuard transaction(db, dialect.beginWrite());
+    TransactionGuard transaction(db, dialect);
     runScript(db, dialect.mainSchemaResource());
     seedMain(db, dialect, seed);
     transaction.commit();
@@ -92,7 +92,7 @@ void createMain(const QSqlDatabase& db, const SqlDialect& dialect, const MainSee
 
 void createConfig(const QSqlDatabase& db, const QString& accessPath)
 {
-    TransactionGuard transaction(db, QStringLiteral("BEGIN IMMEDIATE"));
+    TransactionGuard transaction(db, SqlDialect::of(Engine::Access));
     runScript(db, QStringLiteral(":/schema/config-sqlite.sql"));
     runSql(db, QStringLiteral("INSERT INTO BASEDATOS (ID, ACCESS, SQLSERVER, AccessPath) VALUES (1, 1, 0, :path)"),
            {{QStringLiteral("path"), accessPath}});

@@ -86,9 +86,10 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantMap& v
     return query.next() ? query.value(0) : QVariant();
 }
 
-TransactionGuard::TransactionGuard(const QSqlDatabase& db, const QString& beginStatement) : m_db(db)
+TransactionGuard::TransactionGuard(const QSqlDatabase& db, const SqlDialect& dialect)
+    : m_db(db), m_prepared(dialect.preparesTransactionControl())
 {
-    runSql(m_db, beginStatement);
+    run(dialect.beginWrite());
     m_open = true;
 }
 
@@ -96,17 +97,25 @@ TransactionGuard::~TransactionGuard()
 {
     if (!m_open)
         return;
-    QSqlQuery rollback(m_db);
-    if (!rollback.exec(QStringLiteral("ROLLBACK")))
-        qCWarning(lcSql) << "rollback failed:" << rollback.lastError().text();
+    try {
+        run(QStringLiteral("ROLLBACK"));
+    } catch (const AppError& e) {
+        qCWarning(lcSql) << "rollback failed:" << e.description();
+    }
 }
 
 void TransactionGuard::commit()
 {
-    QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral("COMMIT")))
-        throw AppError::fromSql(query.lastError());
+    run(QStringLiteral("COMMIT"));
     m_open = false;
+}
+
+void TransactionGuard::run(const QString& statement)
+{
+    if (m_prepared)
+        runPrepared(m_db, statement, {}).finish();
+    else
+        runSql(m_db, statement);
 }
 
 } // namespace kavuro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Errors.h"
+#include "SqlDialect.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -28,7 +29,7 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantMap& v
 class TransactionGuard
 {
 public:
-    TransactionGuard(const QSqlDatabase& db, const QString& beginStatement);
+    TransactionGuard(const QSqlDatabase& db, const SqlDialect& dialect);
     ~TransactionGuard();
     TransactionGuard(const TransactionGuard&) = delete;
     TransactionGuard& operator=(const TransactionGuard&) = delete;
@@ -36,7 +37,10 @@ public:
     void commit(); // throws AppError when the commit fails
 
 private:
+    void run(const QString& statement);
+
     QSqlDatabase m_db;
+    bool m_prepared;
     bool m_open = false;
 };
 

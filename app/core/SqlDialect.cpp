@@ -31,6 +31,7 @@ public:
         return QStringLiteral("ROUND(%1 + %2, 2)").arg(column, placeholder);
     }
     QString beginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    bool preparesTransactionControl() const override { return true; }
     QString countTablesQuery() const override
     {
         return QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
@@ -60,6 +61,8 @@ public:
         return QStringLiteral("%1 + CAST(%2 AS NUMERIC(14,2))").arg(column, placeholder);
     }
     QString beginWrite() const override { return QStringLiteral("BEGIN"); }
+    // The server cannot PREPARE transaction control.
+    bool preparesTransactionControl() const override { return false; }
     QString countTablesQuery() const override
     {
         return QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema()");

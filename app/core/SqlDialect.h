@@ -35,6 +35,8 @@ public:
     virtual QString addMoney(const QString& column, const QString& placeholder) const = 0;
     // The statement that opens a write transaction.
     virtual QString beginWrite() const = 0;
+    // True when BEGIN/COMMIT can be prepared once and reused.
+    virtual bool preparesTransactionControl() const = 0;
     // True when the database holds no table yet.
     virtual QString countTablesQuery() const = 0;
 

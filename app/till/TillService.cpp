@@ -179,7 +179,7 @@ TillResult TillService::pay(const WalletInput& input) const
 TillResult TillService::save(const Change& change) const
 {
     TillWriteTurn turn(m_db, m_dialect.engine());
-    TransactionGuard transaction(m_db, m_dialect.beginWrite());
+    TransactionGuard transaction(m_db, m_dialect);
     if (!updateCard(change)) {
         // Another till spent the balance first, or the card was removed since it was read.
         if (change.debit == Debit::None || !cardExists(change.serial))

@@ -149,7 +149,7 @@ void tst_schema::transactionGuardRollsBack()
     KAVURO_ENGINE_FIXTURE(fx);
     const QSqlDatabase db = fx.main();
     try {
-        TransactionGuard guard(db, fx.dialect().beginWrite());
+        TransactionGuard guard(db, fx.dialect());
         insertCard(db, QStringLiteral("2002"), QStringLiteral("Luis"));
         runSql(db, QStringLiteral("SELECT no_such_column FROM Card"));
         guard.commit();
@@ -158,7 +158,7 @@ void tst_schema::transactionGuardRollsBack()
     }
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Card")).toInt(), 0);
     {
-        TransactionGuard guard(db, fx.dialect().beginWrite());
+        TransactionGuard guard(db, fx.dialect());
         insertCard(db, QStringLiteral("2002"), QStringLiteral("Luis"));
         guard.commit();
     }
