@@ -4,6 +4,7 @@
 #include "PasswordHash.h"
 #include "Product.h"
 #include "Sql.h"
+#include "TillRepository.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -69,9 +70,7 @@ bool LoginService::setAdminPassword(const QString& passwordHash) const
 
 bool LoginService::tillRowExists(const QString& tillCode) const
 {
-    return scalar(m_config, QStringLiteral("SELECT COUNT(*) FROM Impresoras_Tabla WHERE CajaNombre = :code"),
-                  {{QStringLiteral("code"), tillCode.trimmed()}})
-               .toInt() > 0;
+    return TillRepository(m_config).findByCode(tillCode).has_value();
 }
 
 qint64 LoginService::recordLogin(const QString& loginName, const QDateTime& loginTime) const
