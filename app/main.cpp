@@ -5,6 +5,7 @@
 #include "SetupScreens.h"
 #include "Startup.h"
 #include "TillScreens.h"
+#include "clsGrad.h"
 #include "frmConecta.h"
 #include "frmLogin.h"
 
@@ -27,6 +28,10 @@ int main(int argc, char* argv[])
 
     QtDialogs dialogs;
     Session::current().setDialogs(&dialogs);
+    // The gradient painter's failure reports reach the user like every other message.
+    clsGrad::setWarningHandler([](const QString& title, const QString& description) {
+        Session::current().dialogs().message(description, MessageIcon::Warning, title, MessageButtons::Ok);
+    });
     const ProgramFolder folder = ProgramFolder::resolve(QApplication::arguments());
     KeychainSecretStore secrets;
     Database database(folder, dialogs, secrets,
