@@ -103,6 +103,7 @@ private Q_SLOTS:
     void firstStartCreatesBothDatabases();
     void secondCopyIsRefused();
     void configFileThatIsNotADatabase();
+    void configFileLockedByAnotherProgram();
     void blankPathOpensConnectionScreenFirst();
     void connectionScreenThatEndsTheProgram();
     void relocationYesFindsDefaultFile();
@@ -176,6 +177,31 @@ void tst_startup::configFileThatIsNotADatabase()
     QVERIFY(lines[3].startsWith(QStringLiteral("SQL State: ")));
     QVERIFY(lines[4].startsWith(QStringLiteral("Native Error: ")));
     QVERIFY(lines[5].isEmpty() && lines[6].isEmpty());
+}
+
+void tst_startup::configFileLockedByAnotherProgram()
+{
+    StartupRig rig;
+    rig.firstRun();
+    // Another program holds the file exclusively; start-up waits its busy
+    // time out, then says why instead of failing silently.
+    const QString name = QStringLiteral("exclusive-holder");
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        holder.setDatabaseName(rig.folder.file(QStringLiteral("DBase.mdb")));
+        QVERIFY(holder.open());
+        runSql(holder, QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+        runSql(holder, QStringLiteral("BEGIN EXCLUSIVE"));
+        runSql(holder, QStringLiteral("UPDATE BASEDATOS SET RutaLogo = RutaLogo"));
+
+        QCOMPARE(rig.start(), Startup::Outcome::ConfigFailed);
+        QCOMPARE(rig.dialogs->messages.size(), 1);
+        QVERIFY2(rig.dialogs->messages.front().text.contains(QStringLiteral("bloqueada por otro programa")),
+                 qPrintable(rig.dialogs->messages.front().text));
+        runSql(holder, QStringLiteral("ROLLBACK"));
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 void tst_startup::blankPathOpensConnectionScreenFirst()
