@@ -111,11 +111,18 @@ QString Money::format(const QLocale& locale) const
 
 QString Money::toSqlString() const
 {
+    // Built by hand: receipts and server writes format several amounts per operation.
     const std::int64_t magnitude = std::llabs(m_hundredths);
-    const QString text = QStringLiteral("%1.%2")
-                             .arg(magnitude / 100)
-                             .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-    return m_hundredths < 0 ? u'-' + text : text;
+    const int cents = int(magnitude % 100);
+    QString text;
+    text.reserve(24);
+    if (m_hundredths < 0)
+        text += u'-';
+    text += QString::number(magnitude / 100);
+    text += u'.';
+    text += QChar(u'0' + cents / 10);
+    text += QChar(u'0' + cents % 10);
+    return text;
 }
 
 Money Money::fromVariant(const QVariant& value)

@@ -5,8 +5,6 @@
 #include "Sql.h"
 #include "StoredDate.h"
 
-#include <QSqlRecord>
-
 namespace kavuro {
 
 namespace {
@@ -76,8 +74,9 @@ LookupResult CardLookup::findCard(const QString& typedNumber, const QString& typ
                     {{QStringLiteral("serial"), number}});
     const bool found = query.next();
     QVariantList values;
-    const int columns = found ? query.record().count() : 0;
-    for (int i = 0; i < columns; ++i)
+    // Counted here rather than asked of the query: record() copies every field.
+    constexpr int kColumns = 11;
+    for (int i = 0; found && i < kColumns; ++i)
         values << query.value(i);
     // A statement left open would hold an old snapshot into the next write.
     query.finish();

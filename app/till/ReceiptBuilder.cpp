@@ -91,9 +91,15 @@ QStringList ReceiptBuilder::lines(const CompanyRules& company, const ReceiptRow&
 
 QString ReceiptBuilder::text(const QStringList& lines)
 {
-    QString out;
+    qsizetype size = 0;
     for (const QString& line : lines)
-        out += line + QStringLiteral("\r\n");
+        size += line.size() + 2;
+    QString out;
+    out.reserve(size);
+    for (const QString& line : lines) {
+        out += line;
+        out += u"\r\n";
+    }
     return out;
 }
 

@@ -44,7 +44,8 @@ QVariant verbatim(const QString& text)
 TillService::TillService(QSqlDatabase db, const SqlDialect& dialect, CompanyRules rules, CurrentUserInfo user,
                          QLocale locale)
     : m_db(std::move(db)), m_dialect(dialect), m_rules(std::move(rules)), m_user(std::move(user)),
-      m_locale(std::move(locale))
+      m_locale(std::move(locale)), m_cashierName(m_user.FirstName + u' ' + m_user.LastName),
+      m_updateSql{updateSql(Debit::None), updateSql(Debit::Points), updateSql(Debit::Wallet)}
 {
 }
 
@@ -196,7 +197,7 @@ TillResult TillService::save(const Change& change) const
     return result;
 }
 
-bool TillService::updateCard(const Change& change) const
+QString TillService::updateSql(Debit debit) const
 {
     QString sql = QStringLiteral("UPDATE Card SET SumAmount = %1, LoyaltyPoint = %2, AvailableAmount = %3, "
                                  "LastVisited = %4 WHERE CardSerial = :serial")
@@ -204,18 +205,24 @@ bool TillService::updateCard(const Change& change) const
                            m_dialect.addMoney(QStringLiteral("LoyaltyPoint"), QStringLiteral(":points")),
                            m_dialect.addMoney(QStringLiteral("AvailableAmount"), QStringLiteral(":wallet")),
                            m_dialect.currentTimestamp());
+    if (debit == Debit::Points)
+        sql += QStringLiteral(" AND LoyaltyPoint >= :needed");
+    else if (debit == Debit::Wallet)
+        sql += QStringLiteral(" AND AvailableAmount >= :needed");
+    return sql;
+}
+
+bool TillService::updateCard(const Change& change) const
+{
     QVariantMap values{{QStringLiteral("serial"), change.serial},
                        {QStringLiteral("sum"), m_dialect.moneyValue(change.cardSumAmount)},
                        {QStringLiteral("points"), m_dialect.moneyValue(change.point)},
                        {QStringLiteral("wallet"), m_dialect.moneyValue(change.cardWallet)}};
-    if (change.debit == Debit::Points) {
-        sql += QStringLiteral(" AND LoyaltyPoint >= :needed");
+    if (change.debit == Debit::Points)
         values.insert(QStringLiteral("needed"), m_dialect.moneyValue(-change.point));
-    } else if (change.debit == Debit::Wallet) {
-        sql += QStringLiteral(" AND AvailableAmount >= :needed");
+    else if (change.debit == Debit::Wallet)
         values.insert(QStringLiteral("needed"), m_dialect.moneyValue(-change.cardWallet));
-    }
-    QSqlQuery& query = runPrepared(m_db, sql, values);
+    QSqlQuery& query = runPrepared(m_db, m_updateSql[int(change.debit)], values);
     const bool changed = query.numRowsAffected() > 0;
     query.finish();
     return changed;
@@ -236,7 +243,7 @@ qint64 TillService::insertRow(const Change& change) const
          {QStringLiteral("sum"), m_dialect.moneyValue(change.sumAmount)},
          {QStringLiteral("amount"), change.amount ? m_dialect.moneyValue(*change.amount) : noAmount},
          {QStringLiteral("receipt"), verbatim(change.receipt)},
-         {QStringLiteral("cashier"), m_user.FirstName + u' ' + m_user.LastName},
+         {QStringLiteral("cashier"), m_cashierName},
          {QStringLiteral("cashierId"), m_user.UserId}});
 }
 

@@ -115,6 +115,7 @@ private:
         Points,
         Wallet
     };
+    static constexpr int kDebitKinds = 3;
     struct Change
     {
         QString serial;
@@ -130,6 +131,7 @@ private:
     std::optional<TillResult> checkText1(const PointsInput& input) const;
     std::optional<TillResult> checkWalletInput(const WalletInput& input) const;
     TillResult save(const Change& change) const;
+    QString updateSql(Debit debit) const;
     bool updateCard(const Change& change) const;
     qint64 insertRow(const Change& change) const;
     bool cardExists(const QString& serial) const;
@@ -139,6 +141,9 @@ private:
     CompanyRules m_rules;
     CurrentUserInfo m_user;
     QLocale m_locale;
+    // Built once: every operation runs one of these.
+    QString m_cashierName;
+    QString m_updateSql[kDebitKinds]; // by Debit
 };
 
 } // namespace kavuro
