@@ -20,6 +20,10 @@ using namespace kavuro;
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The run ends only by its own ways out (log-in Cancel, the connection
+    // screen, the main window's "Salir"), never because a message box or a
+    // tool window was the last to close.
+    QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Kavuro"));
     QApplication::setOrganizationName(QStringLiteral("Kavuro"));
     installSpanishTranslation(app);

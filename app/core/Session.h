@@ -32,6 +32,7 @@ public:
 
     Dialogs& dialogs() const;
     void setDialogs(Dialogs* dialogs) { m_dialogs = dialogs; }
+    Dialogs* installedDialogs() const { return m_dialogs; }
 
     Database& database() const;
     bool hasDatabase() const { return m_database != nullptr; }

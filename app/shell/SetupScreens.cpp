@@ -30,8 +30,18 @@ void showConnectionWindow(Database& database)
 void registerSetupScreens(Database& database)
 {
     ShellHooks& hooks = ShellHooks::instance();
-    hooks.showTillsScreen = [&database](std::function<void()> onSaved) {
-        openTillsScreen(database.ConfigConnection(), Session::current().TillCode, true, std::move(onSaved));
+    hooks.showTillsScreen = [&database](std::function<void()> onSaved, std::function<void()> onClosedUnsaved) {
+        auto saved = std::make_shared<bool>(false);
+        frmImpresoras* screen = openTillsScreen(database.ConfigConnection(), Session::current().TillCode, true,
+                                                [saved, onSaved = std::move(onSaved)] {
+                                                    *saved = true;
+                                                    if (onSaved)
+                                                        onSaved();
+                                                });
+        QObject::connect(screen, &QObject::destroyed, [saved, onClosedUnsaved = std::move(onClosedUnsaved)] {
+            if (!*saved && onClosedUnsaved)
+                onClosedUnsaved();
+        });
     };
     hooks.showConnectionScreen = [&database] { showConnectionWindow(database); };
     ScreenRegistry::instance().add(

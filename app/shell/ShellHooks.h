@@ -11,7 +11,8 @@ struct ShellHooks
     // Opens the tills screen for this PC's first log-in (its till field
     // holding Session::current().TillCode); onSaved opens the main window
     // once the PC's printers are saved. Unset: the main window opens at once.
-    std::function<void(std::function<void()> onSaved)> showTillsScreen;
+    // onClosedUnsaved runs when the screen is closed without saving.
+    std::function<void(std::function<void()> onSaved, std::function<void()> onClosedUnsaved)> showTillsScreen;
 
     // Opens the connection screen from the navigation item "Conexion a datos".
     // Unset: the item does nothing.

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -218,9 +219,23 @@ void frmLogin::caja()
     // The PC's first log-in: its till and printers come first.
     const auto& showTills = ShellHooks::instance().showTillsScreen;
     if (showTills)
-        showTills([this] { openMainWindow(); });
+        showTills([this] { openMainWindow(); },
+                  [self = QPointer<frmLogin>(this)] {
+                      if (self)
+                          self->tillsScreenClosedUnsaved();
+                  });
     else
         openMainWindow();
+}
+
+// Without its till the PC cannot work: the run ends as a log-out does, rather
+// than going on with no window at all.
+void frmLogin::tillsScreenClosedUnsaved()
+{
+    if (Session::current().database().programEnding())
+        return;
+    record_logout();
+    reject();
 }
 
 void frmLogin::openMainWindow()

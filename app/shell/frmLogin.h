@@ -62,6 +62,7 @@ private:
     void cmdKeyboard_Click();
     void xcKeyboard1_Keyboard(const QString& KeyPressed);
     void openMainWindow();
+    void tillsScreenClosedUnsaved();
     QLineEdit* keyboardBox() const;
     LoginService service() const;
 

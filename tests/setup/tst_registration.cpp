@@ -40,6 +40,7 @@ class tst_registration : public QObject
 private Q_SLOTS:
     void init();
     void firstLogInOpensTheTillsScreenWithTheTillCode();
+    void firstLogInTillsScreenClosedWithoutSaving();
     void navigationOpensTheStoredTill();
     void connectionItemOpensOneWindowThatOnlyCloses();
 
@@ -70,7 +71,8 @@ void tst_registration::init()
 void tst_registration::firstLogInOpensTheTillsScreenWithTheTillCode()
 {
     int mainWindowOpened = 0;
-    ShellHooks::instance().showTillsScreen([&] { ++mainWindowOpened; });
+    int closedUnsaved = 0;
+    ShellHooks::instance().showTillsScreen([&] { ++mainWindowOpened; }, [&] { ++closedUnsaved; });
     QPointer<frmImpresoras> screen = openWindow<frmImpresoras>();
     QVERIFY(screen);
     QCOMPARE(screen->findChild<QLineEdit*>(u"txtCaja"_qs)->text(), kTillCode);
@@ -86,6 +88,22 @@ void tst_registration::firstLogInOpensTheTillsScreenWithTheTillCode()
     // The screen deletes itself once closed.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!screen);
+    QCOMPARE(closedUnsaved, 0);
+}
+
+void tst_registration::firstLogInTillsScreenClosedWithoutSaving()
+{
+    int mainWindowOpened = 0;
+    int closedUnsaved = 0;
+    ShellHooks::instance().showTillsScreen([&] { ++mainWindowOpened; }, [&] { ++closedUnsaved; });
+    QPointer<frmImpresoras> screen = openWindow<frmImpresoras>();
+    QVERIFY(screen);
+    screen->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!screen);
+    QCOMPARE(mainWindowOpened, 0);
+    QCOMPARE(closedUnsaved, 1);
+    QVERIFY(!TillRepository(m_database->ConfigConnection()).findByCode(kTillCode));
 }
 
 void tst_registration::navigationOpensTheStoredTill()

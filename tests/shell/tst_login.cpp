@@ -158,7 +158,7 @@ void tst_login::firstLoginOnThisPcOpensTheTillsScreen()
     QVERIFY(shell.ready());
     std::function<void()> onSaved;
     QString tillCodeSeen;
-    ShellHooks::instance().showTillsScreen = [&](std::function<void()> saved) {
+    ShellHooks::instance().showTillsScreen = [&](std::function<void()> saved, std::function<void()>) {
         tillCodeSeen = Session::current().TillCode;
         onSaved = std::move(saved);
     };

@@ -75,7 +75,10 @@ ScopedScriptedDialogs::ScopedScriptedDialogs()
 
 ScopedScriptedDialogs::~ScopedScriptedDialogs()
 {
-    Session::current().setDialogs(nullptr);
+    // A newer scope may have replaced this one already (a fixture reset by
+    // assignment builds the new one first); leave that one in place.
+    if (Session::current().installedDialogs() == &m_dialogs)
+        Session::current().setDialogs(nullptr);
 }
 
 } // namespace kavuro::test
