@@ -60,6 +60,7 @@ private Q_SLOTS:
     void refusedLogin();
     void enterInPasswordLogsInAndRecordsTheMinute();
     void firstLoginOnThisPcOpensTheTillsScreen();
+    void tillsScreenClosedUnsavedLogsOutAndEnds();
     void firstLoginWithoutTillsScreenOpensTheMainWindow();
     void onScreenKeyboard();
 };
@@ -179,6 +180,30 @@ void tst_login::firstLoginOnThisPcOpensTheTillsScreen()
     QVERIFY(login.mainWindow());
     QVERIFY(login.mainWindow()->isVisible());
     QCOMPARE(login.mainWindow()->panelText(11), login.TillCode());
+}
+
+void tst_login::tillsScreenClosedUnsavedLogsOutAndEnds()
+{
+    ShellFixture shell(false);
+    QVERIFY(shell.ready());
+    std::function<void()> closedUnsaved;
+    ShellHooks::instance().showTillsScreen = [&](std::function<void()>, std::function<void()> unsaved) {
+        closedUnsaved = std::move(unsaved);
+    };
+    int ended = 0;
+    frmLogin login;
+    login.setEndProgram([&] { ++ended; });
+    login.show();
+    type(login, QStringLiteral("admin"), QStringLiteral("clave"));
+    QTest::mouseClick(login.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    QVERIFY(closedUnsaved);
+
+    closedUnsaved(); // the cashier closed the tills screen without saving
+    QVERIFY(!login.mainWindow());
+    QCOMPARE(ended, 1);
+    QSqlQuery row = runSql(shell.main(), QStringLiteral("SELECT LogoutSalida FROM tblUsersLog"));
+    QVERIFY(row.next());
+    QVERIFY(!row.value(0).isNull());
 }
 
 void tst_login::firstLoginWithoutTillsScreenOpensTheMainWindow()
