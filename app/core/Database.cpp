@@ -63,10 +63,12 @@ void createOwnerOnlyFile(const QString& path)
 ProviderError ProviderError::fromSql(const QSqlError& error, const QString& source)
 {
     const AppError explained = AppError::fromSql(error);
+    // The server reports a five-character SQLSTATE; SQLite a number of at most four digits.
     const QString code = error.nativeErrorCode();
-    const bool isSqlState = code.size() == 5 && !code.front().isNull() && !code.toInt();
-    return {QString::number(explained.number()), explained.description(), source,
-            isSqlState ? code : QString(), isSqlState ? QStringLiteral("0") : (code.isEmpty() ? QStringLiteral("0") : code)};
+    const bool isSqlState = code.size() == 5;
+    const QString nativeError = isSqlState || code.isEmpty() ? QStringLiteral("0") : code;
+    return {QString::number(explained.number()), explained.description(), source, isSqlState ? code : QString(),
+            nativeError};
 }
 
 Database::Database(ProgramFolder folder, Dialogs& dialogs, SecretStore& secrets, Hooks hooks)
