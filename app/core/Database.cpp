@@ -94,6 +94,13 @@ schema::MainSeed Database::defaultSeed() const
     return seed;
 }
 
+void Database::prepareFirstStart()
+{
+    // The seed (a password hash among it) is only worked out when it is needed.
+    if (!QFileInfo::exists(m_folder.ConfigDatabasePath()))
+        prepareFirstStart(defaultSeed());
+}
+
 void Database::prepareFirstStart(const schema::MainSeed& seed)
 {
     const QString configPath = m_folder.ConfigDatabasePath();
@@ -202,38 +209,21 @@ void Database::ReadDatabaseChoice()
 bool Database::ConnectAccess()
 {
     for (;;) {
-        std::optional<DatabaseChoice> row;
-        try {
-            row = config().accessRow();
-        } catch (const AppError& e) {
-            m_lastErrors = {fromAppError(e)};
-        }
         // A row without the ACCESS flag (both flags off) is a failed connection.
+        const auto row = configRow(&ConfigStore::accessRow);
         if (row && openMainFile(row->accessPath)) {
             m_engine = Engine::Access;
             return true;
         }
-        if (!askRelocation()) {
-            showConnectionScreen();
+        if (!relocateToDefault())
             return false;
-        }
-        try {
-            config().writeAccessPath(m_folder.DefaultDatabasePath());
-        } catch (const AppError& e) {
-            m_lastErrors = {fromAppError(e)};
-        }
     }
 }
 
 void Database::ConnectSqlServer()
 {
     for (;;) {
-        std::optional<DatabaseChoice> row;
-        try {
-            row = config().sqlServerRow();
-        } catch (const AppError& e) {
-            m_lastErrors = {fromAppError(e)};
-        }
+        const auto row = configRow(&ConfigStore::sqlServerRow);
         if (QSqlDatabase::database(m_mainName, false).isOpen())
             return;
         if (row) {
@@ -243,16 +233,33 @@ void Database::ConnectSqlServer()
                 return;
             }
         }
-        if (!askRelocation()) {
-            showConnectionScreen();
+        if (!relocateToDefault())
             return;
-        }
-        try {
-            config().writeAccessPath(m_folder.DefaultDatabasePath());
-        } catch (const AppError& e) {
-            m_lastErrors = {fromAppError(e)};
-        }
     }
+}
+
+std::optional<DatabaseChoice> Database::configRow(std::optional<DatabaseChoice> (ConfigStore::*read)() const)
+{
+    try {
+        return (config().*read)();
+    } catch (const AppError& e) {
+        m_lastErrors = {fromAppError(e)};
+        return std::nullopt;
+    }
+}
+
+bool Database::relocateToDefault()
+{
+    if (!askRelocation()) {
+        showConnectionScreen();
+        return false;
+    }
+    try {
+        config().writeAccessPath(m_folder.DefaultDatabasePath());
+    } catch (const AppError& e) {
+        m_lastErrors = {fromAppError(e)};
+    }
+    return true;
 }
 
 std::optional<QString> Database::serverPassword(const DatabaseChoice& row)
@@ -327,7 +334,7 @@ bool Database::openMainServer(const QString& hostAndPort, const QString& catalog
 bool Database::finishMainOpen()
 {
     try {
-        schema::ensureMain(MainConnection(), dialect(), defaultSeed());
+        schema::ensureMain(MainConnection(), dialect(), [this] { return defaultSeed(); });
     } catch (const AppError& e) {
         return failWith(m_mainName, {fromAppError(e)});
     }

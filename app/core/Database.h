@@ -47,6 +47,7 @@ public:
 
     // Creates DBase.mdb, and Kavuro.mdb when it is missing too, on the first
     // start in a program folder. Does nothing when DBase.mdb exists.
+    void prepareFirstStart();
     void prepareFirstStart(const schema::MainSeed& seed);
     schema::MainSeed defaultSeed() const;
 
@@ -87,6 +88,11 @@ private:
     bool failWith(const QString& connection, const QList<ProviderError>& errors);
     std::optional<QString> serverPassword(const DatabaseChoice& row);
     bool askRelocation() const;
+    // Reads a BASEDATOS row; a failure is kept in lastErrors and reads as none.
+    std::optional<DatabaseChoice> configRow(std::optional<DatabaseChoice> (ConfigStore::*read)() const);
+    // The relocation question: Yes stores the default path (true, try again);
+    // No shows the connection screen (false).
+    bool relocateToDefault();
     void showConnectionScreen() const;
     void closeConnection(const QString& name);
 

@@ -101,11 +101,11 @@ void createConfig(const QSqlDatabase& db, const QString& accessPath)
     transaction.commit();
 }
 
-void ensureMain(const QSqlDatabase& db, const SqlDialect& dialect, const MainSeed& seed)
+void ensureMain(const QSqlDatabase& db, const SqlDialect& dialect, const std::function<MainSeed()>& seed)
 {
     switch (inspect(db, dialect)) {
     case State::Empty:
-        createMain(db, dialect, seed);
+        createMain(db, dialect, seed ? seed() : MainSeed{});
         return;
     case State::Current:
         return;

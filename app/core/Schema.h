@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 namespace kavuro {
 
 // Creates the tables, views and seed rows of both databases, and tells an
@@ -31,7 +33,8 @@ void createConfig(const QSqlDatabase& db, const QString& accessPath);
 
 // Creates the schema when the database is empty; throws AppError with a clear
 // message when the database is not one of ours or is newer than this program.
-void ensureMain(const QSqlDatabase& db, const SqlDialect& dialect, const MainSeed& seed);
+// The seed is asked for only when the schema is created.
+void ensureMain(const QSqlDatabase& db, const SqlDialect& dialect, const std::function<MainSeed()>& seed);
 
 // Runs a script of statements separated by ";" at line ends ("--" comments skipped).
 void runScript(const QSqlDatabase& db, const QString& resource);

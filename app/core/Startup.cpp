@@ -70,7 +70,7 @@ bool Startup::claimSingleInstance()
 bool Startup::prepareFolder()
 {
     try {
-        m_database.prepareFirstStart(m_database.defaultSeed());
+        m_database.prepareFirstStart();
         return true;
     } catch (const AppError& e) {
         m_dialogs.error(QStringLiteral("No se pudieron crear las bases de datos en %1:\n%2")

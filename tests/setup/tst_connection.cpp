@@ -41,7 +41,7 @@ struct ConnectionFixture
         Database::Hooks hooks;
         hooks.endProgram = [this] { ++ended; };
         database = std::make_unique<Database>(folder.folder(), *dialogs, secrets, hooks);
-        database->prepareFirstStart(database->defaultSeed());
+        database->prepareFirstStart();
         if (!database->OpenConfigDatabase())
             qFatal("configuration database did not open");
         if (connectMain && !database->openMainFile(folder.file(QStringLiteral("Kavuro.mdb"))))

@@ -61,7 +61,7 @@ void tst_registration::init()
     hooks.endProgram = [this] { ++m_ended; };
     m_ended = 0;
     m_database = std::make_unique<Database>(m_folder->folder(), **m_dialogs, m_secrets, hooks);
-    m_database->prepareFirstStart(m_database->defaultSeed());
+    m_database->prepareFirstStart();
     QVERIFY(m_database->OpenConfigDatabase());
     QVERIFY(m_database->openMainFile(m_folder->file(QStringLiteral("Kavuro.mdb"))));
     Session::current().TillCode = kTillCode;

@@ -43,7 +43,7 @@ struct TillsFixture
 
     TillsFixture()
     {
-        database.prepareFirstStart(database.defaultSeed());
+        database.prepareFirstStart();
         if (!database.OpenConfigDatabase())
             qFatal("configuration database did not open");
     }

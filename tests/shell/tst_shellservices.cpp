@@ -179,7 +179,7 @@ void tst_shellservices::tillRow()
     KAVURO_ENGINE_FIXTURE(fx);
     // The configuration database is a local file whatever the main engine.
     if (!fx.database().ConfigConnection().isOpen()) {
-        fx.database().prepareFirstStart(fx.database().defaultSeed());
+        fx.database().prepareFirstStart();
         QVERIFY(fx.database().OpenConfigDatabase());
     }
     const LoginService service = serviceOf(fx);

@@ -67,7 +67,7 @@ EngineFixture::EngineFixture(Engine engine)
 {
     m_database = std::make_unique<Database>(m_folder.folder(), *m_dialogs, m_secrets);
     if (engine == Engine::Access) {
-        m_database->prepareFirstStart(m_database->defaultSeed());
+        m_database->prepareFirstStart();
         m_ready = m_database->OpenConfigDatabase() && m_database->openMainFile(m_folder.file(QStringLiteral("Kavuro.mdb")));
         if (!m_ready)
             m_skipReason = Database::providerErrorsText(m_database->lastErrors());
