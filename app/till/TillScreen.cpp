@@ -65,6 +65,18 @@ QWidget* TillScreen::withLegend(QPushButton* button, const QString& legend, QWid
     return box;
 }
 
+void TillScreen::addOperationButtons(QPushButton* credit, QPushButton* debit, QPushButton* records)
+{
+    m_buttons->addWidget(withLegend(credit, QStringLiteral("(ENTER)"), this));
+    m_buttons->addWidget(withLegend(debit, QStringLiteral("(Down Arrow)"), this));
+    m_buttons->addWidget(records);
+    m_buttons->addWidget(m_cmdCerrar);
+    connect(records, &QPushButton::clicked, this, [this] {
+        hide();
+        Q_EMIT recordsRequested();
+    });
+}
+
 void TillScreen::setFieldColour(QWidget* field, bool next)
 {
     QPalette palette = field->palette();

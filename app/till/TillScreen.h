@@ -42,7 +42,9 @@ protected:
 
     // Builds the common fields; the screen adds its own to form() before open().
     QGridLayout* form() const { return m_form; }
-    QHBoxLayout* buttonRow() const { return m_buttons; }
+    // The credit and debit buttons with their key legends, "Registros" (which
+    // hides the screen and asks for the records) and the close button.
+    void addOperationButtons(QPushButton* credit, QPushButton* debit, QPushButton* records);
     void open();
 
     virtual void afterCardShown() = 0;
@@ -61,8 +63,6 @@ protected:
 
     static void setFieldColour(QWidget* field, bool next);
     static QLabel* caption(const QString& text, QWidget* parent);
-    // A button with its key legend below it.
-    static QWidget* withLegend(QPushButton* button, const QString& legend, QWidget* parent);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -102,6 +102,8 @@ private:
     bool codigoKey(QKeyEvent* key);
     void showCard(const CardInfo& card);
     void forgetCard();
+    // A button with its key legend below it.
+    static QWidget* withLegend(QPushButton* button, const QString& legend, QWidget* parent);
 
     QGridLayout* m_form = nullptr;
     QHBoxLayout* m_buttons = nullptr;

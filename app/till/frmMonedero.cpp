@@ -51,18 +51,11 @@ void frmMonedero::buildFields()
     auto* cmdReports = new QPushButton(QStringLiteral("&Registros"), this);
     cmdReports->setObjectName(QStringLiteral("cmdReports"));
     m_cmdCerrar->setText(QStringLiteral("&Salir"));
-    buttonRow()->addWidget(withLegend(cmdadd, QStringLiteral("(ENTER)"), this));
-    buttonRow()->addWidget(withLegend(cmdDeduct, QStringLiteral("(Down Arrow)"), this));
-    buttonRow()->addWidget(cmdReports);
-    buttonRow()->addWidget(m_cmdCerrar);
+    addOperationButtons(cmdadd, cmdDeduct, cmdReports);
 
     connect(m_txtAdd, &QLineEdit::textChanged, this, &frmMonedero::amountChanged);
     connect(cmdadd, &QPushButton::clicked, this, &frmMonedero::load);
     connect(cmdDeduct, &QPushButton::clicked, this, &frmMonedero::payment);
-    connect(cmdReports, &QPushButton::clicked, this, [this] {
-        hide();
-        Q_EMIT recordsRequested();
-    });
 }
 
 void frmMonedero::amountChanged()

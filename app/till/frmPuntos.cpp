@@ -73,18 +73,11 @@ void frmPuntos::buildFields()
     auto* cmdRegistros = new QPushButton(QStringLiteral("Registros (F2)"), this);
     cmdRegistros->setObjectName(QStringLiteral("cmdRegistros"));
     m_cmdCerrar->setText(QStringLiteral("Salir (ESC)"));
-    buttonRow()->addWidget(withLegend(m_add, QStringLiteral("(ENTER)"), this));
-    buttonRow()->addWidget(withLegend(m_deduct, QStringLiteral("(Down Arrow)"), this));
-    buttonRow()->addWidget(cmdRegistros);
-    buttonRow()->addWidget(m_cmdCerrar);
+    addOperationButtons(m_add, m_deduct, cmdRegistros);
 
     connect(m_txtCompra, &QLineEdit::textChanged, this, &frmPuntos::txtCompra_Change);
     connect(m_add, &QPushButton::clicked, this, &frmPuntos::award);
     connect(m_deduct, &QPushButton::clicked, this, &frmPuntos::redemption);
-    connect(cmdRegistros, &QPushButton::clicked, this, [this] {
-        hide();
-        Q_EMIT recordsRequested();
-    });
     connect(cmHelp1, &QPushButton::clicked, this, [this] { (new frmAyuda1(this))->show(); });
     connect(cmdticketHelp, &QPushButton::clicked, this, [this] { (new frmAyuda3(this))->show(); });
 }
