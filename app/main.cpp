@@ -1,8 +1,9 @@
 #include "Database.h"
 #include "QtDialogs.h"
+#include "ScreenContext.h"
+#include "ScreenRegistry.h"
 #include "SecretStore.h"
-#include "Session.h"
-#include "SetupScreens.h"
+#include "ShellScreens.h"
 #include "Startup.h"
 #include "TillScreens.h"
 #include "clsGrad.h"
@@ -31,22 +32,24 @@ int main(int argc, char* argv[])
     QFont::insertSubstitution(QStringLiteral("Century Gothic"), QStringLiteral("URW Gothic"));
 
     QtDialogs dialogs;
-    Session::current().setDialogs(&dialogs);
     // The gradient painter's failure reports reach the user like every other message.
-    clsGrad::setWarningHandler([](const QString& title, const QString& description) {
-        Session::current().dialogs().message(description, MessageIcon::Warning, title, MessageButtons::Ok);
+    clsGrad::setWarningHandler([&dialogs](const QString& title, const QString& description) {
+        dialogs.message(description, MessageIcon::Warning, title, MessageButtons::Ok);
     });
     const ProgramFolder folder = ProgramFolder::resolve(QApplication::arguments());
     KeychainSecretStore secrets;
     Database database(folder, dialogs, secrets,
-                      Database::Hooks{[&database] { showConnectionScreenModal(database); }, {}});
-    Session::current().setDatabase(&database);
-    registerSetupScreens(database);
-    registerTillScreens();
+                      Database::Hooks{[&database, &dialogs] { showConnectionScreenModal(database, dialogs); }, {}});
+
+    // Every screen of the run gets this context; each library registers its own screens.
+    ScreenContext context(database, dialogs);
+    ScreenRegistry registry;
+    registerShellScreens(registry);
+    registerTillScreens(registry);
 
     Startup startup(folder, dialogs, database);
     std::unique_ptr<frmLogin> login;
-    switch (startup.run([&login] { login = frmLogin::showLoginScreen(); })) {
+    switch (startup.run([&] { login = frmLogin::showLoginScreen(context, registry); })) {
     case Startup::Outcome::AlreadyRunning:
     case Startup::Outcome::ConfigFailed:
         return 1;

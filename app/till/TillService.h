@@ -3,7 +3,7 @@
 #include "CardLookup.h"
 #include "CompanyRules.h"
 #include "Money.h"
-#include "Session.h"
+#include "LoginService.h"
 #include "SqlDialect.h"
 #include "TillMessage.h"
 

@@ -20,6 +20,10 @@ public:
     TillWriteTurn(const TillWriteTurn&) = delete;
     TillWriteTurn& operator=(const TillWriteTurn&) = delete;
 
+    // Closes the lock file kept open for the connection; the connection is
+    // closing. Nothing when it kept none.
+    static void releaseConnection(const QString& connectionName);
+
 private:
     int m_fd = -1;
 };

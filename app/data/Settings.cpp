@@ -1,31 +1,8 @@
-#include "Session.h"
-
-#include "QtDialogs.h"
+#include "Settings.h"
 
 #include <QSettings>
 
-namespace kavuro {
-
-Session& Session::current()
-{
-    static Session session;
-    return session;
-}
-
-Dialogs& Session::dialogs() const
-{
-    // Without an installed implementation the real dialogs are used.
-    static QtDialogs fallback;
-    return m_dialogs ? *m_dialogs : fallback;
-}
-
-Database& Session::database() const
-{
-    Q_ASSERT(m_database);
-    return *m_database;
-}
-
-namespace settings {
+namespace kavuro::settings {
 
 namespace {
 QSettings store()
@@ -50,6 +27,4 @@ QString supportContact()
     return value(QStringLiteral("SupportContact"), QStringLiteral("Soporte Kavuro soporte@kavuro.mx "));
 }
 
-} // namespace settings
-
-} // namespace kavuro
+} // namespace kavuro::settings

@@ -6,6 +6,7 @@
 #include "Product.h"
 #include "SecretStore.h"
 #include "Sql.h"
+#include "TillWriteTurn.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -159,6 +160,7 @@ void Database::closeConnection(const QString& name)
     if (!QSqlDatabase::contains(name))
         return;
     releasePreparedQueries(name);
+    TillWriteTurn::releaseConnection(name);
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         db.close();

@@ -4,12 +4,6 @@
 
 namespace kavuro {
 
-CompanyHeaderInfo& CompanyHeader()
-{
-    static CompanyHeaderInfo header;
-    return header;
-}
-
 MainWindowService::MainWindowService(QSqlDatabase main) : m_main(std::move(main)) {}
 
 bool MainWindowService::pointsOnly() const

@@ -2,14 +2,7 @@
 
 namespace kavuro {
 
-ScreenRegistry& ScreenRegistry::instance()
-{
-    static ScreenRegistry registry;
-    return registry;
-}
-
-void ScreenRegistry::add(const QString& key, ScreenKind kind,
-                         std::function<QWidget*(QWidget* mainWindow)> create)
+void ScreenRegistry::add(const QString& key, ScreenKind kind, ScreenFactory create)
 {
     m_entries.insert(key, ScreenEntry{kind, std::move(create)});
 }
@@ -23,6 +16,13 @@ const ScreenEntry* ScreenRegistry::find(const QString& key) const
 {
     const auto it = m_entries.constFind(key);
     return it == m_entries.constEnd() ? nullptr : &it.value();
+}
+
+QWidget* ScreenRegistry::create(const QString& key, ScreenContext& context, const ScreenArgs& args,
+                                QWidget* parent) const
+{
+    const ScreenEntry* entry = find(key);
+    return entry ? entry->create(context, args, parent) : nullptr;
 }
 
 } // namespace kavuro

@@ -24,25 +24,40 @@ QVariant dateValue(const QDate& date)
 
 } // namespace
 
+QList<TillRow> TillRepository::select(const QString& where, const QVariantMap& values, int limit) const
+{
+    QString sql = QStringLiteral("SELECT CajaID, CajaNombre, IDSucursal, SucursalNombre, ImpresoraPos, "
+                                 "ImpresoraFacturas, FechaInicio FROM Impresoras_Tabla");
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    sql += QStringLiteral(" ORDER BY CajaID");
+    if (limit > 0)
+        sql += QStringLiteral(" LIMIT %1").arg(limit);
+    QSqlQuery query = runSql(m_db, sql, values);
+    QList<TillRow> rows;
+    while (query.next()) {
+        TillRow row;
+        row.CajaID = query.value(0).toLongLong();
+        row.CajaNombre = FieldText(query.value(1));
+        row.IDSucursal = FieldText(query.value(2));
+        row.SucursalNombre = FieldText(query.value(3));
+        row.ImpresoraPos = FieldText(query.value(4));
+        row.ImpresoraFacturas = FieldText(query.value(5));
+        row.FechaInicio = readDate(query.value(6));
+        rows << row;
+    }
+    return rows;
+}
+
 std::optional<TillRow> TillRepository::selectOne(const QString& where, const QVariantMap& values) const
 {
-    QSqlQuery query =
-        runSql(m_db,
-               QStringLiteral("SELECT CajaID, CajaNombre, IDSucursal, SucursalNombre, ImpresoraPos, "
-                              "ImpresoraFacturas, FechaInicio FROM Impresoras_Tabla WHERE ") +
-                   where + QStringLiteral(" ORDER BY CajaID LIMIT 1"),
-               values);
-    if (!query.next())
-        return std::nullopt;
-    TillRow row;
-    row.cajaId = query.value(0).toLongLong();
-    row.cajaNombre = FieldText(query.value(1));
-    row.idSucursal = FieldText(query.value(2));
-    row.sucursalNombre = FieldText(query.value(3));
-    row.impresoraPos = FieldText(query.value(4));
-    row.impresoraFacturas = FieldText(query.value(5));
-    row.fechaInicio = readDate(query.value(6));
-    return row;
+    const QList<TillRow> rows = select(where, values, 1);
+    return rows.isEmpty() ? std::nullopt : std::optional<TillRow>(rows.first());
+}
+
+QList<TillRow> TillRepository::all() const
+{
+    return select(QString(), {}, 0);
 }
 
 std::optional<TillRow> TillRepository::findByCode(const QString& tillCode) const
@@ -57,12 +72,12 @@ std::optional<TillRow> TillRepository::findById(qint64 cajaId) const
 
 QVariantMap TillRepository::columnValues(const TillRow& row)
 {
-    return {{QStringLiteral("idSucursal"), NullIfEmpty(row.idSucursal)},
-            {QStringLiteral("sucursalNombre"), NullIfEmpty(row.sucursalNombre)},
-            {QStringLiteral("cajaNombre"), NullIfEmpty(row.cajaNombre)},
-            {QStringLiteral("impresoraPos"), NullIfEmpty(row.impresoraPos)},
-            {QStringLiteral("impresoraFacturas"), NullIfEmpty(row.impresoraFacturas)},
-            {QStringLiteral("fechaInicio"), dateValue(row.fechaInicio)}};
+    return {{QStringLiteral("idSucursal"), NullIfEmpty(row.IDSucursal)},
+            {QStringLiteral("sucursalNombre"), NullIfEmpty(row.SucursalNombre)},
+            {QStringLiteral("cajaNombre"), NullIfEmpty(row.CajaNombre)},
+            {QStringLiteral("impresoraPos"), NullIfEmpty(row.ImpresoraPos)},
+            {QStringLiteral("impresoraFacturas"), NullIfEmpty(row.ImpresoraFacturas)},
+            {QStringLiteral("fechaInicio"), dateValue(row.FechaInicio)}};
 }
 
 qint64 TillRepository::insert(const TillRow& row) const
@@ -79,10 +94,10 @@ qint64 TillRepository::insert(const TillRow& row) const
 
 bool TillRepository::update(const TillRow& row) const
 {
-    if (!row.cajaId)
+    if (!row.CajaID)
         return false;
     QVariantMap values = columnValues(row);
-    values.insert(QStringLiteral("id"), *row.cajaId);
+    values.insert(QStringLiteral("id"), *row.CajaID);
     QSqlQuery query =
         runSql(m_db,
                QStringLiteral("UPDATE Impresoras_Tabla SET IDSucursal = :idSucursal, SucursalNombre = "

@@ -1,10 +1,7 @@
 #include "Errors.h"
 
-#include "Dialogs.h"
 #include "Product.h"
-#include "Session.h"
-
-#include <QLineEdit>
+#include "Settings.h"
 
 namespace kavuro {
 
@@ -64,25 +61,6 @@ QString unexpectedErrorText(int number, const QString& description, const QStrin
 {
     return QStringLiteral("Error Inesperado favor de enviar email a ") + settings::supportContact() +
            QString::number(number) + kCrLf + description + kCrLf + location;
-}
-
-void ShowUnexpectedError(int number, const QString& description, const QString& location)
-{
-    try {
-        Session::current().dialogs().message(unexpectedErrorText(number, description, location),
-                                             MessageIcon::Critical, productName(), MessageButtons::Ok);
-    } catch (...) {
-        // The report itself must never raise.
-    }
-}
-
-bool RequireText(QLineEdit* box)
-{
-    if (!box->text().isEmpty())
-        return false;
-    Session::current().dialogs().warning(QStringLiteral("Este campo es requerido."));
-    box->setFocus();
-    return true;
 }
 
 } // namespace kavuro

@@ -65,6 +65,16 @@ TillWriteTurn::TillWriteTurn(const QSqlDatabase& db, Engine engine)
     m_fd = fd;
 }
 
+void TillWriteTurn::releaseConnection(const QString& connectionName)
+{
+    const auto it = openLockFiles().constFind(connectionName);
+    if (it == openLockFiles().constEnd())
+        return;
+    if (it->fd >= 0)
+        ::close(it->fd);
+    openLockFiles().erase(it);
+}
+
 TillWriteTurn::~TillWriteTurn()
 {
     if (m_fd >= 0)

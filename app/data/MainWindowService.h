@@ -13,9 +13,6 @@ struct CompanyHeaderInfo
     QString Address;
 };
 
-// The run's company header, filled by the main window's getInstitution.
-CompanyHeaderInfo& CompanyHeader();
-
 // The main window's reads of the main database.
 class MainWindowService
 {

@@ -1,13 +1,26 @@
 #pragma once
 
-#include "Session.h"
-
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <optional>
 
 namespace kavuro {
+
+// The logged-in user, filled once per run by the log-in.
+struct CurrentUserInfo
+{
+    int UserId = 0;
+    QString FirstName;
+    QString LastName;
+    QString Role;
+    QString OperatorNum;
+    QString Branch;
+    QString TillNumber;
+    QString LoginName;
+    QDateTime LoginTime;
+    QDateTime LogoutTime;
+};
 
 // The log-in's data: the user list, the password check, this PC's till row
 // and the user log. Every value reaches SQL as a bound parameter.
