@@ -282,9 +282,12 @@ QWidget* MDIForm1::adopt(QWidget* screen)
     auto* child = qobject_cast<ChildScreen*>(screen);
     if (!child)
         return screen;
-    connect(child, &ChildScreen::toolbarButtonsChanged, this, [this](const ToolbarButtons& buttons) {
+    const auto applyToolbar = [this](const ToolbarButtons& buttons) {
         SetToolbarButtons(buttons.add, buttons.edit, buttons.del, buttons.print, buttons.close);
-    });
+    };
+    if (child->toolbarButtons())
+        applyToolbar(*child->toolbarButtons());
+    connect(child, &ChildScreen::toolbarButtonsChanged, this, applyToolbar);
     connect(child, &ChildScreen::closeChildFormsRequested, this, &MDIForm1::CloseChildForms);
     connect(child, &ChildScreen::openScreenRequested, this,
             [this, child](const QString& key, const QVariantMap& args) {

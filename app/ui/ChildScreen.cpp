@@ -13,7 +13,8 @@ void ChildScreen::requestedScreenOpened(const QString&) {}
 
 void ChildScreen::SetToolbarButtons(bool add, bool edit, bool del, bool print, bool close)
 {
-    Q_EMIT toolbarButtonsChanged(ToolbarButtons{add, edit, del, print, close});
+    m_toolbar = ToolbarButtons{add, edit, del, print, close};
+    Q_EMIT toolbarButtonsChanged(*m_toolbar);
 }
 
 void ChildScreen::CloseChildForms()

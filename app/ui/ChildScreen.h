@@ -2,6 +2,7 @@
 
 #include <QVariantMap>
 #include <QWidget>
+#include <optional>
 
 namespace kavuro {
 
@@ -33,6 +34,9 @@ public:
     virtual void CommandPass(const QString& srcPerformWhat);
     // The screen this one asked for (openScreenRequested) is open.
     virtual void requestedScreenOpened(const QString& key);
+    // The buttons last asked for, also before anyone listened (a screen
+    // sets them in its constructor); none when the screen never set them.
+    const std::optional<ToolbarButtons>& toolbarButtons() const { return m_toolbar; }
 
 Q_SIGNALS:
     void toolbarButtonsChanged(const kavuro::ToolbarButtons& buttons);
@@ -50,6 +54,9 @@ protected:
     void OpenScreen(const QString& key, const QVariantMap& args = {});
 
     ScreenContext& m_context;
+
+private:
+    std::optional<ToolbarButtons> m_toolbar;
 };
 
 } // namespace kavuro

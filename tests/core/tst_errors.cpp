@@ -1,5 +1,6 @@
 #include "Errors.h"
-#include "Session.h"
+#include "ErrorReports.h"
+#include "Settings.h"
 #include "TestDatabases.h"
 
 #include <QLineEdit>
@@ -42,7 +43,7 @@ void tst_errors::guardedProcedureReportsAndStops()
 {
     test::ScopedScriptedDialogs dialogs;
     bool restRan = false;
-    const bool ok = runGuarded(QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"), [&] {
+    const bool ok = runGuarded(*dialogs, QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"), [&] {
         throw AppError(91, QStringLiteral("Variable de objeto no establecida"), QStringLiteral("Kavuro"));
         restRan = true;
     });
@@ -57,16 +58,16 @@ void tst_errors::guardedProcedureReportsAndStops()
 
     // Error number 0 leaves the procedure without a report.
     dialogs->clear();
-    QVERIFY(!runGuarded(QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"),
+    QVERIFY(!runGuarded(*dialogs, QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"),
                         [] { throw AppError(0, QString(), QStringLiteral("Kavuro")); }));
     QVERIFY(dialogs->messages.isEmpty());
-    QVERIFY(runGuarded(QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"), [] {}));
+    QVERIFY(runGuarded(*dialogs, QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"), [] {}));
 }
 
 void tst_errors::databaseErrorNamesItsSource()
 {
     test::ScopedScriptedDialogs dialogs;
-    runGuarded(QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"), [] {
+    runGuarded(*dialogs, QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"), [] {
         throw AppError::fromSql(QSqlError(QStringLiteral("no such table: Operator"), QStringLiteral("Unable to execute"),
                                           QSqlError::StatementError, QStringLiteral("1")));
     });
@@ -99,7 +100,7 @@ void tst_errors::requireText()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     other->setFocus();
-    QCOMPARE(RequireText(box), required);
+    QCOMPARE(RequireText(*dialogs, box), required);
     QCOMPARE(dialogs->messages.size(), required ? 1 : 0);
     if (required) {
         QCOMPARE(dialogs->messages.front().icon, MessageIcon::Warning);

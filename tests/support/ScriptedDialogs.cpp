@@ -1,6 +1,5 @@
 #include "ScriptedDialogs.h"
 
-#include "Session.h"
 
 namespace kavuro::test {
 
@@ -66,19 +65,6 @@ void ScriptedDialogs::clear()
     printers.clear();
     texts.clear();
     openedUrls.clear();
-}
-
-ScopedScriptedDialogs::ScopedScriptedDialogs()
-{
-    Session::current().setDialogs(&m_dialogs);
-}
-
-ScopedScriptedDialogs::~ScopedScriptedDialogs()
-{
-    // A newer scope may have replaced this one already (a fixture reset by
-    // assignment builds the new one first); leave that one in place.
-    if (Session::current().installedDialogs() == &m_dialogs)
-        Session::current().setDialogs(nullptr);
 }
 
 } // namespace kavuro::test

@@ -2,7 +2,7 @@
 
 #include "CardLookup.h"
 #include "Money.h"
-#include "Session.h"
+#include "LoginService.h"
 #include "SqlDialect.h"
 
 #include <QDate>

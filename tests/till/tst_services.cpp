@@ -773,4 +773,4 @@ void tst_tillservices::receiptLines()
 }
 
 QTEST_MAIN(tst_tillservices)
-#include "tst_tillservices.moc"
+#include "tst_services.moc"

@@ -223,4 +223,4 @@ void tst_shellservices::tillCodeShape()
 }
 
 QTEST_GUILESS_MAIN(tst_shellservices)
-#include "tst_shellservices.moc"
+#include "tst_services.moc"

@@ -1,6 +1,7 @@
 #include "Database.h"
 #include "ScreenRegistry.h"
-#include "Session.h"
+#include "ScreenContext.h"
+#include "ScreenTestHelpers.h"
 #include "Sql.h"
 #include "TestDatabases.h"
 #include "TillRepository.h"
@@ -39,45 +40,21 @@ struct TillDesk
                  .wallet = Money::fromHundredths(10000),
                  .purchases = Money::fromHundredths(50000)});
         TillRow till;
-        till.cajaNombre = kTillCode;
-        till.impresoraPos = QStringLiteral("Impresora que no existe");
+        till.CajaNombre = kTillCode;
+        till.ImpresoraPos = QStringLiteral("Impresora que no existe");
         TillRepository(fx.database().ConfigConnection()).insert(till);
-        Session::current().setDatabase(&fx.database());
-        Session::current().CurrentUser = cashier();
-        Session::current().TillCode = kTillCode;
+        context.CurrentUser = cashier();
+        context.TillCode = kTillCode;
     }
-    ~TillDesk() { Session::current().setDatabase(nullptr); }
 
     EngineFixture fx;
+    ScreenContext context{fx.database(), fx.dialogs()};
 };
 
 QString balances(TillDesk& desk)
 {
     const CardBalances b = balancesOf(desk.fx.main(), QStringLiteral("1001"));
     return b.points.toSqlString() + u' ' + b.wallet.toSqlString() + u' ' + b.purchases.toSqlString();
-}
-
-void showActive(QWidget* screen)
-{
-    screen->show();
-    QApplication::setActiveWindow(screen);
-    if (!QTest::qWaitForWindowActive(screen))
-        qWarning("the till screen did not become active");
-}
-
-template <typename T = QWidget> T* child(QWidget* screen, const QString& name)
-{
-    T* found = screen->findChild<T*>(name);
-    if (!found)
-        qFatal("no control %s", qPrintable(name));
-    return found;
-}
-
-QString text(QWidget* screen, const QString& name)
-{
-    if (auto* edit = screen->findChild<QLineEdit*>(name))
-        return edit->text();
-    return child<QLabel>(screen, name)->text();
 }
 
 // The card reader: the number and Enter.
@@ -87,15 +64,6 @@ void readCard(QWidget* screen, const QString& number = QStringLiteral("1001"))
     box->setFocus();
     QTest::keyClicks(box, number);
     QTest::keyClick(box, Qt::Key_Return);
-}
-
-void type(QWidget* screen, const QString& name, const QString& typed, Qt::Key then = Qt::Key_unknown)
-{
-    QWidget* box = child(screen, name);
-    box->setFocus();
-    QTest::keyClicks(box, typed);
-    if (then != Qt::Key_unknown)
-        QTest::keyClick(box, then);
 }
 
 QStringList ticketLines(QWidget* screen)
@@ -142,7 +110,7 @@ private Q_SLOTS:
 void tst_tillscreens::pointsAwardWithEnter()
 {
     TillDesk desk;
-    frmPuntos screen;
+    frmPuntos screen(desk.context);
     showActive(&screen);
     QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList());
     QCOMPARE(text(&screen, "txtEstatus"), QStringLiteral("Scan Card"));
@@ -188,7 +156,7 @@ void tst_tillscreens::pointsAwardWithEnter()
 void tst_tillscreens::pointsRedemptionWithDownArrow()
 {
     TillDesk desk;
-    frmPuntos screen;
+    frmPuntos screen(desk.context);
     showActive(&screen);
     readCard(&screen);
     type(&screen, "txtCompra", "0");
@@ -212,7 +180,7 @@ void tst_tillscreens::pointsRedemptionWithDownArrow()
 void tst_tillscreens::pointsRefusals()
 {
     TillDesk desk({.posRequire = 1});
-    frmPuntos screen;
+    frmPuntos screen(desk.context);
     showActive(&screen);
     ScriptedDialogs& dialogs = desk.fx.dialogs();
 
@@ -251,7 +219,7 @@ void tst_tillscreens::lookupRefusalsAtTheScreen()
     TillDesk desk({.includeNip = 1});
     runSql(desk.fx.main(), QStringLiteral("INSERT INTO Card (CardSerial, FirstName, LastName, Active) VALUES "
                                           "('12-3', 'Pedro', 'Páramo', 1)"));
-    frmPuntos screen;
+    frmPuntos screen(desk.context);
     showActive(&screen);
     ScriptedDialogs& dialogs = desk.fx.dialogs();
     QVERIFY(child(&screen, "txtNip")->isVisible());
@@ -286,7 +254,7 @@ void tst_tillscreens::lookupRefusalsAtTheScreen()
 void tst_tillscreens::walletLoadAndPayment()
 {
     TillDesk desk;
-    frmMonedero screen;
+    frmMonedero screen(desk.context);
     showActive(&screen);
     readCard(&screen);
     QCOMPARE(text(&screen, "lblSaldoNew"), QStringLiteral("100.00"));
@@ -316,7 +284,7 @@ void tst_tillscreens::walletLoadAndPayment()
 void tst_tillscreens::walletRefusals()
 {
     TillDesk desk({.posRequire = 1});
-    frmMonedero screen;
+    frmMonedero screen(desk.context);
     showActive(&screen);
     ScriptedDialogs& dialogs = desk.fx.dialogs();
     type(&screen, "txtAdd", "5", Qt::Key_Return);
@@ -352,7 +320,7 @@ void tst_tillscreens::walletRefusals()
 void tst_tillscreens::helpPanels()
 {
     TillDesk desk;
-    frmPuntos screen;
+    frmPuntos screen(desk.context);
     showActive(&screen);
     readCard(&screen);
     shoot(&screen, QStringLiteral("frmPuntos-card"));
@@ -382,7 +350,7 @@ void tst_tillscreens::helpPanels()
     type(&screen, "txtCompra", "", Qt::Key_Return);
     shoot(&screen, QStringLiteral("frmPuntos-receipt"));
 
-    frmMonedero wallet;
+    frmMonedero wallet(desk.context);
     showActive(&wallet);
     readCard(&wallet);
     type(&wallet, "txtAdd", "30", Qt::Key_Down);
@@ -393,7 +361,7 @@ void tst_tillscreens::helpPanels()
 void tst_tillscreens::escapeCloses()
 {
     TillDesk desk;
-    QPointer<frmMonedero> screen = new frmMonedero;
+    QPointer<frmMonedero> screen = new frmMonedero(desk.context);
     showActive(screen);
     QTest::keyClick(child(screen, "txtCodigo"), Qt::Key_Escape);
     QTRY_VERIFY(!screen);
@@ -402,15 +370,16 @@ void tst_tillscreens::escapeCloses()
 void tst_tillscreens::registeredWithTheMainWindow()
 {
     TillDesk desk;
-    registerTillScreens();
+    ScreenRegistry registry;
+    registerTillScreens(registry);
     for (const auto& [key, name] : {std::pair{"PUNTOS", "frmPuntos"}, std::pair{"DEBITO", "frmMonedero"}}) {
-        const ScreenEntry* entry = ScreenRegistry::instance().find(QLatin1String(key));
+        const ScreenEntry* entry = registry.find(QLatin1String(key));
         QVERIFY(entry);
         QCOMPARE(entry->kind, ScreenKind::Window);
-        std::unique_ptr<QWidget> screen(entry->create(nullptr));
+        std::unique_ptr<QWidget> screen(entry->create(desk.context, {}, nullptr));
         QCOMPARE(screen->objectName(), QLatin1String(name));
     }
 }
 
 QTEST_MAIN(tst_tillscreens)
-#include "tst_tillscreens.moc"
+#include "tst_screens.moc"
