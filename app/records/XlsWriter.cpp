@@ -402,7 +402,9 @@ bool XlsWriter::writeContainer(const QString& tempPath)
         g_object_unref(ole);
     }
     if (sink) {
-        ok = gsf_output_close(sink) && ok;
+        // Closing the container closes its sink too.
+        if (!gsf_output_is_closed(sink))
+            ok = gsf_output_close(sink) && ok;
         g_object_unref(sink);
     }
     if (ok) {

@@ -137,9 +137,12 @@ void tst_recordsexport::readBackByTwoReaders()
         csv.contains(QStringLiteral("\"Id\",\"Sucursal\",\"Nombre\",\"Apellido\",\"Fecha\",\"Compras X\","
                                     "\"V.Monedero\",\"Puntos\",\"No.Recibo\",\"Cajero\"")),
         qPrintable(csv));
-    QVERIFY2(csv.contains(QStringLiteral("1,\"Centro\",\"Begoña\",\"Muñoz Pérez\",\"12/03/2026\",123.46,-2.5,"
-                                         "6.17,\"001\",\"Ana López\"")),
-             qPrintable(csv));
+    // xls2csv quotes every cell; xlrd above tells numbers from texts.
+    QVERIFY2(
+        csv.contains(QStringLiteral("\"1\",\"Centro\",\"Begoña\",\"Muñoz Pérez\",\"12/03/2026\",\"123.46\","
+                                    "\"-2.5\",\"6.17\",\"001\",\"Ana López\"")),
+        qPrintable(csv));
+    QVERIFY2(csv.contains(QStringLiteral("\"123.47\",,\"6.17\"")), qPrintable(csv));
     QCOMPARE(csv.count(QStringLiteral("Ana López")), 3);
 }
 
