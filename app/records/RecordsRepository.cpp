@@ -33,11 +33,26 @@ std::optional<Money> moneyOf(const QVariant& value)
     return Money::fromVariant(value);
 }
 
+int digits(QStringView text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count && i < text.size(); ++i)
+        value = value * 10 + (text[i].unicode() - u'0');
+    return value;
+}
+
+// The stored "yyyy-MM-dd HH:mm:ss" read by hand: QDateTime::fromString with a
+// format costs more than the rest of a row together.
 QDateTime dateTimeOf(const QVariant& value)
 {
     if (value.metaType().id() == QMetaType::QDateTime)
         return value.toDateTime();
-    return QDateTime::fromString(value.toString().left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString text = value.toString();
+    if (text.size() < 10)
+        return {};
+    // The wall-clock time as stored, kept out of time zone arithmetic (it is only shown).
+    return QDateTime(QDate(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2)),
+                     QTime(digits(text, 11, 2), digits(text, 14, 2), digits(text, 17, 2)), Qt::UTC);
 }
 
 QString moneyText(const std::optional<Money>& value)
@@ -157,10 +172,13 @@ void RecordCursor::open(const QSqlDatabase& main, const SqlDialect& dialect, con
     if (dialect.engine() == Engine::Access) {
         runSql(db, QStringLiteral("PRAGMA query_only=1"));
         runSql(db, QStringLiteral("PRAGMA mmap_size=268435456"));
+        runSql(db, QStringLiteral("PRAGMA cache_size=-16000"));
     }
     m_query = std::make_unique<QSqlQuery>(db);
     m_query->setForwardOnly(true);
-    m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    // The server's NUMERIC as exact text; SQLite's doubles hold amounts rounded to hundredths when stored.
+    if (dialect.engine() == Engine::SqlServer)
+        m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!m_query->prepare(kRecordsQuery))
         throw AppError::fromSql(m_query->lastError());
     const QVariantMap values = recordsQueryValues(dialect, period);
