@@ -41,7 +41,8 @@ QByteArray RtfWriter::escape(const QString& text)
             out += char(u);
         } else if (u >= 128) {
             // RTF numbers are signed 16-bit; surrogate pairs go as two escapes.
-            out += "\\u" + QByteArray::number(qint16(u)) + fallbackFor(c);
+            // The group ends the escape where some readers would skip more.
+            out += "{\\u" + QByteArray::number(qint16(u)) + fallbackFor(c) + '}';
         }
     }
     return out;

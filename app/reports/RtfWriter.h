@@ -12,7 +12,7 @@ namespace kavuro::reports {
 // Writes report pages as ordinary RTF that word processors open: each line
 // of a page is a paragraph whose texts sit on tab stops at their columns
 // (right tabs for right-aligned amounts), pages end with a page break, and
-// every character beyond ASCII is a \uN escape with a plain fallback.
+// every character beyond ASCII is a {\uN} escape with a plain fallback.
 class RtfWriter
 {
 public:
