@@ -17,39 +17,39 @@ enum class Kind
     Date
 };
 
-struct ColumnSpec
+struct ColumnDef
 {
     const char* name;
     Kind kind;
 };
 
-const std::vector<ColumnSpec> kStatementColumns = {
+const std::vector<ColumnDef> kStatementColumns = {
     {"TransID", Kind::Integer},       {"sDate", Kind::Date},         {"RetailerNum", Kind::Text},
     {"CardSerial", Kind::Text},       {"Amount", Kind::Money},       {"Point", Kind::Money},
     {"SumAmount", Kind::Money},       {"PosReceiptNum", Kind::Text}, {"Cashier", Kind::Text},
     {"CashierID", Kind::Integer},     {"FirstName", Kind::Text},     {"LastName", Kind::Text},
     {"AvailableAmount", Kind::Money}, {"LoyaltyPoint", Kind::Money}};
 
-const std::vector<ColumnSpec> kMovementColumns = {{"TransID", Kind::Integer},  {"sDate", Kind::Date},
-                                                  {"RetailerNum", Kind::Text}, {"CashierID", Kind::Integer},
-                                                  {"Cashier", Kind::Text},     {"CardSerial", Kind::Text},
-                                                  {"Amount", Kind::Money},     {"Amount2", Kind::Money},
-                                                  {"Point", Kind::Money},      {"Point2", Kind::Money}};
+const std::vector<ColumnDef> kMovementColumns = {{"TransID", Kind::Integer},  {"sDate", Kind::Date},
+                                                 {"RetailerNum", Kind::Text}, {"CashierID", Kind::Integer},
+                                                 {"Cashier", Kind::Text},     {"CardSerial", Kind::Text},
+                                                 {"Amount", Kind::Money},     {"Amount2", Kind::Money},
+                                                 {"Point", Kind::Money},      {"Point2", Kind::Money}};
 
-const std::vector<ColumnSpec> kCardColumns = {{"ID", Kind::Integer},        {"CardSerial", Kind::Text},
-                                              {"FirstName", Kind::Text},    {"LastName", Kind::Text},
-                                              {"SumAmount", Kind::Money},   {"AvailableAmount", Kind::Money},
-                                              {"LoyaltyPoint", Kind::Money}};
+const std::vector<ColumnDef> kCardColumns = {{"ID", Kind::Integer},        {"CardSerial", Kind::Text},
+                                             {"FirstName", Kind::Text},    {"LastName", Kind::Text},
+                                             {"SumAmount", Kind::Money},   {"AvailableAmount", Kind::Money},
+                                             {"LoyaltyPoint", Kind::Money}};
 
-QStringList columnNames(const std::vector<ColumnSpec>& columns)
+QStringList columnNames(const std::vector<ColumnDef>& columns)
 {
     QStringList names;
-    for (const ColumnSpec& c : columns)
+    for (const ColumnDef& c : columns)
         names << QString::fromLatin1(c.name);
     return names;
 }
 
-QString selectList(const std::vector<ColumnSpec>& columns)
+QString selectList(const std::vector<ColumnDef>& columns)
 {
     return columnNames(columns).join(QStringLiteral(", "));
 }
@@ -93,7 +93,7 @@ void execOrThrow(QSqlQuery& query)
         throw AppError::fromSql(query.lastError());
 }
 
-RowSet readAll(QSqlQuery& query, const std::vector<ColumnSpec>& columns)
+RowSet readAll(QSqlQuery& query, const std::vector<ColumnDef>& columns)
 {
     RowSet rows(columnNames(columns));
     if (query.size() > 0)
