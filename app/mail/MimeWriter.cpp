@@ -85,11 +85,12 @@ QByteArray encodedWords(const QString& text)
     QList<QByteArray> words;
     qsizetype start = 0;
     while (start < utf8.size()) {
-        // 45 bytes give 60 base64 characters: with "=?UTF-8?B?" and "?=" a word stays under 75.
+        // 39 bytes give 52 base64 characters: with "=?UTF-8?B?" and "?=" a word and the
+        // header name before it stay within 78 columns.
         qsizetype end = start;
         while (end < utf8.size()) {
             const int length = sequenceLength(static_cast<unsigned char>(utf8[end]));
-            if (end + length - start > 45)
+            if (end + length - start > 39)
                 break;
             end += length;
         }
@@ -173,6 +174,23 @@ QByteArray header(const char* name, const QByteArray& value)
     return QByteArray(name) + ": " + value + "\r\n";
 }
 
+// An address header folded before each "<" that would end past column 78.
+QByteArray addressHeader(const char* name, QByteArray value)
+{
+    qsizetype lineStart = -qsizetype(qstrlen(name)) - 2;
+    for (qsizetype at = value.indexOf(" <"); at >= 0; at = value.indexOf(" <", at + 2)) {
+        const qsizetype end = value.indexOf('>', at);
+        const qsizetype lastBreak = value.lastIndexOf('\n', at);
+        if (lastBreak >= 0)
+            lineStart = lastBreak + 1;
+        if (end - lineStart + 1 > 78) {
+            value.replace(at, 1, "\r\n ");
+            at += 2;
+        }
+    }
+    return header(name, value);
+}
+
 QByteArray priorityHeaders(int priority)
 {
     static const char* const words[] = {"Highest", "High", "Normal", "Low", "Lowest"};
@@ -189,8 +207,8 @@ QByteArray addressHeaders(const MailRequest& request)
     QList<QByteArray> to;
     for (qsizetype i = 0; i < addresses.size(); ++i)
         to << mailbox(i < names.size() ? names[i] : QString(), addresses[i]);
-    QByteArray out = header("From", mailbox(request.fromDisplayName, request.from.trimmed()));
-    out += header("To", to.join(",\r\n "));
+    QByteArray out = addressHeader("From", mailbox(request.fromDisplayName, request.from.trimmed()));
+    out += addressHeader("To", to.join(",\r\n "));
     if (!request.replyToAddress.trimmed().isEmpty())
         out += header("Reply-To", '<' + request.replyToAddress.trimmed().toLatin1() + '>');
     return out;
@@ -208,7 +226,8 @@ QByteArray topHeaders(const MailRequest& request)
     out += priorityHeaders(request.priority);
     if (request.receipt) {
         const QByteArray notify = mailbox(request.fromDisplayName, request.from.trimmed());
-        out += header("Disposition-Notification-To", notify) + header("Return-Receipt-To", notify);
+        out +=
+            addressHeader("Disposition-Notification-To", notify) + addressHeader("Return-Receipt-To", notify);
     }
     if (!request.contentBase.trimmed().isEmpty())
         out += header("Content-Base", unstructured(request.contentBase.trimmed()));
@@ -244,7 +263,8 @@ QByteArray attachmentType(const QString& path, const QByteArray& data)
     QByteArray out = type.isValid() ? type.name().toLatin1() : QByteArray("application/octet-stream");
     if (type.inherits(QStringLiteral("text/plain"))) {
         QStringDecoder utf8(QStringDecoder::Utf8);
-        (void)utf8.decode(data);
+        const QString text = utf8.decode(data); // decoding is lazy: converting runs it
+        Q_UNUSED(text);
         out += utf8.hasError() ? "; charset=ISO-8859-1" : "; charset=UTF-8";
     }
     return out;

@@ -167,8 +167,10 @@ void SmtpSession::protocolLines(bool outgoing, const QByteArray& data)
         if (line.isEmpty())
             continue;
         const QString shown = outgoing ? m_redactor.outgoing(line) : m_redactor.incoming(line);
-        if (!outgoing)
-            m_lastReply = shown;
+        // The reply that explains a failure: a QUIT's "221" may follow it.
+        if (!outgoing && (shown.startsWith(QLatin1Char('4')) || shown.startsWith(QLatin1Char('5')) ||
+                          shown.startsWith(QStringLiteral("-ERR"))))
+            m_lastRefusal = shown;
         qCInfo(lcMail).noquote() << (outgoing ? "> " : "< ") + shown;
         m_listener.status(shown);
     }
@@ -190,9 +192,9 @@ int SmtpSession::transferred(qint64 total, qint64 now)
 
 QString SmtpSession::explain(int code, const QString& server) const
 {
-    const bool refusal = m_lastReply.startsWith(QLatin1Char('4')) || m_lastReply.startsWith(QLatin1Char('5'));
+    const bool refusal = !m_lastRefusal.isEmpty();
     const QString reply =
-        refusal ? QStringLiteral(" Respuesta del servidor: %1").arg(m_lastReply) : QString();
+        refusal ? QStringLiteral(" Respuesta del servidor: %1").arg(m_lastRefusal) : QString();
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
         return QStringLiteral("No se encontró el servidor «%1».").arg(server);

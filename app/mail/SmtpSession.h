@@ -52,7 +52,7 @@ private:
     const MailRequest& m_request;
     MailExchangeListener& m_listener;
     CredentialRedactor m_redactor;
-    QString m_lastReply;
+    QString m_lastRefusal;
     int m_lastPercent = -1;
 };
 
