@@ -1,5 +1,6 @@
 // The SMTP component against real servers on 127.0.0.1 (aiosmtpd through
 // mailpeer.py); what arrived is read back with Python's email package.
+#include "MailLog.h"
 #include "MailPeer.h"
 #include "SendMail.h"
 
@@ -174,13 +175,15 @@ void TestSmtpSend::initTestCase()
     m_cert = m_files.filePath("cert.pem");
     m_key = m_files.filePath("key.pem");
     // Every line the component logs is kept, to prove no credential reaches the log.
-    QLoggingCategory::setFilterRules(QStringLiteral("kavuro.mail*=true"));
+    // The protocol lines are logged at info level, which the test environment silences.
+    const_cast<QLoggingCategory&>(lcMail()).setEnabled(QtInfoMsg, true);
     qInstallMessageHandler(keepLog);
 }
 
 void TestSmtpSend::cleanupTestCase()
 {
     qInstallMessageHandler(nullptr);
+    QVERIFY(logLines.contains(QStringLiteral("> AUTH PLAIN")) && logLines.contains(QStringLiteral("> ****")));
     for (const QString& line : std::as_const(logLines)) {
         QVERIFY2(!line.contains(password), qPrintable(line));
         QVERIFY2(!line.contains(QString::fromLatin1(password.toUtf8().toBase64())), qPrintable(line));
