@@ -91,6 +91,9 @@ void tst_values::percentOfIsExact_data()
     QTest::newRow("negative half") << "-0.5" << "1" << "-0.005" << "-0.01";
     QTest::newRow("0.1 at 3 (binary float gives 0.0030000000000000005)") << "0.1" << "3" << "0.003" << "0.00";
     QTest::newRow("fractional percent") << "1000" << "2.5" << "25" << "25.00";
+    QTest::newRow("largest amount at 100") << "999999999999.99" << "100" << "999999999999.99" << "999999999999.99";
+    QTest::newRow("beyond a money column") << "999999999999.99" << "500" << "4999999999999.95" << "4999999999999.95";
+    QTest::newRow("beyond 64 bits") << "999999999999.99" << "1000" << "" << "";
 }
 
 void tst_values::percentOfIsExact()
@@ -100,9 +103,15 @@ void tst_values::percentOfIsExact()
     QFETCH(QString, exact);
     QFETCH(QString, stored);
     const QLocale c(QLocale::C);
-    const Decimal product = Money::parse(amount, c)->percentOf(*Money::parse(percent, c));
-    QCOMPARE(product.toPlainString(), exact);
-    QCOMPARE(Money::fromDecimal(product).toSqlString(), stored);
+    const auto product = Money::parse(amount, c)->percentOf(*Money::parse(percent, c));
+    if (exact.isEmpty()) {
+        QVERIFY(!product); // beyond 64 bits: refused, never wrapped round
+        return;
+    }
+    QVERIFY(product);
+    QCOMPARE(product->toPlainString(), exact);
+    QCOMPARE(Money::fromDecimal(*product).toSqlString(), stored);
+    QCOMPARE(Money::fromDecimal(*product).storable(), stored.size() <= 15);
 }
 
 void tst_values::readsStoredValues_data()
