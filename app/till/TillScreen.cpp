@@ -237,8 +237,8 @@ void TillScreen::open()
         m_rules = CompanyRules::read(db);
         m_lookup = std::make_unique<CardLookup>(db, m_rules, m_kind);
         m_service =
-            std::make_unique<TillService>(db, database.dialect(), m_rules, Session::current().CurrentUser);
-        m_receipts = std::make_unique<ReceiptBuilder>(db);
+            std::make_unique<TillService>(db, database.dialect(), m_rules, Session::current().CurrentUser, QLocale());
+        m_receipts = std::make_unique<ReceiptBuilder>(db, QLocale());
     });
     if (!m_service) {
         setEnabled(false);

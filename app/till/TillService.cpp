@@ -112,7 +112,8 @@ std::optional<TillResult> TillService::checkText1(const PointsInput& input, cons
     if (overLimit)
         return beyondLimit();
     if (!points)
-        return refusal(TillMessage::information(kEnterAmount), TillField::Amount);
+        return amountTypable(input.points) ? refusal(TillMessage::information(kEnterAmount), TillField::Amount)
+                                           : beyondLimit();
     if (!Money::fromDecimal(*points).storable())
         return beyondLimit();
     // Judged as stored, with two decimals: 0.004 would store a row of 0.00.
@@ -131,7 +132,8 @@ std::optional<TillResult> TillService::checkWalletInput(const WalletInput& input
         return refusal(TillMessage::information(kPresentCard));
     const auto amount = parseAmount(input.amount);
     if (!amount)
-        return refusal(TillMessage::information(kEnterAmount), TillField::Amount);
+        return amountTypable(input.amount) ? refusal(TillMessage::information(kEnterAmount), TillField::Amount)
+                                           : beyondLimit();
     if (!Money::fromDecimal(*amount).storable())
         return beyondLimit();
     // Judged as shown with two decimals, so 0.004 is refused.

@@ -70,8 +70,8 @@ void frmMonedero::amountChanged()
 
 void frmMonedero::showBalances()
 {
-    m_lblSaldoPuntos->setText(m_card->LoyaltyPoint.format());
-    m_lblSaldoNew->setText(m_card->AvailableAmount.format());
+    m_lblSaldoPuntos->setText(m_card->LoyaltyPoint.format(QLocale()));
+    m_lblSaldoNew->setText(m_card->AvailableAmount.format(QLocale()));
 }
 
 void frmMonedero::clearBalances()
@@ -137,8 +137,8 @@ void frmMonedero::store(bool isPayment)
     ReceiptRequest request;
     request.wallet = true;
     request.isPayment = isPayment;
-    request.previousBalance = (after - amount).format();
-    request.typedAmount = (amount.isNegative() ? -amount : amount).format();
+    request.previousBalance = (after - amount).format(QLocale());
+    request.typedAmount = (amount.isNegative() ? -amount : amount).format(QLocale());
     request.newBalance = after;
     finishStored(*result, request);
 }

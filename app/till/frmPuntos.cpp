@@ -123,8 +123,8 @@ void frmPuntos::txtCompra_Change()
 
 void frmPuntos::showBalances()
 {
-    m_txtValue->setText(m_card->SumAmount.format());
-    m_lblNewA->setText(m_card->LoyaltyPoint.format());
+    m_txtValue->setText(m_card->SumAmount.format(QLocale()));
+    m_lblNewA->setText(m_card->LoyaltyPoint.format(QLocale()));
 }
 
 void frmPuntos::clearBalances()
@@ -199,7 +199,7 @@ void frmPuntos::store(const std::function<TillResult(const PointsInput&)>& opera
     // The balances this operation left on the card; the previous one is that less the points.
     const Money after = result->stored.after.LoyaltyPoint;
     ReceiptRequest request;
-    request.previousBalance = (after - result->stored.Point).format();
+    request.previousBalance = (after - result->stored.Point).format(QLocale());
     request.newBalance = after;
     finishStored(*result, request);
 }
