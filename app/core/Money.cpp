@@ -104,7 +104,8 @@ std::optional<Decimal> Money::percentOf(Money percent) const
     // hundredths × hundredths ÷ 100 (the percentage) gives millionths; the
     // product of two large values does not fit in 64 bits.
     const __int128 product = static_cast<__int128>(m_hundredths) * percent.m_hundredths;
-    if (product > std::numeric_limits<std::int64_t>::max() || product < -std::numeric_limits<std::int64_t>::max())
+    if (product > std::numeric_limits<std::int64_t>::max() ||
+        product < -std::numeric_limits<std::int64_t>::max())
         return std::nullopt;
     return Decimal::fromMillionths(static_cast<std::int64_t>(product));
 }

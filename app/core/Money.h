@@ -3,7 +3,6 @@
 #include <QLocale>
 #include <QString>
 #include <QVariant>
-
 #include <cstdint>
 #include <optional>
 
@@ -62,7 +61,10 @@ public:
     constexpr bool isZero() const { return m_hundredths == 0; }
     constexpr bool isNegative() const { return m_hundredths < 0; }
     // True when a money column can store the value.
-    constexpr bool storable() const { return m_hundredths >= -kMaxHundredths && m_hundredths <= kMaxHundredths; }
+    constexpr bool storable() const
+    {
+        return m_hundredths >= -kMaxHundredths && m_hundredths <= kMaxHundredths;
+    }
     Decimal toDecimal() const { return Decimal::fromMillionths(m_hundredths * (Decimal::kScale / 100)); }
 
     // this × percent ÷ 100, exact; nullopt when the product is beyond what a Decimal holds.

@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QLoggingCategory>
-
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcSql, "kavuro.sql")

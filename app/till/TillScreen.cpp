@@ -20,8 +20,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTextEdit>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 Q_LOGGING_CATEGORY(lcTillScreen, "kavuro.till.screen")
 
@@ -236,8 +236,8 @@ void TillScreen::open()
         const QSqlDatabase db = database.MainConnection();
         m_rules = CompanyRules::read(db);
         m_lookup = std::make_unique<CardLookup>(db, m_rules, m_kind);
-        m_service =
-            std::make_unique<TillService>(db, database.dialect(), m_rules, Session::current().CurrentUser, QLocale());
+        m_service = std::make_unique<TillService>(db, database.dialect(), m_rules,
+                                                  Session::current().CurrentUser, QLocale());
         m_receipts = std::make_unique<ReceiptBuilder>(db, QLocale());
     });
     if (!m_service) {

@@ -57,8 +57,10 @@ QVariant verbatim(const QString& text)
 TillService::TillService(QSqlDatabase db, const SqlDialect& dialect, CompanyRules rules, CurrentUserInfo user,
                          QLocale locale)
     : m_db(std::move(db)), m_dialect(dialect), m_rules(std::move(rules)), m_user(std::move(user)),
-      m_locale(std::move(locale)), m_cashierName(m_user.FirstName + u' ' + m_user.LastName),
-      m_updateSql{updateSql(Debit::None), updateSql(Debit::Points), updateSql(Debit::Wallet)}
+      m_locale(std::move(locale)),
+      m_cashierName(m_user.FirstName + u' ' + m_user.LastName), m_updateSql{updateSql(Debit::None),
+                                                                            updateSql(Debit::Points),
+                                                                            updateSql(Debit::Wallet)}
 {
 }
 
@@ -104,16 +106,17 @@ PurchaseChange TillService::purchaseChanged(const QString& purchaseText) const
     return change;
 }
 
-std::optional<TillResult> TillService::checkText1(const PointsInput& input, const std::optional<Decimal>& points,
-                                                  bool overLimit) const
+std::optional<TillResult> TillService::checkText1(const PointsInput& input,
+                                                  const std::optional<Decimal>& points, bool overLimit) const
 {
     if (!input.card)
         return refusal(TillMessage::information(kPresentCard));
     if (overLimit)
         return beyondLimit();
     if (!points)
-        return amountTypable(input.points) ? refusal(TillMessage::information(kEnterAmount), TillField::Amount)
-                                           : beyondLimit();
+        return amountTypable(input.points)
+                   ? refusal(TillMessage::information(kEnterAmount), TillField::Amount)
+                   : beyondLimit();
     if (!Money::fromDecimal(*points).storable())
         return beyondLimit();
     // Judged as stored, with two decimals: 0.004 would store a row of 0.00.
@@ -132,8 +135,9 @@ std::optional<TillResult> TillService::checkWalletInput(const WalletInput& input
         return refusal(TillMessage::information(kPresentCard));
     const auto amount = parseAmount(input.amount);
     if (!amount)
-        return amountTypable(input.amount) ? refusal(TillMessage::information(kEnterAmount), TillField::Amount)
-                                           : beyondLimit();
+        return amountTypable(input.amount)
+                   ? refusal(TillMessage::information(kEnterAmount), TillField::Amount)
+                   : beyondLimit();
     if (!Money::fromDecimal(*amount).storable())
         return beyondLimit();
     // Judged as shown with two decimals, so 0.004 is refused.
@@ -153,7 +157,8 @@ std::optional<TillResult> TillService::checkReceipt(const QString& receipt, Till
 
 TillResult TillService::beyondLimit() const
 {
-    return refusal(TillMessage::information(kBeyondLimit.arg(Money::max().format(m_locale))), TillField::Amount);
+    return refusal(TillMessage::information(kBeyondLimit.arg(Money::max().format(m_locale))),
+                   TillField::Amount);
 }
 
 TillResult TillService::award(const PointsInput& input) const
@@ -276,7 +281,8 @@ TillResult TillService::save(const Change& change) const
 
 std::optional<CardBalance> TillService::readCard(const QString& serial) const
 {
-    QString sql = QStringLiteral("SELECT SumAmount, LoyaltyPoint, AvailableAmount FROM Card WHERE CardSerial = :serial");
+    QString sql = QStringLiteral(
+        "SELECT SumAmount, LoyaltyPoint, AvailableAmount FROM Card WHERE CardSerial = :serial");
     if (m_dialect.engine() == Engine::SqlServer)
         sql += QStringLiteral(" FOR UPDATE");
     QSqlQuery& query = runPrepared(m_db, sql, {{QStringLiteral("serial"), serial}});

@@ -13,11 +13,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -130,10 +130,12 @@ void play(QWidget* screen, TillDesk& desk, const QString& script)
         } else if (part[0] == QLatin1String("box")) {
             type(screen, part[1], part[2]);
         } else if (part[0] == QLatin1String("key")) {
-            type(screen, part[1], QString(), part[2] == QLatin1String("Down") ? Qt::Key_Down : Qt::Key_Return);
+            type(screen, part[1], QString(),
+                 part[2] == QLatin1String("Down") ? Qt::Key_Down : Qt::Key_Return);
         } else if (part[0] == QLatin1String("pad")) {
-            QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("cmdDigits_%1").arg(pad.indexOf(part[1]))),
-                              Qt::LeftButton);
+            QTest::mouseClick(
+                child<QPushButton>(screen, QStringLiteral("cmdDigits_%1").arg(pad.indexOf(part[1]))),
+                Qt::LeftButton);
         } else if (part[0] == QLatin1String("other")) {
             runSql(desk.fx.main(),
                    QStringLiteral("UPDATE Card SET %1 = %1 + :delta WHERE CardSerial = '1001'").arg(part[1]),
@@ -154,8 +156,8 @@ void addLocaleRows(const char* name, const QString& script, const QStringList& m
                    const QString& after, const QStringList& receipt, const QStringList& fields)
 {
     for (const char* locale : {"es_MX", "es_ES"})
-        QTest::addRow("%s %s", locale, name) << QString::fromLatin1(locale) << script << messages << rows << after
-                                             << receipt << fields;
+        QTest::addRow("%s %s", locale, name)
+            << QString::fromLatin1(locale) << script << messages << rows << after << receipt << fields;
 }
 
 void addKeystrokeColumns()
@@ -163,8 +165,8 @@ void addKeystrokeColumns()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("script");
     QTest::addColumn<QStringList>("messages");
-    QTest::addColumn<int>("rows");        // TransTab rows stored
-    QTest::addColumn<QString>("after");   // card 1001: points wallet purchases
+    QTest::addColumn<int>("rows");            // TransTab rows stored
+    QTest::addColumn<QString>("after");       // card 1001: points wallet purchases
     QTest::addColumn<QStringList>("receipt"); // lines 14 to 16 of the last receipt
     QTest::addColumn<QStringList>("fields");  // "control=text" on screen at the end
 }
@@ -194,7 +196,9 @@ void checkKeystrokes(QWidget* screen, TillDesk& desk)
 void addSecondCard(TillDesk& desk)
 {
     addCard(desk.fx.main(), desk.fx.dialect(),
-            {.serial = QStringLiteral("1002"), .firstName = QStringLiteral("Pedro"), .lastName = QStringLiteral("Páramo")});
+            {.serial = QStringLiteral("1002"),
+             .firstName = QStringLiteral("Pedro"),
+             .lastName = QStringLiteral("Páramo")});
 }
 
 void shoot(QWidget* widget, const QString& name)
@@ -493,28 +497,38 @@ void tst_tillscreens::pointsKeystrokes_data()
     addLocaleRows("a new card read with an amount typed is looked up, nothing stored",
                   "card:1001|box:txtCompra:200|card:1002", {}, 0, untouched, {},
                   {"lblCardName=Pedro Páramo", "lblNewA=0.00", "txtEstatus=Activa"});
-    addLocaleRows("the keypad leaves the computed points alone", "card:1001|box:txtCompra:200|pad:5|pad:0|key:txtCompra:Return",
-                  {}, 1, "130.00 100.00 700.00", {"Saldo Anterior:$120.00", "Total:$10.00", "Nuevo Saldo:$130.00"}, {});
-    addLocaleRows("a typed point separates the decimals", "card:1001|box:txtCompra:12.34|key:txtCompra:Return", {}, 1,
-                  "120.62 100.00 512.34", {"Saldo Anterior:$120.00", "Total:$0.62", "Nuevo Saldo:$120.62"}, {});
-    addLocaleRows("a typed comma separates the decimals", "card:1001|box:txtCompra:12,34|key:txtCompra:Return", {}, 1,
-                  "120.62 100.00 512.34", {}, {});
-    addLocaleRows("keypad point on a redemption", "card:1001|box:txtCompra:0|pad:1|pad:.|pad:5|key:txtAdd:Down", {}, 1,
-                  "118.50 100.00 500.00", {"Saldo Anterior:$120.00", "Total:$-1.50", "Nuevo Saldo:$118.50"}, {});
-    addLocaleRows("twenty digits stop at the limit", "card:1001|box:txtCompra:0|box:txtAdd:99999999999999999999", {}, 0,
-                  untouched, {}, {"txtAdd=999999999999"});
-    addLocaleRows("purchase typed with twenty digits stops at the limit", "card:1001|box:txtCompra:99999999999999999999",
-                  {}, 0, untouched, {}, {"txtCompra=999999999999"});
-    addLocaleRows("a redemption of 0.004 is refused", "card:1001|box:txtCompra:0|box:txtAdd:0.004|key:txtAdd:Down",
+    addLocaleRows("the keypad leaves the computed points alone",
+                  "card:1001|box:txtCompra:200|pad:5|pad:0|key:txtCompra:Return", {}, 1,
+                  "130.00 100.00 700.00", {"Saldo Anterior:$120.00", "Total:$10.00", "Nuevo Saldo:$130.00"},
+                  {});
+    addLocaleRows("a typed point separates the decimals",
+                  "card:1001|box:txtCompra:12.34|key:txtCompra:Return", {}, 1, "120.62 100.00 512.34",
+                  {"Saldo Anterior:$120.00", "Total:$0.62", "Nuevo Saldo:$120.62"}, {});
+    addLocaleRows("a typed comma separates the decimals",
+                  "card:1001|box:txtCompra:12,34|key:txtCompra:Return", {}, 1, "120.62 100.00 512.34", {},
+                  {});
+    addLocaleRows(
+        "keypad point on a redemption", "card:1001|box:txtCompra:0|pad:1|pad:.|pad:5|key:txtAdd:Down", {}, 1,
+        "118.50 100.00 500.00", {"Saldo Anterior:$120.00", "Total:$-1.50", "Nuevo Saldo:$118.50"}, {});
+    addLocaleRows("twenty digits stop at the limit",
+                  "card:1001|box:txtCompra:0|box:txtAdd:99999999999999999999", {}, 0, untouched, {},
+                  {"txtAdd=999999999999"});
+    addLocaleRows("purchase typed with twenty digits stops at the limit",
+                  "card:1001|box:txtCompra:99999999999999999999", {}, 0, untouched, {},
+                  {"txtCompra=999999999999"});
+    addLocaleRows("a redemption of 0.004 is refused",
+                  "card:1001|box:txtCompra:0|box:txtAdd:0.004|key:txtAdd:Down",
                   {"La Cantidad debe ser mayor a 0"}, 0, untouched, {}, {});
-    addLocaleRows("a purchase with three decimals is rounded", "card:1001|box:txtCompra:12.345|key:txtCompra:Return", {},
-                  1, "120.62 100.00 512.35", {"Saldo Anterior:$120.00", "Total:$0.62", "Nuevo Saldo:$120.62"}, {});
+    addLocaleRows("a purchase with three decimals is rounded",
+                  "card:1001|box:txtCompra:12.345|key:txtCompra:Return", {}, 1, "120.62 100.00 512.35",
+                  {"Saldo Anterior:$120.00", "Total:$0.62", "Nuevo Saldo:$120.62"}, {});
     addLocaleRows("another till spent the points: the screen shows what is left",
-                  "card:1001|other:LoyaltyPoint:-100|box:txtCompra:0|box:txtAdd:50|key:txtAdd:Down", {notEnough}, 0,
-                  "20.00 100.00 500.00", {}, {"lblNewA=20.00", "txtAdd="});
+                  "card:1001|other:LoyaltyPoint:-100|box:txtCompra:0|box:txtAdd:50|key:txtAdd:Down",
+                  {notEnough}, 0, "20.00 100.00 500.00", {}, {"lblNewA=20.00", "txtAdd="});
     addLocaleRows("an award from a stale screen adds up on its receipt",
                   "card:1001|other:LoyaltyPoint:55|box:txtCompra:200|key:txtCompra:Return", {}, 1,
-                  "185.00 100.00 700.00", {"Saldo Anterior:$175.00", "Total:$10.00", "Nuevo Saldo:$185.00"}, {});
+                  "185.00 100.00 700.00", {"Saldo Anterior:$175.00", "Total:$10.00", "Nuevo Saldo:$185.00"},
+                  {});
     addLocaleRows("a refused lookup clears the card shown before", "card:1001|card:9999",
                   {"Esta Tarjeta no cuenta con registros"}, 0, untouched, {},
                   {"txtEstatus=Scan Card", "lblNewA=", "txtValue=", "lblCardName=", "txtLast="});
@@ -538,16 +552,18 @@ void tst_tillscreens::walletKeystrokes_data()
 {
     addKeystrokeColumns();
     const QString untouched = QStringLiteral("120.00 100.00 500.00");
-    addLocaleRows("a new card read with an amount typed is looked up, nothing stored", "card:1001|box:txtAdd:50|card:1002",
-                  {}, 0, untouched, {}, {"lblCardName=Pedro Páramo", "lblSaldoNew=0.00", "txtEstatus=Activa"});
-    addLocaleRows("a typed point separates the decimals", "card:1001|box:txtAdd:12.5|key:txtAdd:Return", {}, 1,
-                  "120.63 112.50 512.50", {"Saldo Anterior:$100.00", "Total:$12.50", "Nuevo Saldo:$112.50"}, {});
-    addLocaleRows("a typed comma separates the decimals", "card:1001|box:txtAdd:12,5|key:txtAdd:Return", {}, 1,
-                  "120.63 112.50 512.50", {}, {});
+    addLocaleRows("a new card read with an amount typed is looked up, nothing stored",
+                  "card:1001|box:txtAdd:50|card:1002", {}, 0, untouched, {},
+                  {"lblCardName=Pedro Páramo", "lblSaldoNew=0.00", "txtEstatus=Activa"});
+    addLocaleRows("a typed point separates the decimals", "card:1001|box:txtAdd:12.5|key:txtAdd:Return", {},
+                  1, "120.63 112.50 512.50",
+                  {"Saldo Anterior:$100.00", "Total:$12.50", "Nuevo Saldo:$112.50"}, {});
+    addLocaleRows("a typed comma separates the decimals", "card:1001|box:txtAdd:12,5|key:txtAdd:Return", {},
+                  1, "120.63 112.50 512.50", {}, {});
     addLocaleRows("keypad point", "card:1001|pad:1|pad:.|pad:5|key:txtAdd:Down", {}, 1, "120.00 98.50 500.00",
                   {"Saldo Anterior:$100.00", "Movimiento:$1.50", "Nuevo Saldo:$98.50"}, {});
-    addLocaleRows("twenty digits stop at the limit", "card:1001|box:txtAdd:99999999999999999999", {}, 0, untouched, {},
-                  {"txtAdd=999999999999"});
+    addLocaleRows("twenty digits stop at the limit", "card:1001|box:txtAdd:99999999999999999999", {}, 0,
+                  untouched, {}, {"txtAdd=999999999999"});
     addLocaleRows("a load of 0.004 is refused", "card:1001|box:txtAdd:0.004|key:txtAdd:Return",
                   {"La Cantidad debe ser mayor a 0"}, 0, untouched, {}, {});
     addLocaleRows("another till spent the wallet: the screen shows what is left",
@@ -555,8 +571,8 @@ void tst_tillscreens::walletKeystrokes_data()
                   {" No tiene suficiente saldo para hacer esta operacion"}, 0, "120.00 20.00 500.00", {},
                   {"lblSaldoNew=20.00", "txtAdd="});
     addLocaleRows("a load from a stale screen adds up on its receipt",
-                  "card:1001|other:AvailableAmount:-45|box:txtAdd:10|key:txtAdd:Return", {}, 1, "120.50 65.00 510.00",
-                  {"Saldo Anterior:$55.00", "Total:$10.00", "Nuevo Saldo:$65.00"}, {});
+                  "card:1001|other:AvailableAmount:-45|box:txtAdd:10|key:txtAdd:Return", {}, 1,
+                  "120.50 65.00 510.00", {"Saldo Anterior:$55.00", "Total:$10.00", "Nuevo Saldo:$65.00"}, {});
     addLocaleRows("a refused lookup clears the card shown before", "card:1001|card:9999",
                   {"Esta Tarjeta no cuenta con registros"}, 0, untouched, {},
                   {"txtEstatus=Scan Card", "lblSaldoNew=", "lblSaldoPuntos=", "lblCardName="});
@@ -592,7 +608,9 @@ void tst_tillscreens::failedStatementRollsTheCardBack()
                                           "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
     std::unique_ptr<QWidget> screen(wallet ? static_cast<QWidget*>(new frmMonedero) : new frmPuntos);
     showActive(screen.get());
-    play(screen.get(), desk, wallet ? "card:1001|box:txtAdd:30|key:txtAdd:Down" : "card:1001|box:txtCompra:200|key:txtCompra:Return");
+    play(screen.get(), desk,
+         wallet ? "card:1001|box:txtAdd:30|key:txtAdd:Down"
+                : "card:1001|box:txtCompra:200|key:txtCompra:Return");
 
     const QStringList messages = desk.fx.dialogs().messageTexts();
     QCOMPARE(messages.size(), 1);
@@ -607,7 +625,8 @@ void tst_tillscreens::failedStatementRollsTheCardBack()
     runSql(desk.fx.main(), QStringLiteral("DROP TRIGGER refuse_rows"));
     QTest::keyClick(child(screen.get(), "txtAdd"), wallet ? Qt::Key_Down : Qt::Key_Return);
     QCOMPARE(transCount(desk.fx.main()), qint64(1));
-    QCOMPARE(balances(desk), wallet ? QStringLiteral("120.00 70.00 500.00") : QStringLiteral("130.00 100.00 700.00"));
+    QCOMPARE(balances(desk),
+             wallet ? QStringLiteral("120.00 70.00 500.00") : QStringLiteral("130.00 100.00 700.00"));
 }
 
 void tst_tillscreens::printing_data()
@@ -627,7 +646,8 @@ void tst_tillscreens::printing()
     const QString folder = qEnvironmentVariable("KAVURO_TEST_PRINTER_OUT");
     if (queue.isEmpty() || folder.isEmpty())
         QSKIP("no test CUPS queue (KAVURO_TEST_PRINTER, see scripts/lib/cups.sh)");
-    TillDesk desk({.printTicket = printTicket}, installed ? queue : QStringLiteral("Impresora que no existe"));
+    TillDesk desk({.printTicket = printTicket},
+                  installed ? queue : QStringLiteral("Impresora que no existe"));
     const QStringList before = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
     frmMonedero screen;
     showActive(&screen);
@@ -643,10 +663,7 @@ void tst_tillscreens::printing()
     QStringList added;
     QElapsedTimer timer;
     timer.start();
-    // Not installed: the receipt goes to whatever printer is current, if any.
-    if (!installed)
-        return;
-    while (timer.elapsed() < (printTicket ? 60000 : 5000)) {
+    while (timer.elapsed() < (printTicket && installed ? 60000 : 5000)) {
         added = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
         for (const QString& old : before)
             added.removeAll(old);
@@ -654,18 +671,22 @@ void tst_tillscreens::printing()
             break;
         QTest::qWait(200);
     }
+    // Not installed: the receipt goes to whatever printer is current, if any
+    // (waited for above, so that it does not land in a later test's folder).
+    if (!installed)
+        return;
     QCOMPARE(added.size(), printTicket ? 1 : 0);
     if (!added.isEmpty()) {
         QProcess pdftotext;
         QTest::qWait(500);
-        pdftotext.start(QStringLiteral("pdftotext"), {QDir(folder).filePath(added.first()), QStringLiteral("-")});
+        pdftotext.start(QStringLiteral("pdftotext"),
+                        {QDir(folder).filePath(added.first()), QStringLiteral("-")});
         QVERIFY(pdftotext.waitForFinished(30000));
         const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
         QVERIFY2(printed.contains(QLatin1String("Pago con:")) && printed.contains(QLatin1String("Lupita")),
                  qPrintable(printed));
     }
 }
-
 
 QTEST_MAIN(tst_tillscreens)
 #include "tst_tillscreens.moc"

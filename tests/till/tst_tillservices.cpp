@@ -467,10 +467,11 @@ void tst_tillservices::refusalsWriteNothing_data()
         << "1000"
         << ""
         << "" << S::Refused << aboveZero << I << A << false << false;
-    QTest::newRow("redeem: 0.004 rounds to 0.00") << "redeem" << 0 << 0 << true << "0"
-                                                  << "0.004"
-                                                  << ""
-                                                  << "" << S::Refused << aboveZero << I << A << false << false;
+    QTest::newRow("redeem: 0.004 rounds to 0.00")
+        << "redeem" << 0 << 0 << true << "0"
+        << "0.004"
+        << ""
+        << "" << S::Refused << aboveZero << I << A << false << false;
     QTest::newRow("award: NIP required") << "award" << 1 << 0 << true << "200"
                                          << "10"
                                          << ""
@@ -658,30 +659,35 @@ void tst_tillservices::oneLimitOnBothEngines_data()
     QTest::addColumn<QString>("after");
 
     const qint64 max = Money::kMaxHundredths;
-    const QString amountLimit = QStringLiteral("La cantidad es mayor que el máximo que se puede guardar (999999999999.99).");
-    const QString balanceLimit = QStringLiteral(
-        "El saldo de la tarjeta pasaría del máximo que se puede guardar (999999999999.99). No se guardó nada.");
+    const QString amountLimit =
+        QStringLiteral("La cantidad es mayor que el máximo que se puede guardar (999999999999.99).");
+    const QString balanceLimit = QStringLiteral("El saldo de la tarjeta pasaría del máximo que se puede "
+                                                "guardar (999999999999.99). No se guardó nada.");
     const QString untouched = QStringLiteral("points 0.00 wallet 0.00 purchases 0.00");
     QTest::newRow("load of the largest amount at 1000 % (beyond 64 bits)")
-        << "load" << qint64(100000) << qint64(0) << qint64(0) << "" << "999999999999.99" << amountLimit << untouched;
+        << "load" << qint64(100000) << qint64(0) << qint64(0) << ""
+        << "999999999999.99" << amountLimit << untouched;
     QTest::newRow("load rounding up to 10^12") << "load" << qint64(500) << qint64(0) << qint64(0) << ""
                                                << "999999999999.995" << amountLimit << untouched;
     QTest::newRow("load of 13 digits") << "load" << qint64(500) << qint64(0) << qint64(0) << ""
                                        << "1000000000000" << amountLimit << untouched;
     QTest::newRow("load of the largest amount is stored")
-        << "load" << qint64(500) << qint64(0) << qint64(0) << "" << "999999999999.99" << ""
+        << "load" << qint64(500) << qint64(0) << qint64(0) << ""
+        << "999999999999.99"
+        << ""
         << "points 50000000000.00 wallet 999999999999.99 purchases 999999999999.99";
     QTest::newRow("load taking the wallet past the limit")
-        << "load" << qint64(0) << qint64(0) << max << "" << "0.01" << balanceLimit
-        << "points 0.00 wallet 999999999999.99 purchases 0.00";
+        << "load" << qint64(0) << qint64(0) << max << ""
+        << "0.01" << balanceLimit << "points 0.00 wallet 999999999999.99 purchases 0.00";
     QTest::newRow("award whose points pass the limit")
-        << "award" << qint64(20000) << qint64(0) << qint64(0) << "999999999999.99" << "" << amountLimit << untouched;
+        << "award" << qint64(20000) << qint64(0) << qint64(0) << "999999999999.99"
+        << "" << amountLimit << untouched;
     QTest::newRow("award taking the points past the limit")
-        << "award" << qint64(500) << max << qint64(0) << "100" << "" << balanceLimit
-        << "points 999999999999.99 wallet 0.00 purchases 0.00";
+        << "award" << qint64(500) << max << qint64(0) << "100"
+        << "" << balanceLimit << "points 999999999999.99 wallet 0.00 purchases 0.00";
     QTest::newRow("redemption typed past the limit")
-        << "redeem" << qint64(500) << qint64(1000) << qint64(0) << "0" << "99999999999999" << amountLimit
-        << "points 10.00 wallet 0.00 purchases 0.00";
+        << "redeem" << qint64(500) << qint64(1000) << qint64(0) << "0"
+        << "99999999999999" << amountLimit << "points 10.00 wallet 0.00 purchases 0.00";
 }
 
 void tst_tillservices::oneLimitOnBothEngines()
@@ -734,8 +740,9 @@ void tst_tillservices::unstorableTextsAreRefused()
     }
     const TillResult loaded = till.service.load({till.card(), QStringLiteral("10"), nul});
     QVERIFY(loaded.isRefused());
-    QCOMPARE(loaded.message.text,
-             QStringLiteral(" El Campo- Concepto o No. De Recibo - tiene caracteres que no se pueden guardar"));
+    QCOMPARE(
+        loaded.message.text,
+        QStringLiteral(" El Campo- Concepto o No. De Recibo - tiene caracteres que no se pueden guardar"));
     QCOMPARE(loaded.focus, TillField::Receipt);
     QCOMPARE(transCount(fx.main()), qint64(0));
     // The data layer itself refuses the text before the driver sees it.
