@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
@@ -62,6 +64,18 @@ QString qtFilter(const QString& filter)
     return entries.isEmpty() ? filter : entries.join(QStringLiteral(";;"));
 }
 
+// A message box is as narrow as its text; a window manager then cuts a long
+// title short. Make room for the title and the title bar's buttons.
+void fitTitle(QMessageBox& box)
+{
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const int needed = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 160;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                      1, grid->columnCount());
+}
+
 } // namespace
 
 DialogAnswer QtDialogs::message(const QString& text, MessageIcon icon, const QString& title,
@@ -69,6 +83,7 @@ DialogAnswer QtDialogs::message(const QString& text, MessageIcon icon, const QSt
 {
     qCInfo(lcDialogs).noquote() << title << "|" << text;
     QMessageBox box(toQt(icon), title, text, toQt(buttons), activeParent());
+    fitTitle(box);
     return fromQt(box.exec());
 }
 

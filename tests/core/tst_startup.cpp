@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "Errors.h"
 #include "FieldValues.h"
 #include "Sql.h"
 #include "Startup.h"
@@ -112,6 +113,9 @@ private Q_SLOTS:
     void bothFlagsOffIsAFailedConnection();
     void serverConnection_data();
     void serverConnection();
+    void handTypedPasswordWhileConfigIsBusy();
+    void errorOutOfAStepIsReported();
+    void networkShareIsWarnedAtStart();
     void shutDownClosesAndEnds();
     void joinPathUsesOneSeparator_data();
     void joinPathUsesOneSeparator();
@@ -309,24 +313,39 @@ void tst_startup::bothFlagsOffIsAFailedConnection()
 
 void tst_startup::serverConnection_data()
 {
-    QTest::addColumn<QString>("password");
+    QTest::addColumn<QStringList>("typed"); // the passwords typed when asked; "-" cancels
     QTest::addColumn<bool>("accessFlagToo");
     QTest::addColumn<bool>("reachable");
-    QTest::addColumn<QString>("explanation");
-    QTest::newRow("right password") << "" << false << true << "";
-    QTest::newRow("both flags: the server wins") << "" << true << true << "";
-    QTest::newRow("password refused") << "equivocada" << false << true
-                                      << "El servidor rechazó el usuario o la contraseña.";
-    QTest::newRow("server unreachable") << "" << false << false
-                                        << "No se puede conectar con el servidor de base de datos.";
+    QTest::addColumn<bool>("catalogExists");
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<QString>("errorList"); // the explanation in the provider error list, if one is shown
+    QTest::addColumn<int>("refusals");
+    QTest::addColumn<int>("relocations");
+    const QString right = QStringLiteral("RIGHT");
+    QTest::newRow("right password") << QStringList{right} << false << true << true << true << "" << 0 << 0;
+    QTest::newRow("both flags: the server wins") << QStringList{right} << true << true << true << true << "" << 0 << 0;
+    QTest::newRow("refused, then the right one")
+        << QStringList{QStringLiteral("equivocada"), right} << false << true << true << true << "" << 1 << 0;
+    QTest::newRow("refused, then cancelled")
+        << QStringList{QStringLiteral("equivocada"), QStringLiteral("-")} << false << true << true << false << "" << 1
+        << 0;
+    QTest::newRow("database not found")
+        << QStringList{right} << false << true << false << false
+        << "La base de datos indicada no existe en el servidor." << 0 << 1;
+    QTest::newRow("server unreachable") << QStringList{right} << false << false << true << false
+                                        << "No se puede conectar con el servidor de base de datos." << 0 << 0;
 }
 
 void tst_startup::serverConnection()
 {
-    QFETCH(QString, password);
+    QFETCH(QStringList, typed);
     QFETCH(bool, accessFlagToo);
     QFETCH(bool, reachable);
-    QFETCH(QString, explanation);
+    QFETCH(bool, catalogExists);
+    QFETCH(bool, connected);
+    QFETCH(QString, errorList);
+    QFETCH(int, refusals);
+    QFETCH(int, relocations);
     const auto server = test::PgServer::fromEnvironment();
     if (!server)
         QSKIP("no test PostgreSQL server");
@@ -338,25 +357,129 @@ void tst_startup::serverConnection()
                                   "SQLUSER = :u"),
                    {{QStringLiteral("a"), accessFlagToo ? 1 : 0},
                     {QStringLiteral("h"), host},
-                    {QStringLiteral("c"), catalog.name()},
+                    {QStringLiteral("c"), catalogExists ? catalog.name() : QStringLiteral("no_existe_kavuro")},
                     {QStringLiteral("u"), server->user}});
-    // The password is asked for once and kept in the credential store.
-    rig.dialogs->texts << (password.isEmpty() ? server->password : password);
-    rig.dialogs->answers << DialogAnswer::No;
-    QCOMPARE(rig.start(), Startup::Outcome::Started);
-    QCOMPARE(rig.database->DatabaseEngine(), QStringLiteral("SQLSERVER"));
-    if (explanation.isEmpty()) {
-        QVERIFY(rig.dialogs->messages.isEmpty());
-        QVERIFY(rig.database->MainConnected());
-        QCOMPARE(scalar(rig.database->MainConnection(), QStringLiteral("SELECT COUNT(*) FROM Company")).toInt(), 1);
-        return;
+    for (const QString& text : typed) {
+        if (text == QLatin1String("-"))
+            rig.dialogs->texts << std::nullopt;
+        else
+            rig.dialogs->texts << (text == QLatin1String("RIGHT") ? server->password : text);
     }
-    QVERIFY(!rig.database->MainConnected());
-    QCOMPARE(rig.dialogs->messages.size(), 2);
-    QVERIFY2(rig.dialogs->messages[0].text.contains(explanation), qPrintable(rig.dialogs->messages[0].text));
-    QVERIFY(!rig.dialogs->messages[0].text.contains(password.isEmpty() ? server->password : password));
-    QCOMPARE(rig.relocationQuestions(), 1);
-    QCOMPARE(rig.events.value(0), QStringLiteral("connection screen"));
+    rig.dialogs->answers << DialogAnswer::No;
+
+    QCOMPARE(rig.start(), Startup::Outcome::Started);
+
+    QCOMPARE(rig.database->DatabaseEngine(), QStringLiteral("SQLSERVER"));
+    QCOMPARE(rig.database->MainConnected(), connected);
+    QVERIFY(rig.dialogs->texts.isEmpty()); // asked once per typed password, no more
+    const auto& messages = rig.dialogs->messages;
+    const int refused = int(std::count_if(messages.cbegin(), messages.cend(), [](const auto& m) {
+        return m.text.contains(QStringLiteral("rechazó el usuario o la contraseña")) && m.icon == MessageIcon::Warning &&
+               !m.text.contains(QStringLiteral("SQL State"));
+    }));
+    QCOMPARE(refused, refusals);
+    QCOMPARE(rig.relocationQuestions(), relocations);
+    for (const auto& m : messages)
+        QVERIFY(!m.text.contains(server->password));
+    if (!errorList.isEmpty()) {
+        QVERIFY2(messages.value(0).text.contains(errorList), qPrintable(messages.value(0).text));
+        QVERIFY2(!messages.value(0).text.contains(QStringLiteral("SQL State: \r\n")), qPrintable(messages[0].text));
+    }
+    if (connected) {
+        QCOMPARE(rig.dialogs->messages.size(), refusals);
+        QCOMPARE(scalar(rig.database->MainConnection(), QStringLiteral("SELECT COUNT(*) FROM Company")).toInt(), 1);
+        QCOMPARE(rig.events, QStringList{QStringLiteral("login")});
+    } else {
+        QCOMPARE(rig.events.value(0), QStringLiteral("connection screen"));
+    }
+}
+
+void tst_startup::handTypedPasswordWhileConfigIsBusy()
+{
+    // A password typed into BASEDATOS by hand moves to the credential store;
+    // with DBase.mdb busy in another program it cannot be cleared there yet,
+    // and the start goes on instead of ending abnormally.
+    const auto server = test::PgServer::fromEnvironment();
+    if (!server)
+        QSKIP("no test PostgreSQL server");
+    test::TempPgDatabase catalog(*server);
+    StartupRig rig;
+    rig.firstRun();
+    rig.editConfig(QStringLiteral("UPDATE BASEDATOS SET ACCESS = 0, SQLSERVER = 1, SQLDB = :h, SQLCATALOG = :c, "
+                                  "SQLUSER = :u, SQLPASS = :p"),
+                   {{QStringLiteral("h"), server->hostAndPort()},
+                    {QStringLiteral("c"), catalog.name()},
+                    {QStringLiteral("u"), server->user},
+                    {QStringLiteral("p"), server->password}});
+    const QString name = QStringLiteral("busy-holder");
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        holder.setDatabaseName(rig.folder.file(QStringLiteral("DBase.mdb")));
+        QVERIFY(holder.open());
+        runSql(holder, QStringLiteral("BEGIN IMMEDIATE")); // readers go on, writers wait
+        runSql(holder, QStringLiteral("UPDATE BASEDATOS SET RutaLogo = RutaLogo"));
+
+        QCOMPARE(rig.start(), Startup::Outcome::Started);
+
+        runSql(holder, QStringLiteral("ROLLBACK"));
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    QVERIFY(rig.database->MainConnected());
+    QCOMPARE(rig.events, QStringList{QStringLiteral("login")});
+    QVERIFY(rig.dialogs->messages.isEmpty());
+    DatabaseChoice key;
+    key.sqlDb = server->hostAndPort();
+    key.sqlCatalog = catalog.name();
+    key.sqlUser = server->user;
+    QCOMPARE(rig.secrets.read(serverSecretKey(key)), std::optional<QString>(server->password));
+
+    // The next start, with the file free, clears the table's copy.
+    rig.database->CloseConfigDatabase();
+    rig.reset();
+    QCOMPARE(rig.start(), Startup::Outcome::Started);
+    QVERIFY(rig.database->MainConnected());
+    QVERIFY(rig.database->config().readChoice()->sqlPass.isEmpty());
+}
+
+void tst_startup::errorOutOfAStepIsReported()
+{
+    // The last resort of the run: whatever a step throws is reported through
+    // the dialogs and the run ends with a failure code, not abnormally.
+    test::ScopedScriptedDialogs dialogs;
+    const int result = runReportingErrors(*dialogs, QStringLiteral("run"), []() -> int {
+        throw AppError(3704, QStringLiteral("La operación no se permite si el objeto está cerrado."),
+                       QStringLiteral("Kavuro"));
+    });
+    QCOMPARE(result, 1);
+    QCOMPARE(dialogs->messages.size(), 1);
+    const auto& m = dialogs->messages.front();
+    QCOMPARE(m.icon, MessageIcon::Critical);
+    QVERIFY(m.text.contains(QStringLiteral("3704\r\nLa operación no se permite si el objeto está cerrado.")));
+    QVERIFY(m.text.endsWith(QStringLiteral("Kavuro.main.run")));
+    dialogs->clear();
+    QCOMPARE(runReportingErrors(*dialogs, QStringLiteral("run"), []() -> int { throw std::bad_alloc(); }), 1);
+    QCOMPARE(dialogs->messages.size(), 1);
+    QCOMPARE(runReportingErrors(*dialogs, QStringLiteral("run"), [] { return 0; }), 0);
+    QCOMPARE(dialogs->messages.size(), 1);
+}
+
+void tst_startup::networkShareIsWarnedAtStart()
+{
+    StartupRig rig;
+    rig.firstRun();
+    const QString mainFile = rig.folder.file(QStringLiteral("Kavuro.mdb"));
+    setNetworkFileSystemCheck([&](const QString& path) { return path == mainFile; });
+    QCOMPARE(rig.start(), Startup::Outcome::Started);
+    setNetworkFileSystemCheck({});
+    QVERIFY(rig.database->MainConnected());
+    QCOMPARE(rig.dialogs->messages.size(), 1);
+    QCOMPARE(rig.dialogs->messages.front().icon, MessageIcon::Warning);
+    QCOMPARE(rig.dialogs->messages.front().text, networkShareWarning(mainFile));
+    QVERIFY(rig.dialogs->messages.front().text.contains(QStringLiteral("servidor de base de datos")));
+    // The real check: a temporary folder is on a local file system.
+    QVERIFY(!onNetworkFileSystem(mainFile));
+    QVERIFY(!onNetworkFileSystem(rig.folder.file(QStringLiteral("no/existe/aun.mdb"))));
 }
 
 void tst_startup::shutDownClosesAndEnds()

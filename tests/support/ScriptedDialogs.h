@@ -6,6 +6,8 @@
 #include <QQueue>
 #include <QStringList>
 
+#include <functional>
+
 namespace kavuro::test {
 
 // Dialogs for tests: records every message and answers from queues.
@@ -36,6 +38,8 @@ public:
     QQueue<QString> fileNames;
     QQueue<std::optional<QString>> printers;
     QQueue<std::optional<QString>> texts;
+    // Runs when a text is asked for, before the answer: what happens meanwhile elsewhere.
+    std::function<void()> onAskText;
     QList<QUrl> openedUrls;
     QStringList fileDialogTitles;
     QStringList fileDialogFilters;
