@@ -314,22 +314,28 @@ bool Database::relocateToDefault()
 std::optional<QString> Database::serverPassword(const DatabaseChoice& row)
 {
     const QString key = serverSecretKey(row);
-    if (auto stored = m_secrets.read(key))
-        return stored;
+    std::optional<QString> password = m_secrets.read(key);
     if (!row.sqlPass.isEmpty()) {
-        // A password typed into the table by hand moves to the credential store.
-        if (m_secrets.write(key, row.sqlPass)) {
-            try {
-                config().clearStoredServerPassword();
-            } catch (const AppError& e) {
-                // DBase.mdb is busy: the next start moves it.
-                qCWarning(lcDatabase) << "the hand-typed server password stays in DBase.mdb for now:"
-                                      << e.description();
-            }
-        }
-        return row.sqlPass;
+        // A password typed into the table by hand moves to the credential
+        // store, and leaves the table once the store holds one.
+        if (!password && m_secrets.write(key, row.sqlPass))
+            password = row.sqlPass;
+        if (password)
+            clearHandTypedPassword();
+        else
+            return row.sqlPass;
     }
-    return askServerPassword(row);
+    return password ? password : askServerPassword(row);
+}
+
+void Database::clearHandTypedPassword()
+{
+    try {
+        config().clearStoredServerPassword();
+    } catch (const AppError& e) {
+        // DBase.mdb is busy: a later start clears it.
+        qCWarning(lcDatabase) << "the hand-typed server password stays in DBase.mdb for now:" << e.description();
+    }
 }
 
 std::optional<QString> Database::askServerPassword(const DatabaseChoice& row)

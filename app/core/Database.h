@@ -88,6 +88,7 @@ private:
     bool failWith(const QString& connection, const QList<ProviderError>& errors);
     std::optional<QString> serverPassword(const DatabaseChoice& row);
     std::optional<QString> askServerPassword(const DatabaseChoice& row);
+    void clearHandTypedPassword();
     // What the last failed open of the server said.
     bool serverRefusedLogin() const;
     bool databaseNotFound() const;

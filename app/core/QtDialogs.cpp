@@ -66,14 +66,18 @@ QString qtFilter(const QString& filter)
 
 // A message box is as narrow as its text; a window manager then cuts a long
 // title short. Make room for the title and the title bar's buttons.
-void fitTitle(QMessageBox& box)
+int titleWidth(const QString& title)
 {
     QFont titleFont = QApplication::font();
     titleFont.setBold(true);
-    const int needed = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 160;
+    return QFontMetrics(titleFont).horizontalAdvance(title) + 160;
+}
+
+void fitTitle(QMessageBox& box)
+{
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
-                      1, grid->columnCount());
+        grid->addItem(new QSpacerItem(titleWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 } // namespace
@@ -115,12 +119,14 @@ std::optional<QString> QtDialogs::choosePrinter(const QString& current)
 
 std::optional<QString> QtDialogs::askText(const QString& title, const QString& label, bool secret)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(activeParent(), title, label,
-                                               secret ? QLineEdit::Password : QLineEdit::Normal, QString(), &ok);
-    if (!ok)
+    QInputDialog dialog(activeParent());
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setMinimumWidth(titleWidth(title));
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog.textValue();
 }
 
 bool QtDialogs::openWithAssociatedProgram(const QUrl& url)
