@@ -81,7 +81,8 @@ int main(int argc, char* argv[])
     });
     // No error may end the run without saying what happened.
     installLastResortHandler(dialogs);
-    const int result = runReportingErrors(dialogs, QStringLiteral("run"), [&dialogs] { return run(dialogs); });
+    const int result =
+        runReportingErrors(dialogs, QStringLiteral("run"), [&dialogs] { return run(dialogs); });
     Session::current().setDatabase(nullptr);
     return result;
 }

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSqlError>
-
 #include <atomic>
 
 Q_LOGGING_CATEGORY(lcDatabase, "kavuro.database")
@@ -23,9 +22,9 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kConnectTitle = QStringLiteral("Conectar a Base de Datos");
-const QString kRelocationQuestion =
-    QStringLiteral("Información:La base de datos a cambiado de ubicación! Oprima Si para que el sistema la busque "
-                   "automaticamente y No Para buscarla Manualmente");
+const QString kRelocationQuestion = QStringLiteral(
+    "Información:La base de datos a cambiado de ubicación! Oprima Si para que el sistema la busque "
+    "automaticamente y No Para buscarla Manualmente");
 const QString kLoginRefused = QStringLiteral(
     "El servidor de base de datos rechazó el usuario o la contraseña. Escriba la contraseña otra vez.");
 
@@ -37,8 +36,8 @@ QString uniqueConnectionName(const char* role)
 
 // Settings that make a SQLite file safe for money and quick to read.
 const char* const kSqlitePragmas[] = {
-    "PRAGMA journal_mode=WAL",     "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF",
-    "PRAGMA cache_size=-16000",    "PRAGMA mmap_size=268435456",
+    "PRAGMA journal_mode=WAL",  "PRAGMA synchronous=FULL",    "PRAGMA foreign_keys=OFF",
+    "PRAGMA cache_size=-16000", "PRAGMA mmap_size=268435456",
 };
 
 ProviderError missingFile(const QString& path)
@@ -87,13 +86,14 @@ ProviderError ProviderError::fromSql(const QSqlError& error, const QString& sour
         code = serverConnectionState(error.text());
     const bool isSqlState = code.size() == 5;
     const QString nativeError = isSqlState || code.isEmpty() ? QStringLiteral("0") : code;
-    return {QString::number(explained.number()), explained.description(), source, isSqlState ? code : QString(),
-            nativeError};
+    return {QString::number(explained.number()), explained.description(), source,
+            isSqlState ? code : QString(), nativeError};
 }
 
 Database::Database(ProgramFolder folder, Dialogs& dialogs, SecretStore& secrets, Hooks hooks)
     : m_folder(std::move(folder)), m_dialogs(dialogs), m_secrets(secrets), m_hooks(std::move(hooks)),
-      m_configName(uniqueConnectionName("ConfigConnection")), m_mainName(uniqueConnectionName("MainConnection"))
+      m_configName(uniqueConnectionName("ConfigConnection")),
+      m_mainName(uniqueConnectionName("MainConnection"))
 {
 }
 
@@ -334,16 +334,16 @@ void Database::clearHandTypedPassword()
         config().clearStoredServerPassword();
     } catch (const AppError& e) {
         // DBase.mdb is busy: a later start clears it.
-        qCWarning(lcDatabase) << "the hand-typed server password stays in DBase.mdb for now:" << e.description();
+        qCWarning(lcDatabase) << "the hand-typed server password stays in DBase.mdb for now:"
+                              << e.description();
     }
 }
 
 std::optional<QString> Database::askServerPassword(const DatabaseChoice& row)
 {
-    auto typed = m_dialogs.askText(kConnectTitle,
-                                   QStringLiteral("Contraseña del usuario %1 en el servidor %2:")
-                                       .arg(row.sqlUser, row.sqlDb),
-                                   true);
+    auto typed = m_dialogs.askText(
+        kConnectTitle,
+        QStringLiteral("Contraseña del usuario %1 en el servidor %2:").arg(row.sqlUser, row.sqlDb), true);
     if (typed)
         m_secrets.write(serverSecretKey(row), *typed);
     return typed;

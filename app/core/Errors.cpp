@@ -43,13 +43,19 @@ QString fileStatementFailure(int number)
 {
     // The primary result code is the low byte of an extended one.
     switch (number & 0xff) {
-    case 8: return QStringLiteral("No se pudo escribir: la base de datos es de solo lectura.");
-    case 10: return QStringLiteral("Falló la lectura o escritura del archivo de la base de datos.");
-    case 13: return QStringLiteral("No se pudo escribir: el disco está lleno.");
+    case 8:
+        return QStringLiteral("No se pudo escribir: la base de datos es de solo lectura.");
+    case 10:
+        return QStringLiteral("Falló la lectura o escritura del archivo de la base de datos.");
+    case 13:
+        return QStringLiteral("No se pudo escribir: el disco está lleno.");
     case 19:
-        return QStringLiteral("No se guardó: el dato viola una regla de la base de datos (repetido o faltante).");
-    case 1: return QStringLiteral("La base de datos rechazó la instrucción.");
-    default: return QStringLiteral("Falló una instrucción en la base de datos.");
+        return QStringLiteral(
+            "No se guardó: el dato viola una regla de la base de datos (repetido o faltante).");
+    case 1:
+        return QStringLiteral("La base de datos rechazó la instrucción.");
+    default:
+        return QStringLiteral("Falló una instrucción en la base de datos.");
     }
 }
 
@@ -115,8 +121,9 @@ void reportUncaughtError(Dialogs& dialogs, std::exception_ptr error, const QStri
     } catch (...) {
     }
     try {
-        dialogs.message(unexpectedErrorText(number, description, ErrorLocation(source, QStringLiteral("main"), where)),
-                        MessageIcon::Critical, productName(), MessageButtons::Ok);
+        dialogs.message(
+            unexpectedErrorText(number, description, ErrorLocation(source, QStringLiteral("main"), where)),
+            MessageIcon::Critical, productName(), MessageButtons::Ok);
     } catch (...) {
         // Nothing is left to report with.
     }

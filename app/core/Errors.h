@@ -2,7 +2,6 @@
 
 #include <QSqlError>
 #include <QString>
-
 #include <exception>
 #include <functional>
 #include <utility>
@@ -64,8 +63,7 @@ bool RequireText(QLineEdit* box);
 
 // The screens' error pattern: run the body; on any error leave it and report
 // the error with this screen's and procedure's names. Returns false on error.
-template <typename Body>
-bool runGuarded(const QString& screen, const QString& procedure, Body&& body)
+template <typename Body> bool runGuarded(const QString& screen, const QString& procedure, Body&& body)
 {
     int number = 0;
     QString description;

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
 #include <sys/vfs.h>
 
 namespace kavuro {
@@ -87,10 +86,11 @@ void setNetworkFileSystemCheck(std::function<bool(const QString&)> check)
 
 QString networkShareWarning(const QString& path)
 {
-    return QStringLiteral("La base de datos %1 está en una carpeta de red. Un archivo local de base de datos no es "
-                          "seguro en una carpeta compartida: los datos se pueden dañar. Para que varias PCs "
-                          "compartan los datos use el servidor de base de datos (opción SQL SERVER en "
-                          "\"Conexion a datos\").")
+    return QStringLiteral(
+               "La base de datos %1 está en una carpeta de red. Un archivo local de base de datos no es "
+               "seguro en una carpeta compartida: los datos se pueden dañar. Para que varias PCs "
+               "compartan los datos use el servidor de base de datos (opción SQL SERVER en "
+               "\"Conexion a datos\").")
         .arg(path);
 }
 

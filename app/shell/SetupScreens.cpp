@@ -67,10 +67,11 @@ void placeFrameAtTopLeft(QWidget* window)
 void registerSetupScreens(Database& database)
 {
     ShellHooks& hooks = ShellHooks::instance();
-    hooks.showTillsScreen = [&database](std::function<void()> onSaved, std::function<void()> onClosedUnsaved) {
+    hooks.showTillsScreen = [&database](std::function<void()> onSaved,
+                                        std::function<void()> onClosedUnsaved) {
         auto saved = std::make_shared<bool>(false);
-        frmImpresoras* screen = openTillsScreen(database.ConfigConnection(), Session::current().TillCode, true,
-                                                [saved, onSaved = std::move(onSaved)] {
+        frmImpresoras* screen = openTillsScreen(database.ConfigConnection(), Session::current().TillCode,
+                                                true, [saved, onSaved = std::move(onSaved)] {
                                                     *saved = true;
                                                     if (onSaved)
                                                         onSaved();
@@ -84,7 +85,8 @@ void registerSetupScreens(Database& database)
     hooks.showConnectionScreen = [&database] { showConnectionWindow(database); };
     ScreenRegistry::instance().add(
         QStringLiteral("IMPRESORAS"), ScreenKind::Window, [&database](QWidget* mainWindow) -> QWidget* {
-            auto* screen = new frmImpresoras(database.ConfigConnection(), Session::current().TillCode, mainWindow);
+            auto* screen =
+                new frmImpresoras(database.ConfigConnection(), Session::current().TillCode, mainWindow);
             keepFrameAtTopLeft(screen);
             return screen;
         });

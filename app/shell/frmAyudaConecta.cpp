@@ -32,9 +32,11 @@ QPixmap fileDialogPicture(const QString& folder)
 QString frmAyudaConecta::helpText(const QString& folder)
 {
     // The real program folder: it is where this PC keeps Kavuro.mdb.
-    return QStringLiteral("Oprima Buscar para localizar la base de datos que se instalo en su disco duro esta "
-                          "bajo el folder ") +
-           QDir::toNativeSeparators(folder) + QStringLiteral(" y el nombre de la base de datos es Kavuro.mdb ");
+    return QStringLiteral(
+               "Oprima Buscar para localizar la base de datos que se instalo en su disco duro esta "
+               "bajo el folder ") +
+           QDir::toNativeSeparators(folder) +
+           QStringLiteral(" y el nombre de la base de datos es Kavuro.mdb ");
 }
 
 frmAyudaConecta::frmAyudaConecta(const QString& folder, QWidget* parent) : QDialog(parent)

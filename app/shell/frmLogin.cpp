@@ -267,8 +267,7 @@ void frmLogin::record_logout()
     }
     Session::current().dialogs().message(
         user.LoginName + QStringLiteral(" a salido exitosamente del sistema."), MessageIcon::Information,
-        QStringLiteral("Hora de Salida: ") +
-            QLocale().toString(user.LogoutTime, QLocale::ShortFormat),
+        QStringLiteral("Hora de Salida: ") + QLocale().toString(user.LogoutTime, QLocale::ShortFormat),
         MessageButtons::Ok);
 }
 

@@ -14,9 +14,9 @@ using test::ScriptedDialogs;
 
 namespace {
 
-const QString kRelocation =
-    QStringLiteral("Información:La base de datos a cambiado de ubicación! Oprima Si para que el sistema la busque "
-                   "automaticamente y No Para buscarla Manualmente");
+const QString kRelocation = QStringLiteral(
+    "Información:La base de datos a cambiado de ubicación! Oprima Si para que el sistema la busque "
+    "automaticamente y No Para buscarla Manualmente");
 
 // A program folder with a Database and Startup wired to scripted dialogs and
 // to a connection screen that only records that it was shown.
@@ -82,7 +82,8 @@ struct StartupRig
     {
         return int(std::count_if(dialogs->messages.cbegin(), dialogs->messages.cend(), [](const auto& m) {
             return m.text == kRelocation && m.icon == MessageIcon::Question &&
-                   m.title == QStringLiteral("Conectar a Base de Datos") && m.buttons == MessageButtons::YesNo;
+                   m.title == QStringLiteral("Conectar a Base de Datos") &&
+                   m.buttons == MessageButtons::YesNo;
         }));
     }
 };
@@ -132,8 +133,8 @@ void tst_startup::firstStartCreatesBothDatabases()
     for (const char* name : {"DBase.mdb", "Kavuro.mdb"}) {
         const QString path = rig.folder.file(QLatin1String(name));
         QVERIFY2(fileHeader(path).startsWith("SQLite format 3"), name);
-        QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
-                                            QFileDevice::WriteOther),
+        QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                             QFileDevice::WriteGroup | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
     }
     const auto choice = rig.database->config().readChoice();
@@ -272,13 +273,15 @@ void tst_startup::relocationYesRepeatsWhileDefaultIsMissing()
 {
     StartupRig rig;
     rig.firstRun();
-    QVERIFY(QFile::rename(rig.folder.file(QStringLiteral("Kavuro.mdb")), rig.folder.file(QStringLiteral("Otro.mdb"))));
+    QVERIFY(QFile::rename(rig.folder.file(QStringLiteral("Kavuro.mdb")),
+                          rig.folder.file(QStringLiteral("Otro.mdb"))));
     rig.dialogs->answers << DialogAnswer::Yes << DialogAnswer::Yes << DialogAnswer::No;
     QCOMPARE(rig.start(), Startup::Outcome::Started);
     QCOMPARE(rig.relocationQuestions(), 3);
     QCOMPARE(rig.events, (QStringList{QStringLiteral("connection screen"), QStringLiteral("login")}));
     QVERIFY(!rig.database->MainConnected());
-    QVERIFY(!QFile::exists(rig.folder.file(QStringLiteral("Kavuro.mdb")))); // never created behind the user's back
+    QVERIFY(!QFile::exists(
+        rig.folder.file(QStringLiteral("Kavuro.mdb")))); // never created behind the user's back
 }
 
 void tst_startup::mainFileThatIsNotADatabase()
@@ -294,7 +297,8 @@ void tst_startup::mainFileThatIsNotADatabase()
     rig.dialogs->answers << DialogAnswer::No;
     QCOMPARE(rig.start(), Startup::Outcome::Started);
     QCOMPARE(rig.dialogs->messages.size(), 2);
-    QVERIFY(rig.dialogs->messages[0].text.contains(QStringLiteral("El archivo no es una base de datos válida")));
+    QVERIFY(
+        rig.dialogs->messages[0].text.contains(QStringLiteral("El archivo no es una base de datos válida")));
     QCOMPARE(rig.relocationQuestions(), 1);
     QVERIFY(!rig.database->MainConnected());
 }
@@ -323,15 +327,14 @@ void tst_startup::serverConnection_data()
     QTest::addColumn<int>("relocations");
     const QString right = QStringLiteral("RIGHT");
     QTest::newRow("right password") << QStringList{right} << false << true << true << true << "" << 0 << 0;
-    QTest::newRow("both flags: the server wins") << QStringList{right} << true << true << true << true << "" << 0 << 0;
+    QTest::newRow("both flags: the server wins")
+        << QStringList{right} << true << true << true << true << "" << 0 << 0;
     QTest::newRow("refused, then the right one")
         << QStringList{QStringLiteral("equivocada"), right} << false << true << true << true << "" << 1 << 0;
-    QTest::newRow("refused, then cancelled")
-        << QStringList{QStringLiteral("equivocada"), QStringLiteral("-")} << false << true << true << false << "" << 1
-        << 0;
-    QTest::newRow("database not found")
-        << QStringList{right} << false << true << false << false
-        << "La base de datos indicada no existe en el servidor." << 0 << 1;
+    QTest::newRow("refused, then cancelled") << QStringList{QStringLiteral("equivocada"), QStringLiteral("-")}
+                                             << false << true << true << false << "" << 1 << 0;
+    QTest::newRow("database not found") << QStringList{right} << false << true << false << false
+                                        << "La base de datos indicada no existe en el servidor." << 0 << 1;
     QTest::newRow("server unreachable") << QStringList{right} << false << false << true << false
                                         << "No se puede conectar con el servidor de base de datos." << 0 << 0;
 }
@@ -353,12 +356,13 @@ void tst_startup::serverConnection()
     StartupRig rig;
     rig.firstRun();
     const QString host = reachable ? server->hostAndPort() : QStringLiteral("127.0.0.1:1");
-    rig.editConfig(QStringLiteral("UPDATE BASEDATOS SET ACCESS = :a, SQLSERVER = 1, SQLDB = :h, SQLCATALOG = :c, "
-                                  "SQLUSER = :u"),
-                   {{QStringLiteral("a"), accessFlagToo ? 1 : 0},
-                    {QStringLiteral("h"), host},
-                    {QStringLiteral("c"), catalogExists ? catalog.name() : QStringLiteral("no_existe_kavuro")},
-                    {QStringLiteral("u"), server->user}});
+    rig.editConfig(
+        QStringLiteral("UPDATE BASEDATOS SET ACCESS = :a, SQLSERVER = 1, SQLDB = :h, SQLCATALOG = :c, "
+                       "SQLUSER = :u"),
+        {{QStringLiteral("a"), accessFlagToo ? 1 : 0},
+         {QStringLiteral("h"), host},
+         {QStringLiteral("c"), catalogExists ? catalog.name() : QStringLiteral("no_existe_kavuro")},
+         {QStringLiteral("u"), server->user}});
     for (const QString& text : typed) {
         if (text == QLatin1String("-"))
             rig.dialogs->texts << std::nullopt;
@@ -374,8 +378,8 @@ void tst_startup::serverConnection()
     QVERIFY(rig.dialogs->texts.isEmpty()); // asked once per typed password, no more
     const auto& messages = rig.dialogs->messages;
     const int refused = int(std::count_if(messages.cbegin(), messages.cend(), [](const auto& m) {
-        return m.text.contains(QStringLiteral("rechazó el usuario o la contraseña")) && m.icon == MessageIcon::Warning &&
-               !m.text.contains(QStringLiteral("SQL State"));
+        return m.text.contains(QStringLiteral("rechazó el usuario o la contraseña")) &&
+               m.icon == MessageIcon::Warning && !m.text.contains(QStringLiteral("SQL State"));
     }));
     QCOMPARE(refused, refusals);
     QCOMPARE(rig.relocationQuestions(), relocations);
@@ -383,11 +387,14 @@ void tst_startup::serverConnection()
         QVERIFY(!m.text.contains(server->password));
     if (!errorList.isEmpty()) {
         QVERIFY2(messages.value(0).text.contains(errorList), qPrintable(messages.value(0).text));
-        QVERIFY2(!messages.value(0).text.contains(QStringLiteral("SQL State: \r\n")), qPrintable(messages[0].text));
+        QVERIFY2(!messages.value(0).text.contains(QStringLiteral("SQL State: \r\n")),
+                 qPrintable(messages[0].text));
     }
     if (connected) {
         QCOMPARE(rig.dialogs->messages.size(), refusals);
-        QCOMPARE(scalar(rig.database->MainConnection(), QStringLiteral("SELECT COUNT(*) FROM Company")).toInt(), 1);
+        QCOMPARE(
+            scalar(rig.database->MainConnection(), QStringLiteral("SELECT COUNT(*) FROM Company")).toInt(),
+            1);
         QCOMPARE(rig.events, QStringList{QStringLiteral("login")});
     } else {
         QCOMPARE(rig.events.value(0), QStringLiteral("connection screen"));
@@ -405,12 +412,13 @@ void tst_startup::handTypedPasswordWhileConfigIsBusy()
     test::TempPgDatabase catalog(*server);
     StartupRig rig;
     rig.firstRun();
-    rig.editConfig(QStringLiteral("UPDATE BASEDATOS SET ACCESS = 0, SQLSERVER = 1, SQLDB = :h, SQLCATALOG = :c, "
-                                  "SQLUSER = :u, SQLPASS = :p"),
-                   {{QStringLiteral("h"), server->hostAndPort()},
-                    {QStringLiteral("c"), catalog.name()},
-                    {QStringLiteral("u"), server->user},
-                    {QStringLiteral("p"), server->password}});
+    rig.editConfig(
+        QStringLiteral("UPDATE BASEDATOS SET ACCESS = 0, SQLSERVER = 1, SQLDB = :h, SQLCATALOG = :c, "
+                       "SQLUSER = :u, SQLPASS = :p"),
+        {{QStringLiteral("h"), server->hostAndPort()},
+         {QStringLiteral("c"), catalog.name()},
+         {QStringLiteral("u"), server->user},
+         {QStringLiteral("p"), server->password}});
     const QString name = QStringLiteral("busy-holder");
     {
         QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -497,10 +505,14 @@ void tst_startup::joinPathUsesOneSeparator_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("root") << "/" << "/DBase.mdb";
-    QTest::newRow("drive root") << "C:\\" << "C:\\DBase.mdb";
-    QTest::newRow("plain") << "/opt/kavuro" << "/opt/kavuro/DBase.mdb";
-    QTest::newRow("trailing separator") << "/opt/kavuro/" << "/opt/kavuro/DBase.mdb";
+    QTest::newRow("root") << "/"
+                          << "/DBase.mdb";
+    QTest::newRow("drive root") << "C:\\"
+                                << "C:\\DBase.mdb";
+    QTest::newRow("plain") << "/opt/kavuro"
+                           << "/opt/kavuro/DBase.mdb";
+    QTest::newRow("trailing separator") << "/opt/kavuro/"
+                                        << "/opt/kavuro/DBase.mdb";
 }
 
 void tst_startup::joinPathUsesOneSeparator()

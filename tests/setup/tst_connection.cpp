@@ -541,9 +541,10 @@ void tst_connection::help()
     QVERIFY(wasModal);
     QCOMPARE(title, QStringLiteral("Ayuda para conectar a base de datos"));
     // The real program folder, where this PC's Kavuro.mdb is.
-    QCOMPARE(text, QStringLiteral("Oprima Buscar para localizar la base de datos que se instalo en su disco duro "
-                                  "esta bajo el folder ") +
-                       fx.folder.path() + QStringLiteral(" y el nombre de la base de datos es Kavuro.mdb "));
+    QCOMPARE(text,
+             QStringLiteral("Oprima Buscar para localizar la base de datos que se instalo en su disco duro "
+                            "esta bajo el folder ") +
+                 fx.folder.path() + QStringLiteral(" y el nombre de la base de datos es Kavuro.mdb "));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 

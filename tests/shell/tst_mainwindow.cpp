@@ -183,9 +183,10 @@ void tst_mainwindow::unreadableSettingsStillLimitTheRole_data()
     const QString unreadable = QStringLiteral("ALTER TABLE Setting RENAME TO SettingOld");
     const QString missing = QStringLiteral("DELETE FROM Setting WHERE SettingType = 'ETYPE'");
     QTest::newRow("unreadable, Cashier") << unreadable << "Cashier" << QStringList{"MONEDEROS", "AYUDA"};
-    QTest::newRow("unreadable, Manager") << unreadable << "Manager" << QStringList{"MONEDEROS", "REPORTES", "AYUDA"};
-    QTest::newRow("unreadable, Admin") << unreadable << "Admin"
-                                       << QStringList{"MONEDEROS", "TARJETASNEW", "CONFIG", "REPORTES", "AYUDA"};
+    QTest::newRow("unreadable, Manager")
+        << unreadable << "Manager" << QStringList{"MONEDEROS", "REPORTES", "AYUDA"};
+    QTest::newRow("unreadable, Admin")
+        << unreadable << "Admin" << QStringList{"MONEDEROS", "TARJETASNEW", "CONFIG", "REPORTES", "AYUDA"};
     QTest::newRow("unreadable, Company") << unreadable << "Company" << kAllGroups;
     QTest::newRow("no ETYPE row, Cashier") << missing << "Cashier" << QStringList{"MONEDEROS", "AYUDA"};
     QTest::newRow("no ETYPE row, Company") << missing << "Company" << kAllGroups;
