@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "ErrorReports.h"
 #include "QtDialogs.h"
 #include "ScreenContext.h"
 #include "ScreenRegistry.h"
@@ -12,30 +13,25 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLocale>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcMain, "kavuro.main")
 
 using namespace kavuro;
 
-int main(int argc, char* argv[])
-{
-    QApplication app(argc, argv);
-    // The run ends only by its own ways out (log-in Cancel, the connection
-    // screen, the main window's "Salir"), never because a message box or a
-    // tool window was the last to close.
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setApplicationName(QStringLiteral("Kavuro"));
-    QApplication::setOrganizationName(QStringLiteral("Kavuro"));
-    installSpanishTranslation(app);
-    // The screens' typeface; Debian ships a look-alike under another name.
-    QFont::insertSubstitution(QStringLiteral("Century Gothic"), QStringLiteral("URW Gothic"));
+namespace {
 
-    QtDialogs dialogs;
-    // The gradient painter's failure reports reach the user like every other message.
-    clsGrad::setWarningHandler([&dialogs](const QString& title, const QString& description) {
-        dialogs.message(description, MessageIcon::Warning, title, MessageButtons::Ok);
-    });
+// Dates and times in Spanish also where the system gives no language (C/POSIX).
+void chooseLocale()
+{
+    const QLocale system = QLocale::system();
+    if (system.language() == QLocale::C || system.language() == QLocale::AnyLanguage)
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
+}
+
+int run(Dialogs& dialogs)
+{
     const ProgramFolder folder = ProgramFolder::resolve(QApplication::arguments());
     KeychainSecretStore secrets;
     Database database(folder, dialogs, secrets,
@@ -63,4 +59,30 @@ int main(int argc, char* argv[])
     // From here the run lives in its windows; closing the main window (or
     // Cancel on the log-in) shuts the databases down and leaves the loop.
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    // The run ends only by its own ways out (log-in Cancel, the connection
+    // screen, the main window's "Salir"), never because a message box or a
+    // tool window was the last to close.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(QStringLiteral("Kavuro"));
+    QApplication::setOrganizationName(QStringLiteral("Kavuro"));
+    installSpanishTranslation(app);
+    chooseLocale();
+    // The screens' typeface; Debian ships a look-alike under another name.
+    QFont::insertSubstitution(QStringLiteral("Century Gothic"), QStringLiteral("URW Gothic"));
+
+    QtDialogs dialogs;
+    // The gradient painter's failure reports reach the user like every other message.
+    clsGrad::setWarningHandler([&dialogs](const QString& title, const QString& description) {
+        dialogs.message(description, MessageIcon::Warning, title, MessageButtons::Ok);
+    });
+    // No error may end the run without saying what happened.
+    installLastResortHandler(dialogs);
+    return runReportingErrors(dialogs, QStringLiteral("run"), [&dialogs] { return run(dialogs); });
 }

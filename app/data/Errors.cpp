@@ -9,6 +9,8 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
+QString fileStatementFailure(int number);
+
 QString explainSqlError(const QSqlError& error)
 {
     const QString code = error.nativeErrorCode();
@@ -23,9 +25,35 @@ QString explainSqlError(const QSqlError& error)
         return QStringLiteral("El servidor rechazó el usuario o la contraseña.");
     if (code == QLatin1String("3D000") || text.contains(QLatin1String("does not exist")))
         return QStringLiteral("La base de datos indicada no existe en el servidor.");
+    // SQLite reports every failed step as a "connection" error with its own
+    // number; only the server's errors are about reaching it.
+    bool fileEngine = false;
+    const int number = code.toInt(&fileEngine);
+    if (fileEngine)
+        return fileStatementFailure(number);
     if (error.type() == QSqlError::ConnectionError)
         return QStringLiteral("No se puede conectar con el servidor de base de datos.");
     return QStringLiteral("Error de la base de datos.");
+}
+
+QString fileStatementFailure(int number)
+{
+    // The primary result code is the low byte of an extended one.
+    switch (number & 0xff) {
+    case 8:
+        return QStringLiteral("No se pudo escribir: la base de datos es de solo lectura.");
+    case 10:
+        return QStringLiteral("Falló la lectura o escritura del archivo de la base de datos.");
+    case 13:
+        return QStringLiteral("No se pudo escribir: el disco está lleno.");
+    case 19:
+        return QStringLiteral(
+            "No se guardó: el dato viola una regla de la base de datos (repetido o faltante).");
+    case 1:
+        return QStringLiteral("La base de datos rechazó la instrucción.");
+    default:
+        return QStringLiteral("Falló una instrucción en la base de datos.");
+    }
 }
 
 } // namespace

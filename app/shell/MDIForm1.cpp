@@ -173,17 +173,20 @@ void MDIForm1::MDIForm_Load()
     m_navigation->clearGroups();
     int number = 0;
     QString description;
+    bool pointsOnly = false;
     try {
-        buildNavigation(MainWindowService(m_context.database().MainConnection()).pointsOnly());
-        fillStatusBar();
-        getInstitution();
-        setWindowTitle(kCaption + m_context.CompanyHeader.CompanyName);
+        pointsOnly = MainWindowService(m_context.database().MainConnection()).pointsOnly();
     } catch (const AppError& e) {
         number = e.number();
         description = e.description();
     }
-    // The role limits apply even when a step above failed, so a failed read
-    // never shows a user more than the role allows.
+    // An unreadable "ETYPE" is reported below, but the user still gets the
+    // role's screens (both card programmes), the status bar the till screens
+    // read, and the caption.
+    buildNavigation(pointsOnly);
+    fillStatusBar();
+    getInstitution();
+    setWindowTitle(kCaption + m_context.CompanyHeader.CompanyName);
     applyRole();
     if (number != 0)
         m_context.dialogs().message(
@@ -205,7 +208,8 @@ void MDIForm1::fillStatusBar()
 {
     const QDateTime now = m_context.now();
     m_panels[2]->setText(m_context.CurrentUser.LoginName);
-    m_panels[5]->setText(QLocale::system().toString(now, QLocale::ShortFormat));
+    // The default locale: Spanish where the system gives no language.
+    m_panels[5]->setText(QLocale().toString(now, QLocale::ShortFormat));
     m_panels[8]->setText(now.toString(QStringLiteral("dd/MM/yyyy")));
     m_panels[10]->setText(m_context.TillCode);
 }

@@ -27,6 +27,8 @@ public:
 private:
     void loadSettings();
     void setServerMode(bool server);
+    // Shows the network share warning while the file path is on one.
+    void checkNetworkShare();
     void browse();
     void showHelp();
     void save();
@@ -38,6 +40,7 @@ private:
     std::unique_ptr<Ui::frmConecta> m_ui;
     Database& m_database;
     Dialogs& m_dialogs;
+    bool m_storedServer = false;
 };
 
 // At start-up and after the relocation question's "No": modal; "Cancelar"

@@ -7,6 +7,7 @@
 #include "ScreenContext.h"
 #include "ScreenKeys.h"
 #include "TillsService.h"
+#include "WindowPlacement.h"
 #include "ui_frmImpresoras.h"
 
 #include <QCloseEvent>
@@ -206,6 +207,7 @@ frmImpresoras* createTillsScreen(ScreenContext& context, const QVariantMap& args
 {
     auto* screen = new frmImpresoras(context, parent);
     screen->setAttribute(Qt::WA_DeleteOnClose);
+    keepFrameAtTopLeft(screen);
     if (args.value(screenkeys::firstUseArg()).toBool())
         screen->setCaja(context.TillCode);
     return screen;

@@ -4,6 +4,8 @@
 #include "Errors.h"
 
 #include <QString>
+#include <exception>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -16,6 +18,8 @@ namespace kavuro {
 //    description, location), for failures a screen did not foresee;
 //  - runGuarded: runs a screen procedure and reports any error that way;
 //  - requireFields: the required-field check, with its message per field;
+//  - reportUncaughtError, runReportingErrors, installLastResortHandler: the
+//    same box for an error nothing else caught, in main() and start-up;
 //  - MDIForm1's load and the till's operations show their own texts.
 
 // The unexpected-error box. Never raises.
@@ -46,6 +50,19 @@ bool runGuarded(Dialogs& dialogs, const QString& screen, const QString& procedur
         ShowUnexpectedError(dialogs, number, description, location);
     return false;
 }
+
+// The error report for an error nothing else caught, shown through `dialogs`;
+// `where` names the step of the run.
+void reportUncaughtError(Dialogs& dialogs, std::exception_ptr error, const QString& where);
+
+// Runs a step of the program's run; any error out of it is reported and the
+// result is 1 instead of the program ending abnormally.
+int runReportingErrors(Dialogs& dialogs, const QString& where, const std::function<int()>& body);
+
+// The last resort for an error that escapes where it cannot be caught (an
+// event handler, a destructor): the report, then the end of the program.
+// Process-wide because std::set_terminate is.
+void installLastResortHandler(Dialogs& dialogs);
 
 // One required box and what to say when it is empty.
 struct RequiredField

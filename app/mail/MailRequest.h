@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kavuro {
+
+// How the message body and its attachments are written.
+enum class MailEncoding
+{
+    Mime = 0,
+    UUEncode = 1,
+};
+
+// How the connection to the SMTP server is secured. Automatic uses implicit
+// TLS on port 465 and STARTTLS whenever the server offers it on any other port.
+enum class MailTls
+{
+    Automatic = 0,
+    Implicit = 1,
+};
+
+// Everything one send needs: the component's properties at the moment the send
+// was asked for. Copied to the worker thread, so it is a plain value.
+struct MailRequest
+{
+    int smtpHostValidation = 0;
+    int emailAddressValidation = 1;
+    QString delimiter = QStringLiteral(";");
+    QString smtpHost;
+    QString from;
+    QString fromDisplayName;
+    QString recipient;
+    QString recipientDisplayName;
+    QString replyToAddress;
+    QString subject;
+    QString message;
+    QString attachment;
+    bool asHtml = false;
+    QString contentBase;
+    MailEncoding encodeType = MailEncoding::Mime;
+    int priority = 3;
+    bool receipt = false;
+    bool useAuthentication = false;
+    bool usePopAuthentication = false;
+    QString userName;
+    QString password;
+    QString popHost;
+    int maxRecipients = 100;
+    int smtpPort = 25;
+
+    // Connection safety and limits, not part of the remembered settings.
+    MailTls tls = MailTls::Automatic;
+    bool verifyCertificates = true;
+    QString caFile;
+    int connectTimeoutSeconds = 30;
+    int responseTimeoutSeconds = 60;
+
+    QStringList recipients() const;
+    QStringList recipientNames() const;
+    QStringList attachments() const;
+};
+
+// One row of a run: who gets this copy of the message.
+struct MailRecipient
+{
+    QString address;
+    QString displayName;
+};
+
+} // namespace kavuro

@@ -1,0 +1,279 @@
+#include "BackupService.h"
+
+#include "Database.h"
+#include "Errors.h"
+#include "Sql.h"
+#include "SqliteCopy.h"
+#include "XlsWriter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+Q_LOGGING_CATEGORY(lcBackup, "kavuro.backup")
+
+namespace kavuro {
+
+namespace {
+
+constexpr int kDumpTimeoutMs = 60 * 60 * 1000;
+
+BackupService::Result failure(const QString& message)
+{
+    qCWarning(lcBackup) << message;
+    return {false, message};
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo left(a);
+    const QFileInfo right(b);
+    if (left.exists() && right.exists())
+        return left.canonicalFilePath() == right.canonicalFilePath();
+    return left.absoluteFilePath() == right.absoluteFilePath();
+}
+
+// "Kavuro-antes-de-restaurar-20260312-101500.mdb" next to the database.
+QString safetyCopyPath(const QString& database)
+{
+    const QFileInfo info(database);
+    return info.absoluteDir().filePath(
+        info.completeBaseName() + QStringLiteral("-antes-de-restaurar-") +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".") +
+        info.suffix());
+}
+
+QString newConnectionName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("RestoreSource-%1").arg(++counter);
+}
+
+// The connection of a chosen backup file, removed when done.
+class SourceConnection
+{
+public:
+    SourceConnection() : m_name(newConnectionName()) {}
+    ~SourceConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    const QString& name() const { return m_name; }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+};
+
+} // namespace
+
+BackupService::BackupService(Database& database) : m_database(database) {}
+
+QString BackupService::storedPath() const
+{
+    return scalar(m_database.MainConnection(),
+                  QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingType = 'Backup'"))
+        .toString()
+        .trimmed();
+}
+
+void BackupService::storePath(const QString& path)
+{
+    const QSqlDatabase db = m_database.MainConnection();
+    const QVariantMap values{{QStringLiteral("path"), QDir::toNativeSeparators(path)}};
+    QSqlQuery update = runSql(
+        db, QStringLiteral("UPDATE Setting SET SettingValue = :path WHERE SettingType = 'Backup'"), values);
+    if (update.numRowsAffected() == 0)
+        runSql(db, QStringLiteral("INSERT INTO Setting (SettingType, SettingValue) VALUES ('Backup', :path)"),
+               values);
+}
+
+BackupService::Result BackupService::backup(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        return failure(QStringLiteral("Elija primero con \"Buscar\" el archivo del respaldo."));
+    const Result result = m_database.engine() == Engine::SqlServer ? backupServer(path) : backupFile(path);
+    if (!result.ok)
+        return result;
+    try {
+        storePath(path);
+    } catch (const AppError& e) {
+        return failure(
+            QStringLiteral("El respaldo se guardó en %1, pero no se pudo recordar su ubicación: %2")
+                .arg(QDir::toNativeSeparators(path), e.description()));
+    }
+    return result;
+}
+
+BackupService::Result BackupService::restore(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return failure(missingFile());
+    if (m_database.engine() == Engine::SqlServer)
+        return restoreServer(path);
+    const Result result = restoreFile(path);
+    if (!result.ok)
+        return result;
+    try {
+        storePath(path); // into the restored database
+    } catch (const AppError& e) {
+        return failure(
+            QStringLiteral("La base de datos se restauró, pero no se pudo recordar la ubicación del "
+                           "respaldo: %1")
+                .arg(e.description()));
+    }
+    return result;
+}
+
+BackupService::Result BackupService::backupFile(const QString& path)
+{
+    const QSqlDatabase db = m_database.MainConnection();
+    if (sameFile(path, db.databaseName()))
+        return failure(QStringLiteral("El respaldo no puede guardarse sobre la base de datos en uso."));
+    if (const auto error = sqlitecopy::copyTo(db, path))
+        return failure(*error);
+    qCInfo(lcBackup) << "backup written to" << path;
+    return {true, backupDone()};
+}
+
+BackupService::Result BackupService::restoreFile(const QString& path)
+{
+    const QString databasePath = m_database.MainConnection().databaseName();
+    if (sameFile(path, databasePath))
+        return failure(QStringLiteral("El archivo elegido es la base de datos en uso."));
+    {
+        SourceConnection source;
+        if (const auto error = sqlitecopy::openReadOnly(source.name(), path))
+            return failure(*error);
+        if (const auto error = sqlitecopy::checkKavuroDatabase(source.db()))
+            return failure(*error);
+        const QString safety = safetyCopyPath(databasePath);
+        if (const auto error = sqlitecopy::copyTo(m_database.MainConnection(), safety))
+            return failure(
+                QStringLiteral("No se pudo guardar la copia de seguridad de la base de datos actual; "
+                               "no se restauró nada. ") +
+                *error);
+        qCInfo(lcBackup) << "current database kept as" << safety;
+        releasePreparedQueries(m_database.MainConnection().connectionName());
+        if (const auto error = sqlitecopy::replaceContent(m_database.MainConnection(), source.db()))
+            return failure(*error);
+    }
+    // Reopen so nothing prepared against the old content is kept.
+    if (!m_database.openMainFile(databasePath))
+        return failure(QStringLiteral("La base de datos se restauró, pero no se pudo abrir de nuevo:\r\n") +
+                       Database::providerErrorsText(m_database.lastErrors()));
+    qCInfo(lcBackup) << "database restored from" << path;
+    return {true, restoreDone()};
+}
+
+QString BackupService::findServerTool(const QString& name) const
+{
+    if (!m_toolsFolder.isEmpty())
+        return QStandardPaths::findExecutable(name, {m_toolsFolder});
+    QString found = QStandardPaths::findExecutable(name);
+    if (!found.isEmpty())
+        return found;
+    // Debian keeps the versioned tools out of PATH when no wrapper is installed.
+    QStringList versions =
+        QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(versions.begin(), versions.end(),
+              [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); });
+    for (const QString& version : versions) {
+        found =
+            QStandardPaths::findExecutable(name, {QStringLiteral("/usr/lib/postgresql/%1/bin").arg(version)});
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
+}
+
+BackupService::Result BackupService::backupServer(const QString& path)
+{
+    const QString pgDump = findServerTool(QStringLiteral("pg_dump"));
+    if (pgDump.isEmpty())
+        return failure(
+            QStringLiteral("No se encontró pg_dump, la herramienta de respaldo de PostgreSQL. Instale las "
+                           "herramientas cliente de PostgreSQL (paquete postgresql-client) para respaldar "
+                           "la base de datos del servidor."));
+    const QFileInfo info(path);
+    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    temp.setAutoRemove(false);
+    errno = 0;
+    if (!temp.open())
+        return failure(QStringLiteral("No se puede escribir en la carpeta %1: %2.")
+                           .arg(info.absolutePath(), fileErrorText(errno ? errno : EACCES)));
+    const QString tempPath = temp.fileName();
+    temp.close();
+    const auto failed = [&](const QString& text) {
+        QFile::remove(tempPath);
+        return failure(text);
+    };
+
+    const QSqlDatabase db = m_database.MainConnection();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGPASSWORD"), db.password()); // the child's environment only
+    environment.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
+    QProcess dump;
+    dump.setProcessEnvironment(environment);
+    dump.setProgram(pgDump);
+    QStringList arguments{QStringLiteral("--format=custom"),
+                          QStringLiteral("--no-password"),
+                          QStringLiteral("--file=") + tempPath,
+                          QStringLiteral("--host=") + db.hostName(),
+                          QStringLiteral("--username=") + db.userName(),
+                          QStringLiteral("--dbname=") + db.databaseName()};
+    if (db.port() > 0)
+        arguments << QStringLiteral("--port=%1").arg(db.port());
+    dump.setArguments(arguments);
+    dump.start();
+    if (!dump.waitForStarted())
+        return failed(QStringLiteral("No se pudo ejecutar pg_dump: %1").arg(dump.errorString()));
+    if (!dump.waitForFinished(kDumpTimeoutMs)) {
+        dump.kill();
+        dump.waitForFinished();
+        return failed(QStringLiteral("pg_dump no terminó el respaldo a tiempo."));
+    }
+    if (dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0)
+        return failed(QStringLiteral("pg_dump no pudo respaldar la base de datos: %1")
+                          .arg(QString::fromLocal8Bit(dump.readAllStandardError()).trimmed()));
+    errno = 0;
+    if (!sqlitecopy::syncFile(tempPath))
+        return failed(
+            QStringLiteral("No se pudo escribir el respaldo: %1.").arg(fileErrorText(errno ? errno : EIO)));
+    if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0)
+        return failed(QStringLiteral("No se pudo guardar el respaldo como %1: %2.")
+                          .arg(QDir::toNativeSeparators(path), fileErrorText(errno)));
+    qCInfo(lcBackup) << "server backup written to" << path;
+    return {true, backupDone()};
+}
+
+BackupService::Result BackupService::restoreServer(const QString& path) const
+{
+    const QSqlDatabase db = m_database.MainConnection();
+    QString command =
+        QStringLiteral("pg_restore --clean --if-exists --no-owner --host=%1").arg(db.hostName());
+    if (db.port() > 0)
+        command += QStringLiteral(" --port=%1").arg(db.port());
+    command += QStringLiteral(" --username=%1 --dbname=%2 \"%3\"")
+                   .arg(db.userName(), db.databaseName(), QDir::toNativeSeparators(path));
+    return {false,
+            QStringLiteral("La base de datos está en el servidor PostgreSQL, que comparten otras cajas; "
+                           "Kavuro no la reemplaza mientras trabajan. Para restaurar este respaldo, cierre "
+                           "Kavuro en todas las cajas y ejecute en el servidor:\r\n\r\n%1\r\n\r\n"
+                           "La contraseña del usuario se pide al ejecutarlo.")
+                .arg(command)};
+}
+
+} // namespace kavuro

@@ -1,0 +1,317 @@
+#include "ReportLayouts.h"
+
+namespace kavuro::reports {
+
+namespace {
+
+constexpr double kWidth = 540; // Letter less half-inch margins
+constexpr double kRow = 15;
+constexpr double kCaptionSize = 9;
+constexpr double kTextSize = 9;
+constexpr Qt::Alignment kRight = Qt::AlignRight;
+
+ReportControl label(const QString& name, const QString& caption, QRectF rect, double size = kTextSize,
+                    bool bold = false, Qt::Alignment alignment = Qt::AlignLeft)
+{
+    ReportControl c;
+    c.name = name;
+    c.kind = ControlKind::Label;
+    c.caption = caption;
+    c.rect = rect;
+    c.fontSize = size;
+    c.bold = bold;
+    c.alignment = alignment;
+    return c;
+}
+
+ReportControl field(const QString& column, double x, double width, ReportFormat format = ReportFormat::None,
+                    Qt::Alignment alignment = Qt::AlignLeft, double y = 0, bool bold = false)
+{
+    ReportControl c;
+    c.name = column;
+    c.kind = ControlKind::TextBox;
+    c.dataField = column;
+    c.format = format;
+    c.rect = QRectF(x, y, width, kRow);
+    c.fontSize = kTextSize;
+    c.bold = bold;
+    c.alignment = alignment;
+    return c;
+}
+
+ReportControl sum(const QString& column, const QString& group, double x, double width, ReportFormat format)
+{
+    ReportControl c = field(column, x, width, format, kRight, 5, true);
+    c.name = QStringLiteral("sum") + column;
+    c.summary = SummaryKind::Group;
+    c.summaryGroup = group;
+    return c;
+}
+
+ReportControl rule(double y)
+{
+    ReportControl c;
+    c.kind = ControlKind::Line;
+    c.rect = QRectF(0, y, kWidth, 0);
+    return c;
+}
+
+struct Column
+{
+    QString caption;
+    double x;
+    double width;
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+
+// The column captions band: bold captions over a rule.
+ReportBand captions(const std::vector<Column>& columns)
+{
+    ReportBand band{QStringLiteral("ghDummy"), 22, {}};
+    for (const Column& c : columns)
+        band.controls.push_back(
+            label({}, c.caption, QRectF(c.x, 2, c.width, kRow), kCaptionSize, true, c.alignment));
+    band.controls.push_back(rule(19));
+    return band;
+}
+
+ReportBand emptyBand(const QString& name, double height)
+{
+    return ReportBand{name, height, {}};
+}
+
+// Company name and title, the print date under the title, and for the
+// transaction reports the period line.
+ReportBand pageHeader(const QString& title, const std::vector<std::pair<QString, double>>& periodLine)
+{
+    ReportBand band{QStringLiteral("PageHeader"), 0, {}};
+    band.controls.push_back(label(QStringLiteral("lblEmpresa"), {}, QRectF(0, 0, 290, 22), 14, true));
+    band.controls.push_back(
+        label(QStringLiteral("lblTitle"), title, QRectF(290, 0, 250, 22), 14, true, kRight));
+    band.controls.push_back(label(QStringLiteral("lblDate"), {}, QRectF(290, 23, 250, 14), 9, false, kRight));
+    double y = 40;
+    if (!periodLine.empty()) {
+        double x = 0;
+        for (const auto& [text, width] : periodLine) {
+            const bool isBox = text == QLatin1String("lblStart") || text == QLatin1String("lblEnd");
+            band.controls.push_back(label(isBox ? text : QString(), isBox ? QString() : text,
+                                          QRectF(x, y, width, kRow), 10, isBox));
+            x += width;
+        }
+        y += kRow + 2;
+    }
+    band.controls.push_back(rule(y + 2));
+    band.height = y + 10;
+    return band;
+}
+
+std::vector<std::pair<QString, double>> periodLine(const QString& from, const QString& to)
+{
+    const double fromWidth = 6 + 5.1 * from.size();
+    return {{from, fromWidth},
+            {QStringLiteral("lblStart"), 66},
+            {to, 6 + 5.1 * to.size()},
+            {QStringLiteral("lblEnd"), 66}};
+}
+
+void setHeadingHooks(ReportLayout& layout, const ReportHeading& heading, bool withPeriod)
+{
+    layout.locale = heading.locale;
+    layout.PageHeader_Format = [heading, withPeriod](BandFormat& band) {
+        band.setCaption(QStringLiteral("lblDate"),
+                        QStringLiteral("Fecha de Reporte: ") +
+                            heading.locale.toString(heading.printDate, QLocale::ShortFormat));
+        band.setCaption(QStringLiteral("lblEmpresa"), heading.companyName);
+        if (withPeriod) {
+            band.setCaption(QStringLiteral("lblStart"), heading.period.start);
+            band.setCaption(QStringLiteral("lblEnd"), heading.period.end);
+        }
+    };
+}
+
+ReportBand totalsFooter(const QString& group, const std::vector<std::pair<QString, ReportFormat>>& sums,
+                        double firstX)
+{
+    ReportBand band{QStringLiteral("gfDummy"), 26, {}};
+    band.controls.push_back(rule(2));
+    band.controls.push_back(label({}, QStringLiteral("Totales"), QRectF(0, 5, 100, kRow), kTextSize, true));
+    double x = firstX;
+    for (const auto& [column, format] : sums) {
+        band.controls.push_back(sum(column, group, x, 95, format));
+        x += 105;
+    }
+    return band;
+}
+
+// The cashier and branch reports share their columns but the first.
+ReportLayout movementsByGroup(const ReportHeading& heading, const QString& name, const QString& title,
+                              const QString& periodTo, const QString& groupHeader, const QString& groupFooter,
+                              const QString& groupColumn, const QString& groupCaptionField,
+                              const QString& firstCaption, const QString& firstField)
+{
+    ReportLayout layout;
+    layout.name = name;
+    layout.pageHeader = pageHeader(title, periodLine(QStringLiteral("Movimientos desde:"), periodTo));
+    const auto currency = ReportFormat::Currency;
+    const auto number = ReportFormat::Number;
+
+    ReportGroup outer;
+    outer.groupColumn = groupColumn;
+    outer.header = ReportBand{
+        groupHeader, 24, {field(groupCaptionField, 0, 400, ReportFormat::None, Qt::AlignLeft, 5, true)}};
+    outer.header.controls.back().fontSize = 11;
+    outer.footer = emptyBand(groupFooter, 12);
+
+    ReportGroup dummy;
+    dummy.header = captions({{firstCaption, 0, 120},
+                             {QStringLiteral("Agregar Valor"), 120, 95, kRight},
+                             {QStringLiteral("Restar Valor"), 225, 95, kRight},
+                             {QStringLiteral("Puntos Agregar"), 330, 95, kRight},
+                             {QStringLiteral("Puntos Rebajar"), 435, 95, kRight}});
+    dummy.footer = totalsFooter(groupHeader,
+                                {{QStringLiteral("Amount"), currency},
+                                 {QStringLiteral("Amount2"), currency},
+                                 {QStringLiteral("Point"), number},
+                                 {QStringLiteral("Point2"), number}},
+                                120);
+    layout.groups = {outer, dummy};
+
+    layout.detail =
+        ReportBand{QStringLiteral("Detail"),
+                   kRow,
+                   {field(firstField, 0, 120), field(QStringLiteral("Amount"), 120, 95, currency, kRight),
+                    field(QStringLiteral("Amount2"), 225, 95, currency, kRight),
+                    field(QStringLiteral("Point"), 330, 95, number, kRight),
+                    field(QStringLiteral("Point2"), 435, 95, number, kRight)}};
+    layout.pageFooter = emptyBand(QStringLiteral("PageFooter"), 18);
+    setHeadingHooks(layout, heading, true);
+    return layout;
+}
+
+} // namespace
+
+ReportPeriod ReportPeriod::of(QDate from, QDate to)
+{
+    const QString form = QStringLiteral("dd/MM/yyyy");
+    return {from.toString(form), to.toString(form)};
+}
+
+namespace ReportLayouts {
+
+ReportLayout rptTarjetas(const ReportHeading& heading)
+{
+    ReportLayout layout;
+    layout.name = QStringLiteral("rptTarjetas");
+    layout.pageHeader =
+        pageHeader(QStringLiteral("Movimientos de TarjetaHabiente"),
+                   periodLine(QStringLiteral("Movimientos en la tarjeta desde:"), QStringLiteral("hasta")));
+    const auto currency = ReportFormat::Currency;
+    const auto number = ReportFormat::Number;
+
+    ReportGroup card;
+    card.groupColumn = QStringLiteral("CardSerial");
+    card.header =
+        ReportBand{QStringLiteral("ghTarjeta"),
+                   24,
+                   {field(QStringLiteral("firstname"), 0, 170, ReportFormat::None, Qt::AlignLeft, 5, true),
+                    field(QStringLiteral("lastname"), 175, 300, ReportFormat::None, Qt::AlignLeft, 5, true)}};
+    for (ReportControl& c : card.header.controls)
+        c.fontSize = 11;
+    card.footer = emptyBand(QStringLiteral("gfTarjeta"), 12);
+
+    ReportGroup dummy;
+    dummy.header = captions({{QStringLiteral("ID"), 0, 50, kRight},
+                             {QStringLiteral("Sucursal"), 62, 100},
+                             {QStringLiteral("Monedero"), 165, 85, kRight},
+                             {QStringLiteral("Puntos"), 255, 75, kRight},
+                             {QStringLiteral("Cajero"), 345, 125},
+                             {QStringLiteral("Fecha"), 475, 65}});
+    dummy.footer =
+        ReportBand{QStringLiteral("gfDummy"),
+                   26,
+                   {rule(2), label({}, QStringLiteral("Saldo Actual:"), QRectF(0, 5, 80, kRow), 9, true),
+                    field(QStringLiteral("AvailableAmount"), 80, 95, currency, kRight, 5, true),
+                    label({}, QStringLiteral("Puntos Disponibles:"), QRectF(210, 5, 110, kRow), 9, true),
+                    field(QStringLiteral("LoyaltyPoint"), 320, 95, number, kRight, 5, true)}};
+    layout.groups = {card, dummy};
+
+    layout.detail = ReportBand{QStringLiteral("Detail"),
+                               kRow,
+                               {field(QStringLiteral("TransID"), 0, 50, ReportFormat::None, kRight),
+                                field(QStringLiteral("RetailerNum"), 62, 100),
+                                field(QStringLiteral("Amount"), 165, 85, currency, kRight),
+                                field(QStringLiteral("Point"), 255, 75, number, kRight),
+                                field(QStringLiteral("Cashier"), 345, 125),
+                                field(QStringLiteral("sDate"), 475, 65, ReportFormat::Date)}};
+    layout.pageFooter = emptyBand(QStringLiteral("PageFooter"), 18);
+    setHeadingHooks(layout, heading, true);
+    return layout;
+}
+
+ReportLayout rptCajeros(const ReportHeading& heading)
+{
+    return movementsByGroup(heading, QStringLiteral("rptCajeros"), QStringLiteral("Movimientos de Cajeros"),
+                            QStringLiteral("hasta"), QStringLiteral("ghCajeros"), QStringLiteral("gfCajero"),
+                            QStringLiteral("CashierID"), QStringLiteral("Cashier"), QStringLiteral("Tarjeta"),
+                            QStringLiteral("CardSerial"));
+}
+
+ReportLayout rptSucursal(const ReportHeading& heading)
+{
+    return movementsByGroup(heading, QStringLiteral("rptSucursal"), QStringLiteral("Movimientos de Sucursal"),
+                            QStringLiteral("hasta:"), QStringLiteral("ghSucursal"),
+                            QStringLiteral("gfSucursal"), QStringLiteral("RetailerNum"),
+                            QStringLiteral("RetailerNum"), QStringLiteral("CajeroID"),
+                            QStringLiteral("CashierID"));
+}
+
+ReportLayout rptNoUsado(const ReportHeading& heading)
+{
+    ReportLayout layout;
+    layout.name = QStringLiteral("rptNoUsado");
+    layout.pageHeader = pageHeader(QStringLiteral("Saldo y Puntos "), {});
+    const auto currency = ReportFormat::Currency;
+    const auto number = ReportFormat::Number;
+
+    ReportGroup dummy;
+    dummy.header = captions({{QStringLiteral("TarjetaNo."), 0, 100},
+                             {QStringLiteral("Nombre"), 105, 170},
+                             {QStringLiteral("Suma Compras"), 280, 85, kRight},
+                             {QStringLiteral("Monedero"), 370, 85, kRight},
+                             {QStringLiteral("Puntos"), 455, 85, kRight}});
+    dummy.footer = ReportBand{QStringLiteral("gfDummy"), 26, {rule(2)}};
+    dummy.footer.controls.push_back(label({}, QStringLiteral("Totales"), QRectF(0, 5, 100, kRow), 9, true));
+    dummy.footer.controls.push_back(
+        sum(QStringLiteral("SumAmount"), QStringLiteral("ghDummy"), 270, 95, number));
+    dummy.footer.controls.push_back(
+        sum(QStringLiteral("AvailableAmount"), QStringLiteral("ghDummy"), 360, 95, currency));
+    dummy.footer.controls.push_back(
+        sum(QStringLiteral("LoyaltyPoint"), QStringLiteral("ghDummy"), 445, 95, number));
+    layout.groups = {dummy};
+
+    ReportControl name = field({}, 105, 170);
+    name.name = QStringLiteral("Field8");
+    ReportControl first = field(QStringLiteral("FirstName"), 0, 10);
+    first.name = QStringLiteral("Field2");
+    first.visible = false;
+    ReportControl last = field(QStringLiteral("LastName"), 0, 10);
+    last.name = QStringLiteral("Field7");
+    last.visible = false;
+    layout.detail = ReportBand{QStringLiteral("Detail"),
+                               kRow,
+                               {field(QStringLiteral("CardSerial"), 0, 100), name,
+                                field(QStringLiteral("SumAmount"), 280, 85, number, kRight),
+                                field(QStringLiteral("AvailableAmount"), 370, 85, currency, kRight),
+                                field(QStringLiteral("LoyaltyPoint"), 455, 85, number, kRight), first, last}};
+    layout.Detail_Format = [](BandFormat& band) {
+        band.setText(QStringLiteral("Field8"),
+                     band.text(QStringLiteral("Field2")) + u' ' + band.text(QStringLiteral("Field7")));
+    };
+    layout.pageFooter = emptyBand(QStringLiteral("PageFooter"), 18);
+    setHeadingHooks(layout, heading, false);
+    return layout;
+}
+
+} // namespace ReportLayouts
+
+} // namespace kavuro::reports

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ReportLayout.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+
+namespace kavuro::reports {
+
+// The period a transaction report covers, as its layouts print it.
+struct ReportPeriod
+{
+    QString start; // "DD/MM/YYYY"
+    QString end;
+
+    static ReportPeriod of(QDate from, QDate to);
+};
+
+// What the page headers print besides the layout's own captions.
+struct ReportHeading
+{
+    QString companyName;
+    ReportPeriod period;
+    QDate printDate = QDate::currentDate();
+    QLocale locale = QLocale::system();
+};
+
+// The four report layouts, band by band.
+namespace ReportLayouts {
+
+ReportLayout rptTarjetas(const ReportHeading& heading); // card holder statement
+ReportLayout rptCajeros(const ReportHeading& heading);  // cashier report
+ReportLayout rptSucursal(const ReportHeading& heading); // branch report
+ReportLayout rptNoUsado(const ReportHeading& heading);  // balance and points
+
+} // namespace ReportLayouts
+
+} // namespace kavuro::reports

@@ -1,0 +1,186 @@
+#include "ReportRepository.h"
+
+#include "Errors.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace kavuro::reports {
+
+namespace {
+
+enum class Kind
+{
+    Text,
+    Integer,
+    Money,
+    Date
+};
+
+struct ColumnDef
+{
+    const char* name;
+    Kind kind;
+};
+
+const std::vector<ColumnDef> kStatementColumns = {
+    {"TransID", Kind::Integer},       {"sDate", Kind::Date},         {"RetailerNum", Kind::Text},
+    {"CardSerial", Kind::Text},       {"Amount", Kind::Money},       {"Point", Kind::Money},
+    {"SumAmount", Kind::Money},       {"PosReceiptNum", Kind::Text}, {"Cashier", Kind::Text},
+    {"CashierID", Kind::Integer},     {"FirstName", Kind::Text},     {"LastName", Kind::Text},
+    {"AvailableAmount", Kind::Money}, {"LoyaltyPoint", Kind::Money}};
+
+const std::vector<ColumnDef> kMovementColumns = {{"TransID", Kind::Integer},  {"sDate", Kind::Date},
+                                                 {"RetailerNum", Kind::Text}, {"CashierID", Kind::Integer},
+                                                 {"Cashier", Kind::Text},     {"CardSerial", Kind::Text},
+                                                 {"Amount", Kind::Money},     {"Amount2", Kind::Money},
+                                                 {"Point", Kind::Money},      {"Point2", Kind::Money}};
+
+const std::vector<ColumnDef> kCardColumns = {{"ID", Kind::Integer},        {"CardSerial", Kind::Text},
+                                             {"FirstName", Kind::Text},    {"LastName", Kind::Text},
+                                             {"SumAmount", Kind::Money},   {"AvailableAmount", Kind::Money},
+                                             {"LoyaltyPoint", Kind::Money}};
+
+QStringList columnNames(const std::vector<ColumnDef>& columns)
+{
+    QStringList names;
+    for (const ColumnDef& c : columns)
+        names << QString::fromLatin1(c.name);
+    return names;
+}
+
+QString selectList(const std::vector<ColumnDef>& columns)
+{
+    return columnNames(columns).join(QStringLiteral(", "));
+}
+
+// The file engine stores "yyyy-MM-dd HH:mm:ss" texts, the server dates.
+QDateTime readDate(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().startOfDay();
+    const QString text = value.toString().trimmed();
+    QDateTime parsed = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(text, Qt::ISODate);
+    return parsed;
+}
+
+ReportValue readValue(const QVariant& value, Kind kind)
+{
+    if (value.isNull())
+        return {};
+    switch (kind) {
+    case Kind::Text:
+        return ReportValue(value.toString().trimmed());
+    case Kind::Integer:
+        return ReportValue(std::int64_t(value.toLongLong()));
+    case Kind::Money:
+        return ReportValue(Money::fromVariant(value));
+    case Kind::Date:
+        return ReportValue(readDate(value));
+    }
+    return {};
+}
+
+void execOrThrow(QSqlQuery& query)
+{
+    if (!query.exec())
+        throw AppError::fromSql(query.lastError());
+}
+
+RowSet readAll(QSqlQuery& query, const std::vector<ColumnDef>& columns)
+{
+    RowSet rows(columnNames(columns));
+    if (query.size() > 0)
+        rows.reserve(std::size_t(query.size()));
+    while (query.next()) {
+        std::vector<ReportValue> row;
+        row.reserve(columns.size());
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            row.push_back(readValue(query.value(int(i)), columns[i].kind));
+        rows.append(std::move(row));
+    }
+    if (query.lastError().isValid())
+        throw AppError::fromSql(query.lastError());
+    return rows;
+}
+
+} // namespace
+
+RowSet ReportRepository::cardHolderStatement(const QString& cardSerial, QDate from, QDate to) const
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT %1 FROM vTransTab WHERE sDate >= :d1 AND sDate < :d2 "
+                                 "AND CardSerial = :v ORDER BY TransID")
+                      .arg(selectList(kStatementColumns)));
+    query.bindValue(QStringLiteral(":d1"), m_dialect.dateTimeValue(from.startOfDay()));
+    query.bindValue(QStringLiteral(":d2"), m_dialect.dateTimeValue(to.addDays(1).startOfDay()));
+    query.bindValue(QStringLiteral(":v"), cardSerial.trimmed());
+    execOrThrow(query);
+    return readAll(query, kStatementColumns);
+}
+
+RowSet ReportRepository::movements(const QString& filterColumn, const QVariant& value, QDate from,
+                                   QDate to) const
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT %1 FROM vRTransXX WHERE sDate >= :d1 AND sDate < :d2 "
+                                 "AND %2 = :v ORDER BY TransID")
+                      .arg(selectList(kMovementColumns), filterColumn));
+    query.bindValue(QStringLiteral(":d1"), m_dialect.dateTimeValue(from.startOfDay()));
+    query.bindValue(QStringLiteral(":d2"), m_dialect.dateTimeValue(to.addDays(1).startOfDay()));
+    query.bindValue(QStringLiteral(":v"), value);
+    execOrThrow(query);
+    return readAll(query, kMovementColumns);
+}
+
+RowSet ReportRepository::cashierMovements(const QString& cashierId, QDate from, QDate to) const
+{
+    // The ID comes from the list; a text that is no whole number selects nobody.
+    bool isNumber = false;
+    const qlonglong id = cashierId.trimmed().toLongLong(&isNumber);
+    if (!isNumber)
+        return RowSet(columnNames(kMovementColumns));
+    return movements(QStringLiteral("CashierID"), id, from, to);
+}
+
+RowSet ReportRepository::branchMovements(const QString& retailerNum, QDate from, QDate to) const
+{
+    return movements(QStringLiteral("RetailerNum"), retailerNum.trimmed(), from, to);
+}
+
+RowSet ReportRepository::balancesAndPoints() const
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT %1 FROM Card ORDER BY ID DESC").arg(selectList(kCardColumns)));
+    execOrThrow(query);
+    return readAll(query, kCardColumns);
+}
+
+QString ReportRepository::companyName() const
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT CompanyName FROM Company WHERE ID = :id"));
+    query.bindValue(QStringLiteral(":id"), 1);
+    execOrThrow(query);
+    return query.next() ? query.value(0).toString().trimmed() : QString();
+}
+
+QString ReportRepository::reportPrinterOf(QSqlDatabase config, const QString& tillCode)
+{
+    QSqlQuery query(config);
+    query.prepare(QStringLiteral("SELECT ImpresoraFacturas FROM Impresoras_Tabla WHERE CajaNombre = :till"));
+    query.bindValue(QStringLiteral(":till"), tillCode);
+    execOrThrow(query);
+    return query.next() ? query.value(0).toString().trimmed() : QString();
+}
+
+} // namespace kavuro::reports

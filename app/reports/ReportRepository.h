@@ -1,0 +1,44 @@
+#pragma once
+
+#include "RowSet.h"
+#include "SqlDialect.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace kavuro::reports {
+
+// The report queries. Every value is bound; a period runs from the start of
+// its first day to the end of its last day; amounts and points are read into
+// whole hundredths at once. Failures throw AppError.
+class ReportRepository
+{
+public:
+    ReportRepository(QSqlDatabase main, const SqlDialect& dialect) : m_db(std::move(main)), m_dialect(dialect)
+    {
+    }
+
+    // Card holder statement: the card's transactions, by transaction number.
+    RowSet cardHolderStatement(const QString& cardSerial, QDate from, QDate to) const;
+    // Cashier report: the user's transactions (Operator.ID).
+    RowSet cashierMovements(const QString& cashierId, QDate from, QDate to) const;
+    // Branch report: the branch's transactions (Retailer.RetailerNum).
+    RowSet branchMovements(const QString& retailerNum, QDate from, QDate to) const;
+    // Balance and points report: every card, newest first.
+    RowSet balancesAndPoints() const;
+
+    // Company row 1's name, as the page headers print it.
+    QString companyName() const;
+    // The report printer of the till whose CajaNombre is `tillCode`, from the
+    // configuration database; "" when the till has none.
+    static QString reportPrinterOf(QSqlDatabase config, const QString& tillCode);
+
+private:
+    RowSet movements(const QString& filterColumn, const QVariant& value, QDate from, QDate to) const;
+
+    QSqlDatabase m_db;
+    const SqlDialect& m_dialect;
+};
+
+} // namespace kavuro::reports

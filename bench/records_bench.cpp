@@ -1,0 +1,147 @@
+// Listing one month (about 100,000 rows) out of 1,000,000 transactions
+// through the records cursor, first rows and whole list, against the bare
+// query on the same engine; then the export of those rows to a workbook.
+
+#include "BenchSupport.h"
+#include "RecordsExport.h"
+#include "RecordsRepository.h"
+#include "Sql.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+using namespace kavuro;
+
+namespace {
+
+constexpr int kTransactions = 1'000'000;
+constexpr int kRounds = 3;
+constexpr int kFirstRows = 200;
+const RecordPeriod kMonth{QDate(2025, 3, 1), QDate(2025, 3, 31)};
+
+// One row every 26 seconds from 2025-01-01: about 100,000 a month.
+void fill(Database& database)
+{
+    const QSqlDatabase db = database.MainConnection();
+    const bool sqlite = database.engine() == Engine::Access;
+    const QString sql =
+        sqlite
+            ? QStringLiteral(
+                  "INSERT INTO TransTab (sDate, RetailerNum, CardSerial, CustomerNum, Point, SumAmount, "
+                  "Amount, "
+                  "PosReceiptNum, AuthorizationNum, Cashier, CashierID) "
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                  "SELECT strftime('%Y-%m-%d %H:%M:%S', '2025-01-01', '+' || (i * 26) || ' seconds'), "
+                  "'Centro', "
+                  "'CARD' || printf('%06d', i % %2), 'CustomerNum', (i % 1000) / 100.0, (i % 50000) / 100.0, "
+                  "CASE WHEN i % 2 = 0 THEN NULL ELSE (i % 9000) / 100.0 END, 'R' || i, '', 'Ana López', 1 "
+                  "FROM n")
+            : QStringLiteral(
+                  "INSERT INTO TransTab (sDate, RetailerNum, CardSerial, CustomerNum, Point, SumAmount, "
+                  "Amount, "
+                  "PosReceiptNum, AuthorizationNum, Cashier, CashierID) "
+                  "SELECT TIMESTAMP '2025-01-01' + i * INTERVAL '26 seconds', 'Centro', "
+                  "'CARD' || lpad((i % %2)::text, 6, '0'), 'CustomerNum', (i % 1000) / 100.0, (i % 50000) / "
+                  "100.0, "
+                  "CASE WHEN i % 2 = 0 THEN NULL ELSE (i % 9000) / 100.0 END, 'R' || i, '', 'Ana López', 1 "
+                  "FROM generate_series(1, %1) AS i");
+    runSql(db, sql.arg(kTransactions).arg(bench::kCards));
+    runSql(db, QStringLiteral("ANALYZE"));
+}
+
+struct Timing
+{
+    double firstMs = 0;
+    double allMs = 0;
+    qsizetype rows = 0;
+};
+
+Timing bareQuery(Database& database)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QSqlQuery query(database.MainConnection());
+    query.setForwardOnly(true);
+    query.prepare(recordsQuery());
+    const QVariantMap values = recordsQueryValues(database.dialect(), kMonth);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        query.bindValue(u':' + it.key(), it.value());
+    query.exec();
+    Timing t;
+    while (query.next()) {
+        for (int c = 0; c < recordColumns::kCount; ++c)
+            query.value(c);
+        if (++t.rows == kFirstRows)
+            t.firstMs = timer.nsecsElapsed() / 1e6;
+    }
+    t.allMs = timer.nsecsElapsed() / 1e6;
+    return t;
+}
+
+Timing cursorList(Database& database, QList<RecordRow>* keep)
+{
+    QElapsedTimer timer;
+    timer.start();
+    RecordCursor cursor(database.MainConnection(), database.dialect(), kMonth);
+    QList<RecordRow> rows = cursor.fetch(kFirstRows);
+    Timing t;
+    t.firstMs = timer.nsecsElapsed() / 1e6;
+    while (!cursor.atEnd())
+        rows << cursor.fetch(2000);
+    t.allMs = timer.nsecsElapsed() / 1e6;
+    t.rows = rows.size();
+    if (keep)
+        *keep = std::move(rows);
+    return t;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void run(const char* engine, Database& database)
+{
+    std::printf("%s: filling %d transactions...\n", engine, kTransactions);
+    std::fflush(stdout);
+    fill(database);
+    std::vector<double> bareFirst, bareAll, ourFirst, ourAll;
+    QList<RecordRow> rows;
+    qsizetype count = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const Timing bare = bareQuery(database);
+        const Timing ours = cursorList(database, &rows);
+        bareFirst.push_back(bare.firstMs);
+        bareAll.push_back(bare.allMs);
+        ourFirst.push_back(ours.firstMs);
+        ourAll.push_back(ours.allMs);
+        count = ours.rows;
+    }
+    std::printf("%s: %lld rows of one month; medians of %d rounds\n", engine, qlonglong(count), kRounds);
+    std::printf("  first %d rows: bare query %.1f ms, records cursor %.1f ms\n", kFirstRows,
+                median(bareFirst), median(ourFirst));
+    std::printf("  whole list:    bare query %.1f ms, records cursor %.1f ms (%.2fx)\n", median(bareAll),
+                median(ourAll), median(ourAll) / median(bareAll));
+
+    QTemporaryDir folder;
+    QElapsedTimer timer;
+    timer.start();
+    const RecordsExport::Result result = RecordsExport::write(rows, folder.path(), QDate::currentDate());
+    std::printf("  export of %lld rows: %.1f ms (%s)\n", qlonglong(rows.size()), timer.nsecsElapsed() / 1e6,
+                result.ok ? "ok" : qPrintable(result.message));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    bench::onEachEngine(
+        [](const char* engine, Database& database, const QString&) { run(engine, database); });
+    return 0;
+}
