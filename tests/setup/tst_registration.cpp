@@ -46,6 +46,8 @@ private Q_SLOTS:
     void firstLogInTillsScreenClosedWithoutSaving();
     void navigationOpensTheStoredTill();
     void connectionItemOpensOneWindowThatOnlyCloses();
+    void tillRecordsButtonOpensTheRecordsScreen_data();
+    void tillRecordsButtonOpensTheRecordsScreen();
 
 private:
     std::unique_ptr<TempProgramFolder> m_folder;
@@ -150,6 +152,45 @@ void tst_registration::connectionItemOpensOneWindowThatOnlyCloses()
     QCOMPARE(m_ended, 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!screen);
+}
+
+void tst_registration::tillRecordsButtonOpensTheRecordsScreen_data()
+{
+    QTest::addColumn<QString>("till");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("recordsRegistered");
+    QTest::newRow("points, no records screen yet") << "PUNTOS" << "cmdRegistros" << false;
+    QTest::newRow("points") << "PUNTOS" << "cmdRegistros" << true;
+    QTest::newRow("wallet, no records screen yet") << "DEBITO" << "cmdReports" << false;
+    QTest::newRow("wallet") << "DEBITO" << "cmdReports" << true;
+}
+
+void tst_registration::tillRecordsButtonOpensTheRecordsScreen()
+{
+    QFETCH(QString, till);
+    QFETCH(QString, button);
+    QFETCH(bool, recordsRegistered);
+    QPointer<QWidget> records;
+    if (recordsRegistered)
+        m_registry.add(screenkeys::records(), ScreenKind::Window,
+                       [&](ScreenContext&, const ScreenArgs&, QWidget* parent) {
+                           records = new QWidget(parent);
+                           records->setObjectName(u"frmRegistros"_qs);
+                           return records.data();
+                       });
+    MDIForm1 window(*m_context, m_registry, {});
+    QVERIFY(window.openScreen(till));
+    QWidget* screen = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && (top->objectName() == u"frmPuntos"_qs || top->objectName() == u"frmMonedero"_qs))
+            screen = top;
+    QVERIFY(screen);
+
+    QTest::mouseClick(screen->findChild<QPushButton*>(button), Qt::LeftButton);
+    // The records open and the till hides, keeping its state; with no
+    // records screen the till stays in view.
+    QCOMPARE(bool(records) && records->isVisible(), recordsRegistered);
+    QCOMPARE(screen->isVisible(), !recordsRegistered);
 }
 
 QTEST_MAIN(tst_registration)
