@@ -34,8 +34,9 @@ int run(Dialogs& dialogs)
 {
     const ProgramFolder folder = ProgramFolder::resolve(QApplication::arguments());
     KeychainSecretStore secrets;
-    Database database(folder, dialogs, secrets,
-                      Database::Hooks{[&database, &dialogs] { showConnectionScreenModal(database, dialogs); }, {}});
+    Database database(
+        folder, dialogs, secrets,
+        Database::Hooks{[&database, &dialogs] { showConnectionScreenModal(database, dialogs); }, {}});
 
     // Every screen of the run gets this context; each library registers its own screens.
     ScreenContext context(database, dialogs);

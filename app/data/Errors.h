@@ -2,7 +2,6 @@
 
 #include <QSqlError>
 #include <QString>
-
 #include <exception>
 
 namespace kavuro {

@@ -27,7 +27,10 @@ struct SaveOutcome
 
     bool saved() const { return status == Status::Added || status == Status::Updated; }
 
-    static SaveOutcome added(qint64 id, QString message) { return {Status::Added, std::move(message), {}, id}; }
+    static SaveOutcome added(qint64 id, QString message)
+    {
+        return {Status::Added, std::move(message), {}, id};
+    }
     static SaveOutcome updated(qint64 id, QString message)
     {
         return {Status::Updated, std::move(message), {}, id};

@@ -9,7 +9,10 @@ QSettings store()
 {
     return QSettings(QStringLiteral("Kavuro"), QStringLiteral("Kavuro"));
 }
-QString inMain(const QString& key) { return QStringLiteral("MAIN/") + key; }
+QString inMain(const QString& key)
+{
+    return QStringLiteral("MAIN/") + key;
+}
 } // namespace
 
 QString value(const QString& key, const QString& fallback)

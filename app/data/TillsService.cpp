@@ -12,9 +12,10 @@ SaveOutcome TillsService::save(const TillRow& row, Mode mode) const
             return SaveOutcome::added(id, QStringLiteral("Las Impresoras se agregaron con exito"));
         }
         if (!m_repository.update(row))
-            return SaveOutcome::failed(AppError(
-                3021, QStringLiteral("No existe la caja ") + (row.CajaID ? QString::number(*row.CajaID) : QString()),
-                ownErrorSource()));
+            return SaveOutcome::failed(AppError(3021,
+                                                QStringLiteral("No existe la caja ") +
+                                                    (row.CajaID ? QString::number(*row.CajaID) : QString()),
+                                                ownErrorSource()));
         return SaveOutcome::updated(*row.CajaID, QStringLiteral("Las Impresoras se actualizaron con exito"));
     } catch (const AppError& e) {
         return SaveOutcome::failed(e);

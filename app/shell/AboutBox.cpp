@@ -81,8 +81,7 @@ void AboutBox::startSysInfo()
         if (!path.isEmpty() && QProcess::startDetached(path, {}))
             return;
     }
-    m_dialogs.information(
-        QStringLiteral("System Information Is Unavailable At This Time"));
+    m_dialogs.information(QStringLiteral("System Information Is Unavailable At This Time"));
 }
 
 } // namespace kavuro

@@ -8,8 +8,8 @@
 #include "MainWindowService.h"
 #include "NavigationBar.h"
 #include "NavigationMenu.h"
-#include "ScreenRegistry.h"
 #include "ScreenContext.h"
+#include "ScreenRegistry.h"
 #include "Settings.h"
 
 #include <QAction>
@@ -256,8 +256,8 @@ void MDIForm1::commandPass(const QString& caption)
 
 void MDIForm1::vbalExplorerBarCtl1_ItemClick(const QString& key)
 {
-    runGuarded(m_context.dialogs(), QStringLiteral("MDIForm1"), QStringLiteral("vbalExplorerBarCtl1_ItemClick"),
-               [&] {
+    runGuarded(m_context.dialogs(), QStringLiteral("MDIForm1"),
+               QStringLiteral("vbalExplorerBarCtl1_ItemClick"), [&] {
                    if (key == kManualKey) {
                        openManual();
                        return;
@@ -366,7 +366,7 @@ void MDIForm1::closeEvent(QCloseEvent* event)
         return;
     }
     if (!m_context.dialogs().askYesNo(QStringLiteral("Esto cerrara la aplicación ¿Desea continuar?"),
-                                               MessageIcon::Warning, appTitle())) {
+                                      MessageIcon::Warning, appTitle())) {
         event->ignore();
         return;
     }

@@ -97,8 +97,8 @@ void frmConecta::setServerMode(bool server)
 
 void frmConecta::browse()
 {
-    const QString chosen = m_dialogs.openFileName(QStringLiteral("Buscar"), kFileFilter,
-                                                                     m_database.folder().path());
+    const QString chosen =
+        m_dialogs.openFileName(QStringLiteral("Buscar"), kFileFilter, m_database.folder().path());
     // A cancelled dialog leaves the path as it was.
     if (!chosen.isEmpty())
         m_ui->txtPath->setText(chosen);
@@ -125,7 +125,8 @@ ConnectionForm frmConecta::form() const
 void frmConecta::save()
 {
     ConnectionSettings::Outcome outcome = ConnectionSettings::Outcome::EmptyPath;
-    if (!runGuarded(m_dialogs, kScreen, QStringLiteral("cmdOk_Click"), [&] { outcome = settings().save(form()); }))
+    if (!runGuarded(m_dialogs, kScreen, QStringLiteral("cmdOk_Click"),
+                    [&] { outcome = settings().save(form()); }))
         return;
     if (outcome == ConnectionSettings::Outcome::EmptyPath)
         return;

@@ -184,7 +184,8 @@ void frmLogin::Fillcombo()
 
 void frmLogin::cmdOK_Click()
 {
-    runGuarded(m_context.dialogs(), QStringLiteral("frmLogin"), QStringLiteral("cmdOK_Click"), [this] { logIn(); });
+    runGuarded(m_context.dialogs(), QStringLiteral("frmLogin"), QStringLiteral("cmdOK_Click"),
+               [this] { logIn(); });
 }
 
 void frmLogin::logIn()

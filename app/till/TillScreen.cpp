@@ -3,9 +3,9 @@
 #include "Database.h"
 #include "DecoratedFrame.h"
 #include "Dialogs.h"
+#include "ErrorReports.h"
 #include "Errors.h"
 #include "ReceiptPrinter.h"
-#include "ErrorReports.h"
 #include "ScreenContext.h"
 #include "ScreenKeys.h"
 #include "TillRepository.h"
@@ -54,8 +54,8 @@ QLineEdit* lineEdit(const QString& name, QWidget* parent)
 
 } // namespace
 
-TillScreen::TillScreen(ScreenContext& context, TillKind kind, const QString& screenName, const QString& subject,
-                       QWidget* parent)
+TillScreen::TillScreen(ScreenContext& context, TillKind kind, const QString& screenName,
+                       const QString& subject, QWidget* parent)
     : ChildScreen(context, parent, Qt::Window), m_kind(kind), m_screenName(screenName)
 {
     setObjectName(screenName);
@@ -243,8 +243,8 @@ void TillScreen::open()
         const QSqlDatabase db = database.MainConnection();
         m_rules = CompanyRules::read(db);
         m_lookup = std::make_unique<CardLookup>(db, m_rules, m_kind);
-        m_service = std::make_unique<TillService>(db, database.dialect(), m_rules,
-                                                  m_context.CurrentUser, QLocale());
+        m_service =
+            std::make_unique<TillService>(db, database.dialect(), m_rules, m_context.CurrentUser, QLocale());
         m_receipts = std::make_unique<ReceiptBuilder>(db, QLocale());
     });
     if (!m_service) {
@@ -269,8 +269,8 @@ void TillScreen::open()
 void TillScreen::selectTillPrinter()
 {
     runGuarded(m_context.dialogs(), m_screenName, QStringLiteral("selectTillPrinter"), [this] {
-        const auto till = TillRepository(m_context.database().ConfigConnection())
-                              .findByCode(m_context.TillCode);
+        const auto till =
+            TillRepository(m_context.database().ConfigConnection()).findByCode(m_context.TillCode);
         if (!till) {
             m_context.dialogs().information(QStringLiteral(" La impresora no se encontro"));
             return;
@@ -322,7 +322,7 @@ bool TillScreen::codigoKey(QKeyEvent* key)
 {
     if (m_txtNip->isVisible() && m_txtNip->text().isEmpty()) {
         m_context.dialogs().message(QStringLiteral(" Escriba su numero de Nip y velva a Intentar"),
-                                             MessageIcon::None, appTitle(), MessageButtons::Ok);
+                                    MessageIcon::None, appTitle(), MessageButtons::Ok);
         m_txtCodigo->clear();
         m_txtCodigo->setFocus();
         return true;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "CardLookup.h"
+#include "ChildScreen.h"
 #include "CompanyRules.h"
 #include "ReceiptBuilder.h"
-#include "ChildScreen.h"
 #include "TillService.h"
 
 #include <QWidget>

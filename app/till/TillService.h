@@ -2,8 +2,8 @@
 
 #include "CardLookup.h"
 #include "CompanyRules.h"
-#include "Money.h"
 #include "LoginService.h"
+#include "Money.h"
 #include "SqlDialect.h"
 #include "TillMessage.h"
 

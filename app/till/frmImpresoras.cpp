@@ -1,7 +1,7 @@
 #include "frmImpresoras.h"
 
-#include "Dialogs.h"
 #include "Database.h"
+#include "Dialogs.h"
 #include "ErrorReports.h"
 #include "Product.h"
 #include "ScreenContext.h"

@@ -18,7 +18,8 @@
 namespace kavuro {
 
 frmPuntos::frmPuntos(ScreenContext& context, QWidget* parent)
-    : TillScreen(context, TillKind::Points, QStringLiteral("frmPuntos"), QStringLiteral("Puntos de Lealtad "), parent)
+    : TillScreen(context, TillKind::Points, QStringLiteral("frmPuntos"), QStringLiteral("Puntos de Lealtad "),
+                 parent)
 {
     setWindowTitle(QStringLiteral("Puntos de Lealtad"));
     buildFields();

@@ -12,8 +12,7 @@ namespace kavuro {
 
 // One column of a list: its header, width in pixels, alignment and the text
 // it shows for a row.
-template <typename Row>
-struct ListColumn
+template <typename Row> struct ListColumn
 {
     QString header;
     int width = 100;
@@ -41,8 +40,7 @@ inline QString number(qint64 value)
 // A read-only table model over a list of rows, driven by a column table.
 // Screens hand it repository rows; the view shows them, the screen reads the
 // selected row back with rowAt().
-template <typename Row>
-class RowTableModel : public QAbstractTableModel
+template <typename Row> class RowTableModel : public QAbstractTableModel
 {
 public:
     explicit RowTableModel(std::vector<ListColumn<Row>> columns, QObject* parent = nullptr)

@@ -25,7 +25,8 @@ using ScreenArgs = QVariantMap;
 
 // Creates a screen for the context with its arguments; parent is the window
 // it belongs to (the main window, or none).
-using ScreenFactory = std::function<QWidget*(ScreenContext& context, const ScreenArgs& args, QWidget* parent)>;
+using ScreenFactory =
+    std::function<QWidget*(ScreenContext& context, const ScreenArgs& args, QWidget* parent)>;
 
 struct ScreenEntry
 {

@@ -1,5 +1,5 @@
-#include "Errors.h"
 #include "ErrorReports.h"
+#include "Errors.h"
 #include "Settings.h"
 #include "TestDatabases.h"
 
@@ -27,7 +27,8 @@ void tst_errors::errorLocation_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("own code") << "Kavuro" << "Kavuro.frmLogin.Fillcombo";
+    QTest::newRow("own code") << "Kavuro"
+                              << "Kavuro.frmLogin.Fillcombo";
     QTest::newRow("database provider") << "Proveedor de base de datos"
                                        << "Proveedor de base de datos\r\nKavuro.frmLogin.Fillcombo";
 }
@@ -53,8 +54,9 @@ void tst_errors::guardedProcedureReportsAndStops()
     const auto& m = dialogs->messages.front();
     QCOMPARE(m.icon, MessageIcon::Critical);
     QCOMPARE(m.title, QStringLiteral("Kavuro Lite"));
-    QCOMPARE(m.text, QStringLiteral("Error Inesperado favor de enviar email a ") + settings::supportContact() +
-                         QStringLiteral("91\r\nVariable de objeto no establecida\r\nKavuro.frmLogin.Fillcombo"));
+    QCOMPARE(m.text,
+             QStringLiteral("Error Inesperado favor de enviar email a ") + settings::supportContact() +
+                 QStringLiteral("91\r\nVariable de objeto no establecida\r\nKavuro.frmLogin.Fillcombo"));
 
     // Error number 0 leaves the procedure without a report.
     dialogs->clear();
@@ -68,8 +70,9 @@ void tst_errors::databaseErrorNamesItsSource()
 {
     test::ScopedScriptedDialogs dialogs;
     runGuarded(*dialogs, QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"), [] {
-        throw AppError::fromSql(QSqlError(QStringLiteral("no such table: Operator"), QStringLiteral("Unable to execute"),
-                                          QSqlError::StatementError, QStringLiteral("1")));
+        throw AppError::fromSql(QSqlError(QStringLiteral("no such table: Operator"),
+                                          QStringLiteral("Unable to execute"), QSqlError::StatementError,
+                                          QStringLiteral("1")));
     });
     QCOMPARE(dialogs->messages.size(), 1);
     const QStringList lines = dialogs->messages.front().text.split(QStringLiteral("\r\n"));

@@ -1,8 +1,8 @@
 #include "ConnectionSettings.h"
 #include "Database.h"
+#include "ScreenTestHelpers.h"
 #include "SecretStore.h"
 #include "Sql.h"
-#include "ScreenTestHelpers.h"
 #include "TestDatabases.h"
 #include "frmAyudaConecta.h"
 #include "frmConecta.h"
@@ -231,9 +231,8 @@ void tst_connection::save()
     QFETCH(bool, mainConnected);
     ConnectionFixture fx(mainConnected);
     fx.setStoredRow(QStringLiteral("SQLPASS = 'typed-by-hand'"));
-    auto* screen =
-        mainConnected ? createConnectionScreen(*fx.database, *fx.dialogs, nullptr)
-                      : new frmConecta(*fx.database, *fx.dialogs);
+    auto* screen = mainConnected ? createConnectionScreen(*fx.database, *fx.dialogs, nullptr)
+                                 : new frmConecta(*fx.database, *fx.dialogs);
     QPointer<QWidget> guard(screen);
     screen->show();
 

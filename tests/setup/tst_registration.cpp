@@ -5,8 +5,8 @@
 #include "ScreenRegistry.h"
 #include "ShellScreens.h"
 #include "TestDatabases.h"
-#include "TillScreens.h"
 #include "TillRepository.h"
+#include "TillScreens.h"
 #include "frmConecta.h"
 #include "frmImpresoras.h"
 #include "frmLogin.h"
@@ -159,10 +159,14 @@ void tst_registration::tillRecordsButtonOpensTheRecordsScreen_data()
     QTest::addColumn<QString>("till");
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("recordsRegistered");
-    QTest::newRow("points, no records screen yet") << "PUNTOS" << "cmdRegistros" << false;
-    QTest::newRow("points") << "PUNTOS" << "cmdRegistros" << true;
-    QTest::newRow("wallet, no records screen yet") << "DEBITO" << "cmdReports" << false;
-    QTest::newRow("wallet") << "DEBITO" << "cmdReports" << true;
+    QTest::newRow("points, no records screen yet") << "PUNTOS"
+                                                   << "cmdRegistros" << false;
+    QTest::newRow("points") << "PUNTOS"
+                            << "cmdRegistros" << true;
+    QTest::newRow("wallet, no records screen yet") << "DEBITO"
+                                                   << "cmdReports" << false;
+    QTest::newRow("wallet") << "DEBITO"
+                            << "cmdReports" << true;
 }
 
 void tst_registration::tillRecordsButtonOpensTheRecordsScreen()
@@ -182,7 +186,8 @@ void tst_registration::tillRecordsButtonOpensTheRecordsScreen()
     QVERIFY(window.openScreen(till));
     QWidget* screen = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible() && (top->objectName() == u"frmPuntos"_qs || top->objectName() == u"frmMonedero"_qs))
+        if (top->isVisible() &&
+            (top->objectName() == u"frmPuntos"_qs || top->objectName() == u"frmMonedero"_qs))
             screen = top;
     QVERIFY(screen);
 

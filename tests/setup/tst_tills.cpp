@@ -103,12 +103,18 @@ public:
     {
         return target().saveFileName(title, filter, folder);
     }
-    std::optional<QString> choosePrinter(const QString& current) override { return target().choosePrinter(current); }
+    std::optional<QString> choosePrinter(const QString& current) override
+    {
+        return target().choosePrinter(current);
+    }
     std::optional<QString> askText(const QString& title, const QString& label, bool secret) override
     {
         return target().askText(title, label, secret);
     }
-    bool openWithAssociatedProgram(const QUrl& url) override { return target().openWithAssociatedProgram(url); }
+    bool openWithAssociatedProgram(const QUrl& url) override
+    {
+        return target().openWithAssociatedProgram(url);
+    }
 
 private:
     Dialogs& target() { return real ? *real : m_scripted; }

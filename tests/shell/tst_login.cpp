@@ -1,16 +1,16 @@
+#include "EditScreen.h"
 #include "LoginService.h"
 #include "MDIForm1.h"
-#include "ShellFixture.h"
-#include "EditScreen.h"
 #include "ScreenKeys.h"
+#include "ShellFixture.h"
 #include "Sql.h"
 #include "frmLogin.h"
 
 #include <QComboBox>
-#include <QPointer>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>

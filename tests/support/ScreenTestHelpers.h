@@ -10,8 +10,7 @@ namespace kavuro::test {
 
 // The control a screen names `name` (its object name, as the screens name
 // their controls); the test stops when the screen has none.
-template <typename T = QWidget>
-T* child(const QObject* screen, const QString& name)
+template <typename T = QWidget> T* child(const QObject* screen, const QString& name)
 {
     T* found = screen->findChild<T*>(name);
     if (!found)

@@ -1,6 +1,5 @@
 #include "ScriptedDialogs.h"
 
-
 namespace kavuro::test {
 
 DialogAnswer ScriptedDialogs::message(const QString& text, MessageIcon icon, const QString& title,

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "CardLookup.h"
-#include "Money.h"
 #include "LoginService.h"
+#include "Money.h"
 #include "SqlDialect.h"
 
 #include <QDate>

@@ -575,7 +575,7 @@ void tst_tillscreens::failedStatementRollsTheCardBack()
     runSql(desk.fx.main(), QStringLiteral("CREATE TRIGGER refuse_rows BEFORE INSERT ON TransTab "
                                           "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
     std::unique_ptr<QWidget> screen(wallet ? static_cast<QWidget*>(new frmMonedero(desk.context))
-                                               : new frmPuntos(desk.context));
+                                           : new frmPuntos(desk.context));
     showActive(screen.get());
     play(screen.get(), desk,
          wallet ? "card:1001|box:txtAdd:30|key:txtAdd:Down"

@@ -152,8 +152,8 @@ void tst_kit::requiredFieldsStopAtTheFirstEmptyBox()
     QLineEdit two(texts[1], &form);
     showActive(&form);
 
-    const bool passed = requireFields(*dialogs, {{&one, QStringLiteral("falta uno")},
-                                                 {&two, QStringLiteral("falta dos")}});
+    const bool passed =
+        requireFields(*dialogs, {{&one, QStringLiteral("falta uno")}, {&two, QStringLiteral("falta dos")}});
     QCOMPARE(passed, messages.isEmpty());
     QCOMPARE(dialogs->messageTexts(), messages);
     if (!messages.isEmpty())
