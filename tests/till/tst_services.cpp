@@ -887,5 +887,5 @@ void tst_tillservices::receiptLines()
         QCOMPARE(lines.at(i), expected.at(i));
 }
 
-QTEST_MAIN(tst_tillservices)
+QTEST_GUILESS_MAIN(tst_tillservices)
 #include "tst_services.moc"
