@@ -23,12 +23,12 @@
 #include <QJsonDocument>
 #include <QListWidget>
 #include <QLoggingCategory>
-#include <QRegularExpression>
-#include <QSignalSpy>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTreeWidget>
 
@@ -165,13 +165,16 @@ void tst_mailscreens::promotionalRunSendsOncePerAddressInOrder()
     MailPeer peer(QStringLiteral("plain"));
     QVERIFY2(peer.start(), qPrintable(peer.error()));
     {
-        std::unique_ptr<QWidget> prepare(m_registry.create(screenkeys::massEmail(), *m_context));
-        pointAt(prepare.get(), peer.smtpPort());
-        box(prepare.get(), "txtSubject")->setText(QStringLiteral("Promoción de marzo"));
-        prepare->close();
+        // Prepared and tried once: the connection settings are remembered by that send.
+        frmEmailMasivo prepare(*m_context, *m_secrets);
+        pointAt(&prepare, peer.smtpPort());
+        box(&prepare, "txtSubject")->setText(QStringLiteral("Promoción de marzo"));
+        prepare.setRecipient(QStringLiteral("Prueba"), QStringLiteral("prueba@tienda.example"));
+        QVERIFY(sendAndWait(&prepare));
+        prepare.close();
     }
     QVariantList rows;
-    QStringList expected;
+    QStringList expected{QStringLiteral("prueba@tienda.example")};
     for (int i = 0; i < 200; ++i) {
         const bool hasAddress = i % 20 > 2;
         const QString address =
@@ -179,10 +182,11 @@ void tst_mailscreens::promotionalRunSendsOncePerAddressInOrder()
         if (hasAddress)
             expected << address;
         if (hasAddress || !listFiltered)
-            rows << QVariantMap{{screenkeys::toNameArg(), QStringLiteral("Cliente %1").arg(i)},
-                                {screenkeys::toArg(), hasAddress ? QStringLiteral(" %1 ").arg(address) : " "}};
+            rows << QVariantMap{
+                {screenkeys::toNameArg(), QStringLiteral("Cliente %1").arg(i)},
+                {screenkeys::toArg(), hasAddress ? QStringLiteral(" %1 ").arg(address) : " "}};
     }
-    QCOMPARE(expected.size(), 170);
+    QCOMPARE(expected.size(), 1 + 170);
 
     auto* screen = qobject_cast<MailScreen*>(
         m_registry.create(screenkeys::massEmail(), *m_context, {{screenkeys::recipientsArg(), rows}}));
@@ -197,10 +201,10 @@ void tst_mailscreens::promotionalRunSendsOncePerAddressInOrder()
     QCOMPARE(text(screen, "lblerr"), QStringLiteral("0"));
     QCOMPARE(text(screen, "lblRows"), QStringLiteral("170 de 170"));
     QCOMPARE(text(screen, "lblError"), QStringLiteral("Envio Exitoso!"));
-    QVERIFY(peer.waitForMessages(170));
+    QVERIFY(peer.waitForMessages(1 + 170));
     QTest::qWait(300); // nothing more arrives
     QCOMPARE(envelopeRecipients(peer), expected);
-    const QJsonObject first = peer.message(0);
+    const QJsonObject first = peer.message(1);
     QCOMPARE(first.value("subject").toString(), QStringLiteral("Promoción de marzo"));
     QCOMPARE(first.value("to").toArray()[0].toObject().value("name").toString(), QStringLiteral("Cliente 3"));
 }
@@ -234,12 +238,20 @@ void tst_mailscreens::failuresEndClearlyAndAreCounted_data()
     QTest::addColumn<QString>("attachment");
     QTest::addColumn<bool>("login");
     const QString ok = QStringLiteral("ana@example.com");
-    QTest::newRow("server down") << "" << "closed" << ok << "" << false;
-    QTest::newRow("login refused") << "auth" << "" << ok << "" << true;
-    QTest::newRow("port not a number") << "plain" << "2x5" << ok << "" << false;
-    QTest::newRow("address syntax") << "plain" << "" << "ana@@example" << "" << false;
-    QTest::newRow("missing attachment") << "plain" << "" << ok << "/no/such/estado.pdf" << false;
-    QTest::newRow("server drops mid-message") << "drop" << "" << ok << "" << false;
+    QTest::newRow("server down") << ""
+                                 << "closed" << ok << "" << false;
+    QTest::newRow("login refused") << "auth"
+                                   << "" << ok << "" << true;
+    QTest::newRow("port not a number") << "plain"
+                                       << "2x5" << ok << "" << false;
+    QTest::newRow("address syntax") << "plain"
+                                    << ""
+                                    << "ana@@example"
+                                    << "" << false;
+    QTest::newRow("missing attachment") << "plain"
+                                        << "" << ok << "/no/such/estado.pdf" << false;
+    QTest::newRow("server drops mid-message") << "drop"
+                                              << "" << ok << "" << false;
 }
 
 // Each failure ends with the screen usable, the reason shown and counted.
@@ -314,7 +326,8 @@ void tst_mailscreens::storedTextsAreReadByAnotherScreen()
     }
     frmEnviaEmail second(*m_context, *m_secrets);
     QCOMPARE(text(&second, "txtSubject"), QStringLiteral("Ofertas de la semana"));
-    QCOMPARE(child<QPlainTextEdit>(&second, "txtMsg")->toPlainText(), QStringLiteral("Dos por uno.\nSólo hoy."));
+    QCOMPARE(child<QPlainTextEdit>(&second, "txtMsg")->toPlainText(),
+             QStringLiteral("Dos por uno.\nSólo hoy."));
     QCOMPARE(text(&second, "txtFromName"), QStringLiteral("Tienda Doña Lupe"));
     QCOMPARE(text(&second, "txtPassword"), kPassword);
     QCOMPARE(text(&second, "txtUserName"), QStringLiteral("cajero"));
@@ -326,7 +339,8 @@ void tst_mailscreens::storedTextsAreReadByAnotherScreen()
     QVERIFY(!stored.contains(kPassword.toUtf8().toBase64()));
     QVERIFY(!g_log.isEmpty());
     for (const QString& line : std::as_const(g_log))
-        QVERIFY2(!line.contains(kPassword) && !line.contains(kPassword.toUtf8().toBase64()), qPrintable(line));
+        QVERIFY2(!line.contains(kPassword) && !line.contains(kPassword.toUtf8().toBase64()),
+                 qPrintable(line));
 }
 
 // The desktop keyring (run by with-keyring.sh): the password typed in one
@@ -369,7 +383,8 @@ void tst_mailscreens::statementArrivesAsAttachment()
     ReportFixture data = ReportFixture::make();
     data.store(fx.main(), fx.dialect());
     runSql(fx.main(), QStringLiteral("UPDATE Card SET Email = :email WHERE CardSerial = :serial"),
-           {{QStringLiteral("email"), QStringLiteral("lupita@example.com")}, {QStringLiteral("serial"), "1001"}});
+           {{QStringLiteral("email"), QStringLiteral("lupita@example.com")},
+            {QStringLiteral("serial"), "1001"}});
     ScreenContext context(fx.database(), fx.dialogs());
     MailPeer peer(QStringLiteral("plain"));
     QVERIFY2(peer.start(), qPrintable(peer.error()));
