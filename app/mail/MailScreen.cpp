@@ -64,6 +64,8 @@ MailScreen::MailScreen(ScreenContext& context, SecretStore& secrets, const QStri
     connectComponent();
     loadStored();
     loadRemembered();
+    // Room for the whole form on a 800-pixel-high screen; the message box gives way.
+    resize(sizeHint().width(), std::min(sizeHint().height(), 700));
 }
 
 MailScreen::~MailScreen() = default;
