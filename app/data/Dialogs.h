@@ -27,6 +27,7 @@ public:
     // Empty result when the user cancels.
     virtual QString openFileName(const QString& title, const QString& filter, const QString& folder) = 0;
     virtual QStringList openFileNames(const QString& title, const QString& filter, const QString& folder) = 0;
+    // Asks nothing about an existing file: the caller confirms replacing it.
     virtual QString saveFileName(const QString& title, const QString& filter, const QString& folder) = 0;
     // The printer's system name, or nullopt when the user cancels.
     virtual std::optional<QString> choosePrinter(const QString& current) = 0;

@@ -17,6 +17,10 @@ inline QString connection()
 {
     return QStringLiteral("CONEXION");
 }
+inline QString reportCatalogue()
+{
+    return QStringLiteral("LISTAREPORTES");
+}
 
 // Arguments read by several screens.
 // The row to edit: an entry form opened by its list's "Editar".
