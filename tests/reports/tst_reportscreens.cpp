@@ -117,6 +117,18 @@ std::unique_ptr<Report> bigReport(int rows)
     return report;
 }
 
+// With KAVURO_REPORT_SHOTS naming a folder (a run under a real X server),
+// the whole screen as it is now, for looking at.
+void shootScreen(const QString& name)
+{
+    const QString folder = qEnvironmentVariable("KAVURO_REPORT_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(700);
+    runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                       folder + QLatin1Char('/') + name + QStringLiteral(".png")});
+}
+
 QByteArray contents(const QString& path)
 {
     QFile file(path);
@@ -195,6 +207,7 @@ void tst_reportscreens::doubleClickProducesTheRowsReport()
     QCOMPARE(screen.listMode(), mode);
 
     auto* list = child<QTableView>(&screen, QStringLiteral("lvwCustomer"));
+    shootScreen(QStringLiteral("catalogue-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     doubleClickRow(list, row);
     QCOMPARE(text(&screen, QStringLiteral("txtCardNum")), key);
     QCOMPARE(text(&screen, QStringLiteral("txtName")), name);
@@ -204,6 +217,7 @@ void tst_reportscreens::doubleClickProducesTheRowsReport()
     QCOMPARE(report->layout().name, layout);
     QCOMPARE(int(report->dataSource().rowCount()), rows);
     QCOMPARE(desk.fx.dialogs().messageTexts().contains(kNoPrinter), printerMessage);
+    shootScreen(QStringLiteral("preview-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
 
     const QStringList texts = reportTexts(*report);
     for (const QString& expected :
