@@ -30,11 +30,11 @@ public:
 
     // The value with as many decimals as it needs (at least none), "." as separator.
     QString toPlainString() const;
-    QString toLocaleString(const QLocale& locale = QLocale::system()) const;
+    QString toLocaleString(const QLocale& locale = QLocale()) const;
 
     // Reads a typed number in the given locale ("12,5" in es_ES, "12.5" in es_MX).
     // Accepts an optional sign, no grouping, up to six decimals.
-    static std::optional<Decimal> parse(const QString& text, const QLocale& locale = QLocale::system());
+    static std::optional<Decimal> parse(const QString& text, const QLocale& locale = QLocale());
 
     friend constexpr bool operator==(Decimal, Decimal) = default;
     friend constexpr auto operator<=>(Decimal, Decimal) = default;
@@ -73,7 +73,7 @@ public:
     static std::optional<Money> storableSum(Money a, Money b);
 
     // "0.00": two decimals, no grouping, the locale's decimal separator.
-    QString format(const QLocale& locale = QLocale::system()) const;
+    QString format(const QLocale& locale = QLocale()) const;
     // "12.34" with a point: the form bound into SQL or stored as text.
     QString toSqlString() const;
 
@@ -81,7 +81,7 @@ public:
     // (NUMERIC with high precision). Null reads as zero.
     static Money fromVariant(const QVariant& value);
     // Reads typed text; nullopt when it is not a number or has more than two decimals.
-    static std::optional<Money> parse(const QString& text, const QLocale& locale = QLocale::system());
+    static std::optional<Money> parse(const QString& text, const QLocale& locale = QLocale());
 
     constexpr Money operator+(Money o) const { return Money(m_hundredths + o.m_hundredths); }
     constexpr Money operator-(Money o) const { return Money(m_hundredths - o.m_hundredths); }

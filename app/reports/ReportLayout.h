@@ -72,7 +72,7 @@ struct ReportLayout
     QPageSize pageSize = QPageSize(QPageSize::Letter);
     QMarginsF margins = QMarginsF(36, 36, 36, 36); // points
     QString fontFamily = QStringLiteral("Liberation Sans");
-    QLocale locale = QLocale::system();
+    QLocale locale = QLocale();
 
     ReportBand pageHeader;
     std::vector<ReportGroup> groups;

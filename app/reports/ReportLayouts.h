@@ -23,7 +23,7 @@ struct ReportHeading
     QString companyName;
     ReportPeriod period;
     QDate printDate = QDate::currentDate();
-    QLocale locale = QLocale::system();
+    QLocale locale = QLocale();
 };
 
 // The four report layouts, band by band.

@@ -52,7 +52,7 @@ struct ReceiptRow
 class ReceiptBuilder
 {
 public:
-    explicit ReceiptBuilder(QSqlDatabase db, QLocale locale = QLocale::system());
+    explicit ReceiptBuilder(QSqlDatabase db, QLocale locale = QLocale());
 
     // Throws AppError when the rows cannot be read.
     QString build(const ReceiptRequest& request) const;

@@ -285,7 +285,7 @@ void TillScreen::fillStatusBar()
 {
     const QDateTime now = m_context.now();
     m_panels[2]->setText(m_context.CurrentUser.LoginName);
-    m_panels[5]->setText(QLocale::system().toString(now, QLocale::ShortFormat));
+    m_panels[5]->setText(QLocale().toString(now, QLocale::ShortFormat));
     m_panels[8]->setText(now.toString(QStringLiteral("dd/MM/yyyy")));
     m_panels[10]->setText(m_context.TillCode);
 }
@@ -361,7 +361,7 @@ void TillScreen::showCard(const CardInfo& card)
     m_card = card;
     m_lblCardName->setText(card.holderName());
     m_txtVigencia->setText(
-        card.ExpDate.isValid() ? QLocale::system().toString(card.ExpDate, QLocale::ShortFormat) : QString());
+        card.ExpDate.isValid() ? QLocale().toString(card.ExpDate, QLocale::ShortFormat) : QString());
     m_txtLast->setText(card.LastVisited.isValid() ? card.LastVisited.toString(QStringLiteral("dd/MM/yyyy"))
                                                   : QString());
     m_txtEstatus->setText(QStringLiteral("Activa"));

@@ -106,7 +106,7 @@ class TillService
 {
 public:
     TillService(QSqlDatabase db, const SqlDialect& dialect, CompanyRules rules, CurrentUserInfo user,
-                QLocale locale = QLocale::system());
+                QLocale locale = QLocale());
 
     const CompanyRules& rules() const { return m_rules; }
     const QLocale& locale() const { return m_locale; }
