@@ -1,6 +1,7 @@
 #include "Database.h"
 #include "ErrorReports.h"
 #include "QtDialogs.h"
+#include "RecordsScreens.h"
 #include "ScreenContext.h"
 #include "ScreenRegistry.h"
 #include "SecretStore.h"
@@ -43,6 +44,7 @@ int run(Dialogs& dialogs)
     ScreenRegistry registry;
     registerShellScreens(registry);
     registerTillScreens(registry);
+    registerRecordsScreens(registry);
 
     Startup startup(folder, dialogs, database);
     std::unique_ptr<frmLogin> login;
