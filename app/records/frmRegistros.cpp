@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -59,10 +60,10 @@ frmRegistros::~frmRegistros() = default;
 
 std::optional<RecordRow> frmRegistros::selectedRecord() const
 {
-    const int row = currentRow();
-    if (row < 0 || row >= m_model->rowCount())
+    const QModelIndexList selected = list()->selectionModel()->selectedRows();
+    if (selected.isEmpty())
         return std::nullopt;
-    return m_model->rowAt(row);
+    return m_model->rowAt(selected.first().row());
 }
 
 bool frmRegistros::filling() const
