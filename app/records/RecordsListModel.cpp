@@ -2,7 +2,6 @@
 
 #include "Errors.h"
 
-#include <QSize>
 #include <array>
 
 namespace kavuro {
@@ -91,9 +90,12 @@ QVariant RecordsListModel::headerData(int section, Qt::Orientation orientation, 
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
         return recordColumns::headers().at(section);
-    if (role == Qt::SizeHintRole)
-        return QSize(kWidths.at(std::size_t(section)), 0);
     return {};
+}
+
+int RecordsListModel::columnWidth(int column)
+{
+    return kWidths.at(std::size_t(column));
 }
 
 bool RecordsListModel::canFetchMore(const QModelIndex& parent) const

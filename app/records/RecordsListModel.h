@@ -38,6 +38,9 @@ public:
 
     void setFailureHandler(FailureHandler handler) { m_onFailure = std::move(handler); }
 
+    // The width in pixels of a column of the list.
+    static int columnWidth(int column);
+
     const QList<RecordRow>& rows() const { return m_rows; }
     const RecordRow& rowAt(int row) const { return m_rows.at(row); }
 

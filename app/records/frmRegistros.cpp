@@ -43,6 +43,9 @@ frmRegistros::frmRegistros(ScreenContext& context, QWidget* parent)
     hideProgress();
 
     setModel(m_model);
+    // Set here, not as the header's size hint: a hint would also fix the header's height.
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        list()->setColumnWidth(column, RecordsListModel::columnWidth(column));
     m_model->setFailureHandler([this](const AppError& error) { reportFailure(error); });
     m_reader.setInterval(0);
     connect(&m_reader, &QTimer::timeout, this, &frmRegistros::readInBackground);
