@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "ErrorReports.h"
+#include "MailScreens.h"
 #include "QtDialogs.h"
 #include "RecordsScreens.h"
 #include "ScreenContext.h"
@@ -45,6 +46,7 @@ int run(Dialogs& dialogs)
     registerShellScreens(registry);
     registerTillScreens(registry);
     registerRecordsScreens(registry);
+    registerMailScreens(registry);
 
     Startup startup(folder, dialogs, database);
     std::unique_ptr<frmLogin> login;
