@@ -3,6 +3,7 @@
 #include "MailScreens.h"
 #include "QtDialogs.h"
 #include "ReportScreens.h"
+#include "RecordsScreens.h"
 #include "ScreenContext.h"
 #include "ScreenRegistry.h"
 #include "SecretStore.h"
@@ -46,6 +47,7 @@ int run(Dialogs& dialogs)
     registerShellScreens(registry);
     registerTillScreens(registry);
     registerReportScreens(registry);
+    registerRecordsScreens(registry);
     registerMailScreens(registry);
 
     Startup startup(folder, dialogs, database);

@@ -4,6 +4,7 @@
 
 #include "BenchSupport.h"
 #include "RecordsExport.h"
+#include "RecordsListModel.h"
 #include "RecordsRepository.h"
 #include "Sql.h"
 
@@ -98,6 +99,27 @@ Timing cursorList(Database& database, QList<RecordRow>* keep)
     return t;
 }
 
+// The records screen's model: the first chunk with the texts of a screenful
+// of cells (what the view paints first), then the rest as the screen reads it.
+Timing modelList(Database& database)
+{
+    constexpr int kScreenful = 30;
+    QElapsedTimer timer;
+    timer.start();
+    RecordsListModel model;
+    model.open(database.MainConnection(), database.dialect(), kMonth);
+    for (int row = 0; row < std::min(kScreenful, model.rowCount()); ++row)
+        for (int column = 0; column < model.columnCount(); ++column)
+            model.index(row, column).data();
+    Timing t;
+    t.firstMs = timer.nsecsElapsed() / 1e6;
+    while (model.filling())
+        model.readMore(RecordsListModel::kChunk);
+    t.allMs = timer.nsecsElapsed() / 1e6;
+    t.rows = model.rowCount();
+    return t;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -110,6 +132,7 @@ void run(const char* engine, Database& database)
     std::fflush(stdout);
     fill(database);
     std::vector<double> bareFirst, bareAll, ourFirst, ourAll;
+    std::vector<double> modelFirst, modelAll;
     QList<RecordRow> rows;
     qsizetype count = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -120,12 +143,17 @@ void run(const char* engine, Database& database)
         ourFirst.push_back(ours.firstMs);
         ourAll.push_back(ours.allMs);
         count = ours.rows;
+        const Timing model = modelList(database);
+        modelFirst.push_back(model.firstMs);
+        modelAll.push_back(model.allMs);
     }
     std::printf("%s: %lld rows of one month; medians of %d rounds\n", engine, qlonglong(count), kRounds);
     std::printf("  first %d rows: bare query %.1f ms, records cursor %.1f ms\n", kFirstRows,
                 median(bareFirst), median(ourFirst));
     std::printf("  whole list:    bare query %.1f ms, records cursor %.1f ms (%.2fx)\n", median(bareAll),
                 median(ourAll), median(ourAll) / median(bareAll));
+    std::printf("  screen's model: first rows shown %.1f ms, whole list %.1f ms (%.2fx the bare query)\n",
+                median(modelFirst), median(modelAll), median(modelAll) / median(bareAll));
 
     QTemporaryDir folder;
     QElapsedTimer timer;

@@ -13,6 +13,10 @@ inline QString tills()
 {
     return QStringLiteral("IMPRESORAS");
 }
+inline QString backup()
+{
+    return QStringLiteral("RESPALDO");
+}
 inline QString connection()
 {
     return QStringLiteral("CONEXION");

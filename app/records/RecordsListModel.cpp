@@ -1,0 +1,119 @@
+#include "RecordsListModel.h"
+
+#include "Errors.h"
+
+#include <array>
+
+namespace kavuro {
+
+namespace {
+
+// Width in pixels of each column, in the list's order.
+constexpr std::array<int, recordColumns::kCount> kWidths{60, 90, 120, 120, 85, 85, 85, 70, 80, 110};
+
+bool isAmount(int column)
+{
+    return column == 5 || column == 6 || column == 7;
+}
+
+} // namespace
+
+RecordsListModel::RecordsListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+RecordsListModel::~RecordsListModel() = default;
+
+void RecordsListModel::open(const QSqlDatabase& main, const SqlDialect& dialect, const RecordPeriod& period)
+{
+    beginResetModel();
+    m_cursor.reset();
+    m_rows.clear();
+    endResetModel();
+    m_cursor = std::make_unique<RecordCursor>(main, dialect, period);
+    readMore(kFirstChunk);
+}
+
+void RecordsListModel::readMore(int count)
+{
+    if (!m_cursor)
+        return;
+    QList<RecordRow> rows;
+    try {
+        rows = m_cursor->fetch(count);
+    } catch (...) {
+        m_cursor.reset();
+        throw;
+    }
+    if (m_cursor->atEnd())
+        m_cursor.reset();
+    append(std::move(rows));
+}
+
+void RecordsListModel::append(QList<RecordRow> rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = int(m_rows.size());
+    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    m_rows.append(std::move(rows));
+    endInsertRows();
+}
+
+void RecordsListModel::stop()
+{
+    m_cursor.reset();
+}
+
+int RecordsListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int RecordsListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : recordColumns::kCount;
+}
+
+QVariant RecordsListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    if (role == Qt::DisplayRole)
+        return recordColumns::text(m_rows.at(index.row()), index.column());
+    if (role == Qt::TextAlignmentRole && isAmount(index.column()))
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant RecordsListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= recordColumns::kCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return recordColumns::headers().at(section);
+    return {};
+}
+
+int RecordsListModel::columnWidth(int column)
+{
+    return kWidths.at(std::size_t(column));
+}
+
+bool RecordsListModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_cursor != nullptr;
+}
+
+void RecordsListModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid())
+        return;
+    // Called by the view while it paints or scrolls: a failure cannot leave here.
+    try {
+        readMore(kChunk);
+    } catch (const AppError& error) {
+        if (m_onFailure)
+            m_onFailure(error);
+    }
+}
+
+} // namespace kavuro

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ListScreen.h"
+#include "RecordsRepository.h"
+
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class frmRegistros;
+}
+
+namespace kavuro {
+
+class AppError;
+class RecordsListModel;
+
+// The records screen: the stored transactions of a period, points and
+// wallet alike, and their export to a workbook. A separate window that
+// opens with today's transactions. The first rows show at once; the rest
+// are read in the background (and as the list scrolls), with the count
+// read so far on display; closing the window stops the reading.
+class frmRegistros : public ListScreen
+{
+    Q_OBJECT
+
+public:
+    explicit frmRegistros(ScreenContext& context, QWidget* parent = nullptr);
+    ~frmRegistros() override;
+
+    // The row the user selected, if any.
+    std::optional<RecordRow> selectedRecord() const;
+    const RecordsListModel& records() const { return *m_model; }
+    // True while rows of the period are still being read.
+    bool filling() const;
+
+    // Today's transactions.
+    void listall();
+    // The transactions from the first picker's day to the whole of the second's.
+    void cmdfind_Click();
+    void exportList();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void fill(const RecordPeriod& period, const QString& procedure);
+    void readInBackground();
+    void fillFinished();
+    void reportFailure(const AppError& error);
+    void showProgress(const QString& text, int done, int total);
+    void hideProgress();
+    void writeWorkbook();
+
+    std::unique_ptr<Ui::frmRegistros> m_ui;
+    RecordsListModel* m_model = nullptr;
+    QTimer m_reader;
+    QString m_procedure;
+    bool m_exportWhenFilled = false;
+};
+
+// The registry's factory: a separate window that deletes itself on closing.
+frmRegistros* createRecordsScreen(ScreenContext& context, const QVariantMap& args, QWidget* parent);
+
+} // namespace kavuro
