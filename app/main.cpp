@@ -1,3 +1,4 @@
+#include "CardHolderScreens.h"
 #include "Database.h"
 #include "ErrorReports.h"
 #include "QtDialogs.h"
@@ -43,6 +44,7 @@ int run(Dialogs& dialogs)
     ScreenRegistry registry;
     registerShellScreens(registry);
     registerTillScreens(registry);
+    registerCardHolderScreens(registry);
 
     Startup startup(folder, dialogs, database);
     std::unique_ptr<frmLogin> login;

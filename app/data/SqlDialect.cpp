@@ -22,6 +22,14 @@ public:
     {
         return QStringLiteral("datetime(%2, (%1) || ' months')").arg(months, date);
     }
+    QString yearOf(const QString& date) const override
+    {
+        return QStringLiteral("CAST(strftime('%Y', %1) AS INTEGER)").arg(date);
+    }
+    QString dayOf(const QString& date) const override
+    {
+        return QStringLiteral("CAST(strftime('%d', %1) AS INTEGER)").arg(date);
+    }
     QString monthOf(const QString& date) const override
     {
         return QStringLiteral("CAST(strftime('%m', %1) AS INTEGER)").arg(date);
@@ -51,6 +59,14 @@ public:
     QString addMonths(const QString& months, const QString& date) const override
     {
         return QStringLiteral("(%2 + (%1) * INTERVAL '1 month')").arg(months, date);
+    }
+    QString yearOf(const QString& date) const override
+    {
+        return QStringLiteral("CAST(EXTRACT(YEAR FROM %1) AS INTEGER)").arg(date);
+    }
+    QString dayOf(const QString& date) const override
+    {
+        return QStringLiteral("CAST(EXTRACT(DAY FROM %1) AS INTEGER)").arg(date);
     }
     QString monthOf(const QString& date) const override
     {
