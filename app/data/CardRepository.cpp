@@ -42,10 +42,17 @@ struct TextColumn
 };
 
 constexpr TextColumn kTextColumns[] = {
-    {"CardSerial", &Card::CardSerial}, {"FirstName", &Card::FirstName}, {"LastName", &Card::LastName},
-    {"Phone1", &Card::Phone1},         {"Age", &Card::Age},             {"Address", &Card::Address},
-    {"City", &Card::City},             {"State", &Card::State},         {"County", &Card::County},
-    {"Postal", &Card::Postal},         {"Email", &Card::Email},
+    {"CardSerial", &Card::CardSerial},
+    {"FirstName", &Card::FirstName},
+    {"LastName", &Card::LastName},
+    {"Phone1", &Card::Phone1},
+    {"Age", &Card::Age},
+    {"Address", &Card::Address},
+    {"City", &Card::City},
+    {"State", &Card::State},
+    {"County", &Card::County},
+    {"Postal", &Card::Postal},
+    {"Email", &Card::Email},
 };
 
 } // namespace
@@ -93,20 +100,20 @@ std::optional<Card> CardRepository::findForTill(const QSqlDatabase& db, const QS
 
 std::optional<Card> CardRepository::findById(qint64 id) const
 {
-    QSqlQuery query = runSql(m_db,
-                             QStringLiteral("SELECT ID, CardSerial, CustomerNum, FirstName, LastName, Phone1, "
-                                            "Age, Address, Postal, City, State, County, Email, pic, "
-                                            "AvailableAmount, LoyaltyPoint, SumAmount, IssueDate, LastVisited, "
-                                            "Active, Boletin, ExpMode, ExpValue, ExpDate FROM Card WHERE ID = :id"),
-                             {{QStringLiteral("id"), id}});
+    QSqlQuery query =
+        runSql(m_db,
+               QStringLiteral("SELECT ID, CardSerial, CustomerNum, FirstName, LastName, Phone1, "
+                              "Age, Address, Postal, City, State, County, Email, pic, "
+                              "AvailableAmount, LoyaltyPoint, SumAmount, IssueDate, LastVisited, "
+                              "Active, Boletin, ExpMode, ExpValue, ExpDate FROM Card WHERE ID = :id"),
+               {{QStringLiteral("id"), id}});
     if (!query.next())
         return std::nullopt;
     Card card;
     card.ID = query.value(0).toLongLong();
-    QString* texts[] = {&card.CardSerial, &card.CustomerNum, &card.FirstName, &card.LastName,
-                        &card.Phone1,     &card.Age,         &card.Address,   &card.Postal,
-                        &card.City,       &card.State,       &card.County,    &card.Email,
-                        &card.pic};
+    QString* texts[] = {&card.CardSerial, &card.CustomerNum, &card.FirstName, &card.LastName, &card.Phone1,
+                        &card.Age,        &card.Address,     &card.Postal,    &card.City,     &card.State,
+                        &card.County,     &card.Email,       &card.pic};
     int column = 1;
     for (QString* text : texts)
         *text = FieldText(query.value(column++));
@@ -137,20 +144,24 @@ QString CardRepository::listSql(CardList which) const
     // Mode 2 expires at the start of the day ExpValue months after the issue
     // day, a day past the month's end meaning its last day. Counted in whole
     // months so that both engines agree at every month's end.
-    const QString issueMonths = QStringLiteral("(%1 * 12 + %2)").arg(m_dialect->yearOf(QStringLiteral("IssueDate")),
-                                                                     m_dialect->monthOf(QStringLiteral("IssueDate")));
+    const QString issueMonths = QStringLiteral("(%1 * 12 + %2)")
+                                    .arg(m_dialect->yearOf(QStringLiteral("IssueDate")),
+                                         m_dialect->monthOf(QStringLiteral("IssueDate")));
     const QString elapsed = QStringLiteral("(CAST(:monthIndex AS INTEGER) - %1)").arg(issueMonths);
-    const QString byMonths = QStringLiteral("(%1 < ExpValue OR (%1 = ExpValue AND %2 > CAST(:dayLimit AS INTEGER)))")
-                                 .arg(elapsed, m_dialect->dayOf(QStringLiteral("IssueDate")));
+    const QString byMonths =
+        QStringLiteral("(%1 < ExpValue OR (%1 = ExpValue AND %2 > CAST(:dayLimit AS INTEGER)))")
+            .arg(elapsed, m_dialect->dayOf(QStringLiteral("IssueDate")));
     if (which == CardList::Valid)
         return kListColumns +
-               QStringLiteral(" WHERE Active = 0 AND (ExpMode = 0 OR (ExpMode = 1 AND CAST(:month AS INTEGER) < "
-                              "ExpValue) OR (ExpMode = 2 AND %1) OR (ExpMode IN (3, 4) AND ExpDate >= :tomorrow)) "
-                              "ORDER BY ID")
+               QStringLiteral(
+                   " WHERE Active = 0 AND (ExpMode = 0 OR (ExpMode = 1 AND CAST(:month AS INTEGER) < "
+                   "ExpValue) OR (ExpMode = 2 AND %1) OR (ExpMode IN (3, 4) AND ExpDate >= :tomorrow)) "
+                   "ORDER BY ID")
                    .arg(byMonths);
     return kListColumns +
-           QStringLiteral(" WHERE Active = 0 AND ((ExpMode = 1 AND CAST(:month AS INTEGER) >= ExpValue) OR "
-                          "(ExpMode = 2 AND NOT %1) OR (ExpMode IN (3, 4) AND ExpDate < :tomorrow)) ORDER BY ID")
+           QStringLiteral(
+               " WHERE Active = 0 AND ((ExpMode = 1 AND CAST(:month AS INTEGER) >= ExpValue) OR "
+               "(ExpMode = 2 AND NOT %1) OR (ExpMode IN (3, 4) AND ExpDate < :tomorrow)) ORDER BY ID")
                .arg(byMonths);
 }
 
@@ -234,9 +245,10 @@ qint64 CardRepository::insert(const Card& card) const
     for (const QString& column : std::as_const(columns))
         placeholders << u':' + column;
     // A new card starts at nothing, whatever the form showed.
-    const QString sql = QStringLiteral("INSERT INTO Card (%1, AvailableAmount, LoyaltyPoint) VALUES (%2, 0, 0) "
-                                       "RETURNING ID")
-                            .arg(columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
+    const QString sql =
+        QStringLiteral("INSERT INTO Card (%1, AvailableAmount, LoyaltyPoint) VALUES (%2, 0, 0) "
+                       "RETURNING ID")
+            .arg(columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
     QSqlQuery query = runSql(m_db, sql, values);
     if (!query.next())
         throw AppError(3021, QStringLiteral("La tarjeta no se pudo agregar"), QStringLiteral("Kavuro"));
@@ -268,14 +280,16 @@ bool CardRepository::update(const Card& card) const
         if (*card.ExpMode == kManualExpiry)
             set(QStringLiteral("ExpDate"), dateValue(card.ExpDate));
     }
-    QSqlQuery query = runSql(
-        m_db, QStringLiteral("UPDATE Card SET %1 WHERE ID = :id").arg(sets.join(QStringLiteral(", "))), values);
+    QSqlQuery query =
+        runSql(m_db, QStringLiteral("UPDATE Card SET %1 WHERE ID = :id").arg(sets.join(QStringLiteral(", "))),
+               values);
     return query.numRowsAffected() > 0;
 }
 
 bool CardRepository::remove(qint64 id) const
 {
-    QSqlQuery query = runSql(m_db, QStringLiteral("DELETE FROM Card WHERE ID = :id"), {{QStringLiteral("id"), id}});
+    QSqlQuery query =
+        runSql(m_db, QStringLiteral("DELETE FROM Card WHERE ID = :id"), {{QStringLiteral("id"), id}});
     return query.numRowsAffected() > 0;
 }
 

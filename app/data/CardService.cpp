@@ -72,9 +72,10 @@ SaveOutcome CardService::change(Card card, const QString& nip) const
     try {
         card.CustomerNum = nip.isEmpty() ? QString() : password::hash(nip, password::Strength::Nip);
         if (!m_repository.update(card))
-            return SaveOutcome::failed(AppError(
-                3021, QStringLiteral("No existe la tarjeta ") + (card.ID ? QString::number(*card.ID) : QString()),
-                ownErrorSource()));
+            return SaveOutcome::failed(AppError(3021,
+                                                QStringLiteral("No existe la tarjeta ") +
+                                                    (card.ID ? QString::number(*card.ID) : QString()),
+                                                ownErrorSource()));
         return SaveOutcome::updated(*card.ID, kUpdated);
     } catch (const AppError& e) {
         return SaveOutcome::failed(e);

@@ -42,9 +42,13 @@ public:
     bool preparesTransactionControl() const override { return true; }
     QString countTablesQuery() const override
     {
-        return QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+        return QStringLiteral(
+            "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
     }
-    QVariant dateTimeValue(const QDateTime& value) const override { return value.toString(kStoredDateFormat); }
+    QVariant dateTimeValue(const QDateTime& value) const override
+    {
+        return value.toString(kStoredDateFormat);
+    }
     QVariant moneyValue(Money value) const override { return double(value.hundredths()) / 100.0; }
     QVariant boolValue(bool value) const override { return value ? 1 : 0; }
 };
@@ -81,9 +85,13 @@ public:
     bool preparesTransactionControl() const override { return false; }
     QString countTablesQuery() const override
     {
-        return QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema()");
+        return QStringLiteral(
+            "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema()");
     }
-    QVariant dateTimeValue(const QDateTime& value) const override { return value.toString(kStoredDateFormat); }
+    QVariant dateTimeValue(const QDateTime& value) const override
+    {
+        return value.toString(kStoredDateFormat);
+    }
     // Text keeps the value exact on its way into NUMERIC.
     QVariant moneyValue(Money value) const override { return value.toSqlString(); }
     QVariant boolValue(bool value) const override { return value; }

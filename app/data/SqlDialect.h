@@ -10,7 +10,11 @@ namespace kavuro {
 
 // The two engines of the main database: "ACCESS" is the local file engine
 // (SQLite), "SQLSERVER" the server engine (PostgreSQL).
-enum class Engine { Access, SqlServer };
+enum class Engine
+{
+    Access,
+    SqlServer
+};
 
 QString engineName(Engine engine); // "ACCESS" / "SQLSERVER"
 

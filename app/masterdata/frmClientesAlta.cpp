@@ -18,7 +18,8 @@ namespace kavuro {
 namespace {
 
 const QString kScreen = QStringLiteral("frmClientesAlta");
-const QString kStatusTexts[] = {QStringLiteral("Valida"), QStringLiteral("Perdida"), QStringLiteral("Inactiva")};
+const QString kStatusTexts[] = {QStringLiteral("Valida"), QStringLiteral("Perdida"),
+                                QStringLiteral("Inactiva")};
 constexpr int kStatusCodes[] = {0, 1, 4};
 const QString kAlways = QStringLiteral("Siempre Valida");
 const QString kManual = QStringLiteral("Manual");
@@ -138,8 +139,8 @@ void frmClientesAlta::addName(QComboBox* box, const QString& settingType)
 {
     const QString name = box->currentText();
     if (name.isEmpty()) {
-        m_context.dialogs().message(QStringLiteral("Debe de elegir algun nombre primero!"), MessageIcon::Warning,
-                                    QStringLiteral("Confirmación"), MessageButtons::Ok);
+        m_context.dialogs().message(QStringLiteral("Debe de elegir algun nombre primero!"),
+                                    MessageIcon::Warning, QStringLiteral("Confirmación"), MessageButtons::Ok);
         box->setEnabled(true);
         box->setFocus();
         return;
@@ -176,7 +177,8 @@ void frmClientesAlta::showPhoto()
 
 void frmClientesAlta::browsePhoto()
 {
-    const QString path = m_context.dialogs().openFileName(QStringLiteral("Buscar imagen"), kPhotoFilter, QString());
+    const QString path =
+        m_context.dialogs().openFileName(QStringLiteral("Buscar imagen"), kPhotoFilter, QString());
     m_ui->txtRutaFoto->setText(!path.isEmpty() && QFileInfo(path).isFile() ? path : QString());
     showPhoto();
 }
@@ -195,7 +197,8 @@ void frmClientesAlta::expiryChosen(const QString& text)
 void frmClientesAlta::showRecord(qint64 id)
 {
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("showRecord"), [&] {
-        const auto card = CardRepository(m_context.database().MainConnection(), m_context.dialect()).findById(id);
+        const auto card =
+            CardRepository(m_context.database().MainConnection(), m_context.dialect()).findById(id);
         if (!card)
             return;
         load(*card);

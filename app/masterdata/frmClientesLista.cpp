@@ -22,13 +22,16 @@ constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 std::vector<ListColumn<Card>> cardHolderColumns()
 {
     return {
-        {QStringLiteral("Id"), 50, [](const Card& c) { return c.ID ? QString::number(*c.ID) : QString(); }, kRight},
+        {QStringLiteral("Id"), 50, [](const Card& c) { return c.ID ? QString::number(*c.ID) : QString(); },
+         kRight},
         {QStringLiteral("Serial"), 120, [](const Card& c) { return c.CardSerial; }},
         {QStringLiteral("Nombre"), 130, [](const Card& c) { return c.FirstName; }},
         {QStringLiteral("Apellido"), 130, [](const Card& c) { return c.LastName; }},
         {QStringLiteral("Email"), 180, [](const Card& c) { return c.Email; }},
-        {QStringLiteral("Saldo"), 80, [](const Card& c) { return columnformat::money(c.AvailableAmount); }, kRight},
-        {QStringLiteral("Puntos"), 80, [](const Card& c) { return columnformat::money(c.LoyaltyPoint); }, kRight},
+        {QStringLiteral("Saldo"), 80, [](const Card& c) { return columnformat::money(c.AvailableAmount); },
+         kRight},
+        {QStringLiteral("Puntos"), 80, [](const Card& c) { return columnformat::money(c.LoyaltyPoint); },
+         kRight},
         {QStringLiteral("activo"), 50,
          [](const Card& c) { return c.Active ? QString::number(*c.Active) : QString(); }, kRight},
     };
@@ -68,7 +71,8 @@ CardRepository frmClientesLista::repository() const
 
 void frmClientesLista::fill(CardList which)
 {
-    static const QString procedures[] = {QStringLiteral("OptValida_Click"), QStringLiteral("OptVencida_Click"),
+    static const QString procedures[] = {QStringLiteral("OptValida_Click"),
+                                         QStringLiteral("OptVencida_Click"),
                                          QStringLiteral("OptBoletinada_Click")};
     QRadioButton* options[] = {m_ui->OptValida, m_ui->OptVencida, m_ui->OptBoletinada};
     const int index = int(which);
@@ -140,10 +144,11 @@ void frmClientesLista::remove()
         return;
     Dialogs& dialogs = m_context.dialogs();
     if (dialogs.message(QStringLiteral("Esta seguro que desea Eliminar este Trajetahabiente?"),
-                        MessageIcon::Critical, QStringLiteral("Confirmación"), MessageButtons::YesNo) !=
-        DialogAnswer::Yes)
+                        MessageIcon::Critical, QStringLiteral("Confirmación"),
+                        MessageButtons::YesNo) != DialogAnswer::Yes)
         return;
-    const bool removed = runGuarded(dialogs, kScreen, QStringLiteral("CommandPass"), [&] { repository().remove(*id); });
+    const bool removed =
+        runGuarded(dialogs, kScreen, QStringLiteral("CommandPass"), [&] { repository().remove(*id); });
     if (!removed)
         return;
     dialogs.message(QStringLiteral("El registo fue eliminado con exito!"), MessageIcon::Warning,
@@ -158,8 +163,9 @@ void frmClientesLista::sendEmails()
         const QString address = card.Email.trimmed();
         if (address.isEmpty())
             continue;
-        recipients << QVariantMap{{screenkeys::toNameArg(), card.FirstName.trimmed() + u' ' + card.LastName.trimmed()},
-                                  {screenkeys::toArg(), address}};
+        recipients << QVariantMap{
+            {screenkeys::toNameArg(), card.FirstName.trimmed() + u' ' + card.LastName.trimmed()},
+            {screenkeys::toArg(), address}};
     }
     if (recipients.isEmpty())
         return;

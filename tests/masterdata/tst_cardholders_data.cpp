@@ -26,6 +26,8 @@ void allowNullCodes(EngineFixture& fx)
     }
     runSql(fx.main(), QStringLiteral("CREATE TABLE CardOpen AS SELECT * FROM Card WHERE 0"));
     runSql(fx.main(), QStringLiteral("DROP TABLE Card"));
+    // The views name Card again once the rename is done.
+    runSql(fx.main(), QStringLiteral("PRAGMA legacy_alter_table = ON"));
     runSql(fx.main(), QStringLiteral("ALTER TABLE CardOpen RENAME TO Card"));
 }
 
@@ -90,36 +92,48 @@ void tst_cardholders_data::statusSplit_data()
 
     const QVariant null;
     const QDate june15(2026, 6, 15);
-    QTest::newRow("Null Active") << null << QVariant(0) << 0 << "" << "" << june15 << "none";
-    QTest::newRow("Null ExpMode") << QVariant(0) << null << 0 << "" << "" << june15 << "none";
-    QTest::newRow("unknown ExpMode") << QVariant(0) << QVariant(7) << 0 << "" << "" << june15 << "none";
-    QTest::newRow("never expires") << QVariant(0) << QVariant(0) << 0 << "" << "" << june15 << "valid";
-    QTest::newRow("mode 1, 6, in May") << QVariant(0) << QVariant(1) << 6 << "" << "" << QDate(2026, 5, 31)
-                                       << "valid";
-    QTest::newRow("mode 1, 6, in June") << QVariant(0) << QVariant(1) << 6 << "" << "" << QDate(2026, 6, 1)
-                                        << "expired";
-    QTest::newRow("mode 2, day before") << QVariant(0) << QVariant(2) << 6 << "2026-01-15" << "" << QDate(2026, 7, 14)
-                                        << "valid";
-    QTest::newRow("mode 2, on the day") << QVariant(0) << QVariant(2) << 6 << "2026-01-15" << "" << QDate(2026, 7, 15)
-                                        << "expired";
-    QTest::newRow("mode 2, 31st into February")
-        << QVariant(0) << QVariant(2) << 1 << "2024-01-31" << "" << QDate(2024, 2, 28) << "valid";
-    QTest::newRow("mode 2, month's last day")
-        << QVariant(0) << QVariant(2) << 1 << "2024-01-31" << "" << QDate(2024, 2, 29) << "expired";
-    QTest::newRow("mode 2, years later") << QVariant(0) << QVariant(2) << 12 << "2024-03-01" << ""
-                                         << QDate(2026, 1, 1) << "expired";
-    QTest::newRow("mode 2, no issue date") << QVariant(0) << QVariant(2) << 6 << "" << "" << june15 << "none";
-    QTest::newRow("mode 3, tomorrow") << QVariant(0) << QVariant(3) << 0 << "" << "2026-06-16" << june15 << "valid";
-    QTest::newRow("mode 3, today") << QVariant(0) << QVariant(3) << 0 << "" << "2026-06-15" << june15 << "expired";
-    QTest::newRow("mode 4, tomorrow") << QVariant(0) << QVariant(4) << 0 << "" << "2026-06-16" << june15 << "valid";
-    QTest::newRow("mode 4, today") << QVariant(0) << QVariant(4) << 0 << "" << "2026-06-15" << june15 << "expired";
-    QTest::newRow("mode 4, next January in December")
-        << QVariant(0) << QVariant(4) << 0 << "" << "2027-01-05" << QDate(2026, 12, 20) << "valid";
-    QTest::newRow("mode 4, no date") << QVariant(0) << QVariant(4) << 0 << "" << "" << june15 << "none";
-    QTest::newRow("lost") << QVariant(1) << QVariant(0) << 0 << "" << "" << june15 << "blocked";
-    QTest::newRow("inactive and expired") << QVariant(4) << QVariant(4) << 0 << "" << "2020-01-01" << june15
-                                          << "blocked";
-    QTest::newRow("other code") << QVariant(9) << QVariant(0) << 0 << "" << "" << june15 << "blocked";
+    QTest::newRow("Null Active") << null << QVariant(0) << 0 << ""
+                                 << "" << june15 << "none";
+    QTest::newRow("Null ExpMode") << QVariant(0) << null << 0 << ""
+                                  << "" << june15 << "none";
+    QTest::newRow("unknown ExpMode") << QVariant(0) << QVariant(7) << 0 << ""
+                                     << "" << june15 << "none";
+    QTest::newRow("never expires") << QVariant(0) << QVariant(0) << 0 << ""
+                                   << "" << june15 << "valid";
+    QTest::newRow("mode 1, 6, in May") << QVariant(0) << QVariant(1) << 6 << ""
+                                       << "" << QDate(2026, 5, 31) << "valid";
+    QTest::newRow("mode 1, 6, in June") << QVariant(0) << QVariant(1) << 6 << ""
+                                        << "" << QDate(2026, 6, 1) << "expired";
+    QTest::newRow("mode 2, day before") << QVariant(0) << QVariant(2) << 6 << "2026-01-15"
+                                        << "" << QDate(2026, 7, 14) << "valid";
+    QTest::newRow("mode 2, on the day") << QVariant(0) << QVariant(2) << 6 << "2026-01-15"
+                                        << "" << QDate(2026, 7, 15) << "expired";
+    QTest::newRow("mode 2, 31st into February") << QVariant(0) << QVariant(2) << 1 << "2024-01-31"
+                                                << "" << QDate(2024, 2, 28) << "valid";
+    QTest::newRow("mode 2, month's last day") << QVariant(0) << QVariant(2) << 1 << "2024-01-31"
+                                              << "" << QDate(2024, 2, 29) << "expired";
+    QTest::newRow("mode 2, years later") << QVariant(0) << QVariant(2) << 12 << "2024-03-01"
+                                         << "" << QDate(2026, 1, 1) << "expired";
+    QTest::newRow("mode 2, no issue date") << QVariant(0) << QVariant(2) << 6 << ""
+                                           << "" << june15 << "none";
+    QTest::newRow("mode 3, tomorrow") << QVariant(0) << QVariant(3) << 0 << ""
+                                      << "2026-06-16" << june15 << "valid";
+    QTest::newRow("mode 3, today") << QVariant(0) << QVariant(3) << 0 << ""
+                                   << "2026-06-15" << june15 << "expired";
+    QTest::newRow("mode 4, tomorrow") << QVariant(0) << QVariant(4) << 0 << ""
+                                      << "2026-06-16" << june15 << "valid";
+    QTest::newRow("mode 4, today") << QVariant(0) << QVariant(4) << 0 << ""
+                                   << "2026-06-15" << june15 << "expired";
+    QTest::newRow("mode 4, next January in December") << QVariant(0) << QVariant(4) << 0 << ""
+                                                      << "2027-01-05" << QDate(2026, 12, 20) << "valid";
+    QTest::newRow("mode 4, no date") << QVariant(0) << QVariant(4) << 0 << ""
+                                     << "" << june15 << "none";
+    QTest::newRow("lost") << QVariant(1) << QVariant(0) << 0 << ""
+                          << "" << june15 << "blocked";
+    QTest::newRow("inactive and expired") << QVariant(4) << QVariant(4) << 0 << ""
+                                          << "2020-01-01" << june15 << "blocked";
+    QTest::newRow("other code") << QVariant(9) << QVariant(0) << 0 << ""
+                                << "" << june15 << "blocked";
 }
 
 void tst_cardholders_data::statusSplit()
@@ -134,23 +148,24 @@ void tst_cardholders_data::statusSplit()
     QFETCH(QString, list);
 
     allowNullCodes(fx);
-    runSql(fx.main(),
-           QStringLiteral("INSERT INTO Card (ID, CardSerial, FirstName, AvailableAmount, LoyaltyPoint, SumAmount, "
-                          "Active, Boletin, ExpMode, ExpValue, IssueDate, ExpDate) VALUES (1, '5001', 'Ana', 0, 0, "
-                          "0, :active, %1, :mode, :value, :issue, :exp)")
-               .arg(fx.dialect().engine() == Engine::SqlServer ? QStringLiteral("FALSE") : QStringLiteral("0")),
-           {{QStringLiteral("active"), active},
-            {QStringLiteral("mode"), expMode},
-            {QStringLiteral("value"), expValue},
-            {QStringLiteral("issue"), storedDate(fx, issueDate)},
-            {QStringLiteral("exp"), storedDate(fx, expDate)}});
+    runSql(
+        fx.main(),
+        QStringLiteral(
+            "INSERT INTO Card (ID, CardSerial, FirstName, AvailableAmount, LoyaltyPoint, SumAmount, "
+            "Active, Boletin, ExpMode, ExpValue, IssueDate, ExpDate) VALUES (1, '5001', 'Ana', 0, 0, "
+            "0, :active, %1, :mode, :value, :issue, :exp)")
+            .arg(fx.dialect().engine() == Engine::SqlServer ? QStringLiteral("FALSE") : QStringLiteral("0")),
+        {{QStringLiteral("active"), active},
+         {QStringLiteral("mode"), expMode},
+         {QStringLiteral("value"), expValue},
+         {QStringLiteral("issue"), storedDate(fx, issueDate)},
+         {QStringLiteral("exp"), storedDate(fx, expDate)}});
 
     const CardRepository cards(fx.main(), fx.dialect());
     QStringList found;
-    const std::pair<CardList, QString> lists[] = {
-        {CardList::Valid, QStringLiteral("valid")},
-        {CardList::Expired, QStringLiteral("expired")},
-        {CardList::Blocked, QStringLiteral("blocked")}};
+    const std::pair<CardList, QString> lists[] = {{CardList::Valid, QStringLiteral("valid")},
+                                                  {CardList::Expired, QStringLiteral("expired")},
+                                                  {CardList::Blocked, QStringLiteral("blocked")}};
     for (const auto& [which, name] : lists)
         if (!cards.list(which, today).isEmpty())
             found << name;
@@ -163,12 +178,13 @@ void tst_cardholders_data::searchNormalisesTheNumber()
 {
     KAVURO_ENGINE_FIXTURE(fx);
     const CardService service(fx.main(), fx.dialect());
-    for (const QString& serial : {QStringLiteral("12-3"), QStringLiteral("1299"), QStringLiteral("A%1"),
-                                  QStringLiteral("Ab_2")})
+    for (const QString& serial :
+         {QStringLiteral("12-3"), QStringLiteral("1299"), QStringLiteral("A%1"), QStringLiteral("Ab_2")})
         QVERIFY(service.enrol(holder(serial), {}).saved());
     const CardRepository cards(fx.main(), fx.dialect());
     QCOMPARE(serialsOf(cards.search(QStringLiteral(" 12'3 "))), QStringList{QStringLiteral("12-3")});
-    QCOMPARE(serialsOf(cards.search(QStringLiteral("12"))), (QStringList{QStringLiteral("12-3"), QStringLiteral("1299")}));
+    QCOMPARE(serialsOf(cards.search(QStringLiteral("12"))),
+             (QStringList{QStringLiteral("12-3"), QStringLiteral("1299")}));
     QCOMPARE(cards.search(QStringLiteral("%")).size(), 0);
     QCOMPARE(serialsOf(cards.search(QStringLiteral("A%"))), QStringList{QStringLiteral("A%1")});
     QCOMPARE(cards.search(QStringLiteral("a")).size(), 0);
@@ -258,7 +274,8 @@ void tst_cardholders_data::duplicateFromTwoConnectionsAtOnce()
 
     for (int round = 0; round < kRounds; ++round) {
         const QSet<SaveOutcome::Status> both{outcomes[0].at(round), outcomes[1].at(round)};
-        QVERIFY2(both == (QSet<SaveOutcome::Status>{SaveOutcome::Status::Added, SaveOutcome::Status::Refused}),
+        QVERIFY2(both ==
+                     (QSet<SaveOutcome::Status>{SaveOutcome::Status::Added, SaveOutcome::Status::Refused}),
                  qPrintable(messages[0].at(round) + u'|' + messages[1].at(round)));
         const int refused = outcomes[0].at(round) == SaveOutcome::Status::Refused ? 0 : 1;
         QCOMPARE(messages[refused].at(round), CardService::duplicateMessage());
@@ -271,15 +288,17 @@ void tst_cardholders_data::editKeepsBalancesAndUnknownCodes()
     KAVURO_ENGINE_FIXTURE(fx);
     const CardService service(fx.main(), fx.dialect());
     const qint64 id = service.enrol(holder(QStringLiteral("6001")), QStringLiteral("2468")).id;
-    runSql(fx.main(), QStringLiteral("UPDATE Card SET Active = 7, ExpMode = 2, ExpValue = 3, pic = '/fotos/a.jpg' "
-                                     "WHERE ID = :id"),
+    runSql(fx.main(),
+           QStringLiteral("UPDATE Card SET Active = 7, ExpMode = 2, ExpValue = 3, pic = '/fotos/a.jpg' "
+                          "WHERE ID = :id"),
            {{QStringLiteral("id"), id}});
     const CardRepository cards(fx.main(), fx.dialect());
     Card loaded = *cards.findById(id);
     const QString nipHash = loaded.CustomerNum;
 
     // A till changes the balances after the screen read the card.
-    runSql(fx.main(), QStringLiteral("UPDATE Card SET AvailableAmount = 125.50, LoyaltyPoint = 30.25 WHERE ID = :id"),
+    runSql(fx.main(),
+           QStringLiteral("UPDATE Card SET AvailableAmount = 125.50, LoyaltyPoint = 30.25 WHERE ID = :id"),
            {{QStringLiteral("id"), id}});
 
     loaded.FirstName = QStringLiteral("María José");
@@ -311,7 +330,10 @@ void tst_cardholders_data::badInput_data()
     QTest::addColumn<bool>("stored");
     QTest::newRow("quotes") << QStringLiteral("O'Brien \"el\" `x`; DROP TABLE Card;--") << true;
     QTest::newRow("10,000 characters") << QString(10000, u'ñ') << true;
-    QTest::newRow("control characters") << QStringLiteral("a\tb\x01" "c\x1f" "d") << true;
+    QTest::newRow("control characters") << QStringLiteral("a\tb\x01"
+                                                          "c\x1f"
+                                                          "d")
+                                        << true;
     QTest::newRow("emoji") << QStringLiteral("Ana 😀👍🏽") << true;
     QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << false;
     QTest::newRow("half a surrogate") << QStringLiteral("x") + QChar(0xD83D) << false;
@@ -329,7 +351,8 @@ void tst_cardholders_data::badInput()
     const SaveOutcome outcome = service.enrol(card, {});
     if (!stored) {
         QCOMPARE(outcome.status, SaveOutcome::Status::Refused);
-        QCOMPARE(outcome.message, QStringLiteral("El campo Nombre contiene caracteres que no se pueden guardar"));
+        QCOMPARE(outcome.message,
+                 QStringLiteral("El campo Nombre contiene caracteres que no se pueden guardar"));
         QCOMPARE(scalar(fx.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toInt(), 0);
         return;
     }
@@ -354,7 +377,9 @@ void tst_cardholders_data::deleteKeepsTransactions()
     QVERIFY(cards.remove(gone));
     QVERIFY(!cards.findById(gone));
     QVERIFY(cards.findById(kept));
-    QCOMPARE(scalar(fx.main(), QStringLiteral("SELECT COUNT(*) FROM TransTab WHERE CardSerial = '3001'")).toInt(), 1);
+    QCOMPARE(
+        scalar(fx.main(), QStringLiteral("SELECT COUNT(*) FROM TransTab WHERE CardSerial = '3001'")).toInt(),
+        1);
 }
 
 QTEST_GUILESS_MAIN(tst_cardholders_data)
