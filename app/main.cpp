@@ -1,7 +1,9 @@
 #include "CardHolderScreens.h"
 #include "Database.h"
 #include "ErrorReports.h"
+#include "MailScreens.h"
 #include "QtDialogs.h"
+#include "ReportScreens.h"
 #include "ScreenContext.h"
 #include "ScreenRegistry.h"
 #include "SecretStore.h"
@@ -45,6 +47,8 @@ int run(Dialogs& dialogs)
     registerShellScreens(registry);
     registerTillScreens(registry);
     registerCardHolderScreens(registry);
+    registerReportScreens(registry);
+    registerMailScreens(registry);
 
     Startup startup(folder, dialogs, database);
     std::unique_ptr<frmLogin> login;

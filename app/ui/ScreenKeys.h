@@ -26,14 +26,14 @@ inline QString cardEnrolment()
 {
     return QStringLiteral("frmClientesAlta");
 }
-// The welcome e-mail and the promotional e-mail screens.
-inline QString welcomeEmail()
+inline QString reportCatalogue()
 {
-    return QStringLiteral("frmEnviaEmail");
+    return QStringLiteral("LISTAREPORTES");
 }
-inline QString massEmail()
+// The statement e-mail screen ("Email Movimientos").
+inline QString emailStatements()
 {
-    return QStringLiteral("frmEmailMasivo");
+    return QStringLiteral("EMAILREPORTE");
 }
 
 // Arguments read by several screens.
@@ -47,7 +47,24 @@ inline QString firstUseArg()
 {
     return QStringLiteral("PrimerIngreso");
 }
-// A mail screen's recipient: the name and the address.
+
+// The mail screens, opened by the card holder screens (separate windows).
+// Welcome mail to a new holder: toNameArg() and toArg().
+inline QString welcomeEmail()
+{
+    return QStringLiteral("frmEnviaEmail");
+}
+// Promotional mail: no arguments prepares it; recipientsArg() runs it.
+inline QString massEmail()
+{
+    return QStringLiteral("frmEmailMasivo");
+}
+// A report file mailed to a holder: attachmentArg() and the recipient.
+inline QString reportEmail()
+{
+    return QStringLiteral("frmReporteEmail");
+}
+// The recipient's display name and address.
 inline QString toNameArg()
 {
     return QStringLiteral("txtToName");
@@ -56,11 +73,15 @@ inline QString toArg()
 {
     return QStringLiteral("txtTo");
 }
-// The promotional e-mail's recipients, in order: a QVariantList of
-// QVariantMap{toNameArg(): name, toArg(): address}.
+// QVariantList of QVariantMap{toNameArg(), toArg()}: trimmed, only rows with an address, in list order.
 inline QString recipientsArg()
 {
     return QStringLiteral("Destinatarios");
+}
+// Attachment paths separated by ";".
+inline QString attachmentArg()
+{
+    return QStringLiteral("Adjunto");
 }
 
 } // namespace kavuro::screenkeys
