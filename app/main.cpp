@@ -1,3 +1,4 @@
+#include "CardHolderScreens.h"
 #include "Database.h"
 #include "ErrorReports.h"
 #include "MailScreens.h"
@@ -46,6 +47,7 @@ int run(Dialogs& dialogs)
     ScreenRegistry registry;
     registerShellScreens(registry);
     registerTillScreens(registry);
+    registerCardHolderScreens(registry);
     registerReportScreens(registry);
     registerRecordsScreens(registry);
     registerMailScreens(registry);

@@ -22,6 +22,14 @@ public:
     {
         return QStringLiteral("datetime(%2, (%1) || ' months')").arg(months, date);
     }
+    QString yearOf(const QString& date) const override
+    {
+        return QStringLiteral("CAST(strftime('%Y', %1) AS INTEGER)").arg(date);
+    }
+    QString dayOf(const QString& date) const override
+    {
+        return QStringLiteral("CAST(strftime('%d', %1) AS INTEGER)").arg(date);
+    }
     QString monthOf(const QString& date) const override
     {
         return QStringLiteral("CAST(strftime('%m', %1) AS INTEGER)").arg(date);
@@ -34,9 +42,13 @@ public:
     bool preparesTransactionControl() const override { return true; }
     QString countTablesQuery() const override
     {
-        return QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+        return QStringLiteral(
+            "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
     }
-    QVariant dateTimeValue(const QDateTime& value) const override { return value.toString(kStoredDateFormat); }
+    QVariant dateTimeValue(const QDateTime& value) const override
+    {
+        return value.toString(kStoredDateFormat);
+    }
     QVariant moneyValue(Money value) const override { return double(value.hundredths()) / 100.0; }
     QVariant boolValue(bool value) const override { return value ? 1 : 0; }
 };
@@ -52,6 +64,14 @@ public:
     {
         return QStringLiteral("(%2 + (%1) * INTERVAL '1 month')").arg(months, date);
     }
+    QString yearOf(const QString& date) const override
+    {
+        return QStringLiteral("CAST(EXTRACT(YEAR FROM %1) AS INTEGER)").arg(date);
+    }
+    QString dayOf(const QString& date) const override
+    {
+        return QStringLiteral("CAST(EXTRACT(DAY FROM %1) AS INTEGER)").arg(date);
+    }
     QString monthOf(const QString& date) const override
     {
         return QStringLiteral("CAST(EXTRACT(MONTH FROM %1) AS INTEGER)").arg(date);
@@ -65,9 +85,13 @@ public:
     bool preparesTransactionControl() const override { return false; }
     QString countTablesQuery() const override
     {
-        return QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema()");
+        return QStringLiteral(
+            "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema()");
     }
-    QVariant dateTimeValue(const QDateTime& value) const override { return value.toString(kStoredDateFormat); }
+    QVariant dateTimeValue(const QDateTime& value) const override
+    {
+        return value.toString(kStoredDateFormat);
+    }
     // Text keeps the value exact on its way into NUMERIC.
     QVariant moneyValue(Money value) const override { return value.toSqlString(); }
     QVariant boolValue(bool value) const override { return value; }

@@ -10,7 +10,11 @@ namespace kavuro {
 
 // The two engines of the main database: "ACCESS" is the local file engine
 // (SQLite), "SQLSERVER" the server engine (PostgreSQL).
-enum class Engine { Access, SqlServer };
+enum class Engine
+{
+    Access,
+    SqlServer
+};
 
 QString engineName(Engine engine); // "ACCESS" / "SQLSERVER"
 
@@ -31,6 +35,9 @@ public:
     virtual QString currentTimestamp() const = 0;
     virtual QString addMonths(const QString& months, const QString& date) const = 0;
     virtual QString monthOf(const QString& date) const = 0;
+    // Year and day of the month of a date, as integers.
+    virtual QString yearOf(const QString& date) const = 0;
+    virtual QString dayOf(const QString& date) const = 0;
     // Adds a signed amount to a money column, keeping hundredths.
     virtual QString addMoney(const QString& column, const QString& placeholder) const = 0;
     // The statement that opens a write transaction.

@@ -13,6 +13,8 @@
 
 namespace kavuro {
 
+struct Card;
+
 // Which till judges the card: the points till looks at Active, the wallet
 // till at Boletin.
 enum class TillKind
@@ -74,8 +76,7 @@ public:
                           const QDate& today = QDate::currentDate()) const;
 
 private:
-    LookupResult judge(const QString& number, const QVariantList& values, const QString& typedNip,
-                       const QDate& today) const;
+    LookupResult judge(const Card& stored, const QString& typedNip, const QDate& today) const;
     bool nipMatches(const QString& storedNip, const QString& typedNip) const;
 
     QSqlDatabase m_db;

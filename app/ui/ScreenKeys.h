@@ -21,6 +21,15 @@ inline QString connection()
 {
     return QStringLiteral("CONEXION");
 }
+// The card holder list (the navigation item) and the enrolment screen.
+inline QString cardHolders()
+{
+    return QStringLiteral("ALTACLIENTE");
+}
+inline QString cardEnrolment()
+{
+    return QStringLiteral("frmClientesAlta");
+}
 inline QString reportCatalogue()
 {
     return QStringLiteral("LISTAREPORTES");

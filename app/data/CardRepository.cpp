@@ -1,0 +1,296 @@
+#include "CardRepository.h"
+
+#include "FieldValues.h"
+#include "Sql.h"
+#include "StoredDate.h"
+
+#include <QStringList>
+
+namespace kavuro {
+
+namespace {
+
+constexpr int kManualExpiry = 4;
+
+const QString kListColumns =
+    QStringLiteral("SELECT ID, CardSerial, FirstName, LastName, Email, AvailableAmount, LoyaltyPoint, "
+                   "Active FROM Card");
+
+std::optional<int> code(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const int number = value.toString().trimmed().toInt(&ok);
+    return ok ? std::optional<int>(number) : std::nullopt;
+}
+
+// Only a clear "no" reads as false; anything else that is stored reads as set.
+std::optional<bool> flag(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    const QString text = value.toString().trimmed().toLower();
+    return !(text == QLatin1String("0") || text == QLatin1String("false") || text == QLatin1String("f"));
+}
+
+// Card number → text columns written from a form, in the order of the form.
+struct TextColumn
+{
+    const char* column;
+    QString Card::*field;
+};
+
+constexpr TextColumn kTextColumns[] = {
+    {"CardSerial", &Card::CardSerial},
+    {"FirstName", &Card::FirstName},
+    {"LastName", &Card::LastName},
+    {"Phone1", &Card::Phone1},
+    {"Age", &Card::Age},
+    {"Address", &Card::Address},
+    {"City", &Card::City},
+    {"State", &Card::State},
+    {"County", &Card::County},
+    {"Postal", &Card::Postal},
+    {"Email", &Card::Email},
+};
+
+} // namespace
+
+QString CardRepository::cleanCardNumber(const QString& typed)
+{
+    QString number = typed;
+    number.replace(u'\'', u'-');
+    return number.trimmed();
+}
+
+QVariant CardRepository::dateValue(const QDateTime& value) const
+{
+    return value.isValid() ? m_dialect->dateTimeValue(value) : QVariant();
+}
+
+std::optional<Card> CardRepository::findForTill(const QSqlDatabase& db, const QString& serial)
+{
+    QSqlQuery& query =
+        runPrepared(db,
+                    QStringLiteral("SELECT CustomerNum, FirstName, LastName, SumAmount, LoyaltyPoint, "
+                                   "AvailableAmount, LastVisited, ExpMode, ExpDate, Active, Boletin "
+                                   "FROM Card WHERE CardSerial = :serial"),
+                    {{QStringLiteral("serial"), serial}});
+    std::optional<Card> card;
+    if (query.next()) {
+        card.emplace();
+        card->CardSerial = serial;
+        card->CustomerNum = FieldText(query.value(0));
+        card->FirstName = FieldText(query.value(1));
+        card->LastName = FieldText(query.value(2));
+        card->SumAmount = Money::fromVariant(query.value(3));
+        card->LoyaltyPoint = Money::fromVariant(query.value(4));
+        card->AvailableAmount = Money::fromVariant(query.value(5));
+        card->LastVisited = storedDateTime(query.value(6));
+        card->ExpMode = code(query.value(7));
+        card->ExpDate = storedDateTime(query.value(8));
+        card->Active = code(query.value(9));
+        card->Boletin = flag(query.value(10));
+    }
+    // A statement left open would hold an old snapshot into the next write.
+    query.finish();
+    return card;
+}
+
+std::optional<Card> CardRepository::findById(qint64 id) const
+{
+    QSqlQuery query =
+        runSql(m_db,
+               QStringLiteral("SELECT ID, CardSerial, CustomerNum, FirstName, LastName, Phone1, "
+                              "Age, Address, Postal, City, State, County, Email, pic, "
+                              "AvailableAmount, LoyaltyPoint, SumAmount, IssueDate, LastVisited, "
+                              "Active, Boletin, ExpMode, ExpValue, ExpDate FROM Card WHERE ID = :id"),
+               {{QStringLiteral("id"), id}});
+    if (!query.next())
+        return std::nullopt;
+    Card card;
+    card.ID = query.value(0).toLongLong();
+    QString* texts[] = {&card.CardSerial, &card.CustomerNum, &card.FirstName, &card.LastName, &card.Phone1,
+                        &card.Age,        &card.Address,     &card.Postal,    &card.City,     &card.State,
+                        &card.County,     &card.Email,       &card.pic};
+    int column = 1;
+    for (QString* text : texts)
+        *text = FieldText(query.value(column++));
+    card.AvailableAmount = Money::fromVariant(query.value(14));
+    card.LoyaltyPoint = Money::fromVariant(query.value(15));
+    card.SumAmount = Money::fromVariant(query.value(16));
+    card.IssueDate = storedDateTime(query.value(17));
+    card.LastVisited = storedDateTime(query.value(18));
+    card.Active = code(query.value(19));
+    card.Boletin = flag(query.value(20));
+    card.ExpMode = code(query.value(21));
+    card.ExpValue = code(query.value(22));
+    card.ExpDate = storedDateTime(query.value(23));
+    return card;
+}
+
+bool CardRepository::serialInUse(const QString& serial) const
+{
+    return scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM Card WHERE CardSerial = :serial"),
+                  {{QStringLiteral("serial"), serial}})
+               .toLongLong() > 0;
+}
+
+QString CardRepository::listSql(CardList which) const
+{
+    if (which == CardList::Blocked)
+        return kListColumns + QStringLiteral(" WHERE Active <> 0 ORDER BY ID");
+    // Mode 2 expires at the start of the day ExpValue months after the issue
+    // day, a day past the month's end meaning its last day. Counted in whole
+    // months so that both engines agree at every month's end.
+    const QString issueMonths = QStringLiteral("(%1 * 12 + %2)")
+                                    .arg(m_dialect->yearOf(QStringLiteral("IssueDate")),
+                                         m_dialect->monthOf(QStringLiteral("IssueDate")));
+    const QString elapsed = QStringLiteral("(CAST(:monthIndex AS INTEGER) - %1)").arg(issueMonths);
+    const QString byMonths =
+        QStringLiteral("(%1 < ExpValue OR (%1 = ExpValue AND %2 > CAST(:dayLimit AS INTEGER)))")
+            .arg(elapsed, m_dialect->dayOf(QStringLiteral("IssueDate")));
+    if (which == CardList::Valid)
+        return kListColumns +
+               QStringLiteral(
+                   " WHERE Active = 0 AND (ExpMode = 0 OR (ExpMode = 1 AND CAST(:month AS INTEGER) < "
+                   "ExpValue) OR (ExpMode = 2 AND %1) OR (ExpMode IN (3, 4) AND ExpDate >= :tomorrow)) "
+                   "ORDER BY ID")
+                   .arg(byMonths);
+    return kListColumns +
+           QStringLiteral(
+               " WHERE Active = 0 AND ((ExpMode = 1 AND CAST(:month AS INTEGER) >= ExpValue) OR "
+               "(ExpMode = 2 AND NOT %1) OR (ExpMode IN (3, 4) AND ExpDate < :tomorrow)) ORDER BY ID")
+               .arg(byMonths);
+}
+
+QVariantMap CardRepository::listValues(CardList which, const QDate& today) const
+{
+    if (which == CardList::Blocked)
+        return {};
+    // On the month's last day every later issue day has come too.
+    const bool lastDay = today.day() == today.daysInMonth();
+    return {{QStringLiteral("month"), today.month()},
+            {QStringLiteral("monthIndex"), today.year() * 12 + today.month()},
+            {QStringLiteral("dayLimit"), lastDay ? 99 : today.day()},
+            {QStringLiteral("tomorrow"), m_dialect->dateTimeValue(today.addDays(1).startOfDay())}};
+}
+
+QList<Card> CardRepository::readList(const QString& sql, const QVariantMap& values) const
+{
+    QSqlQuery query = runSql(m_db, sql, values);
+    QList<Card> cards;
+    while (query.next()) {
+        Card card;
+        card.ID = query.value(0).toLongLong();
+        card.CardSerial = FieldText(query.value(1));
+        card.FirstName = FieldText(query.value(2));
+        card.LastName = FieldText(query.value(3));
+        card.Email = FieldText(query.value(4));
+        card.AvailableAmount = Money::fromVariant(query.value(5));
+        card.LoyaltyPoint = Money::fromVariant(query.value(6));
+        card.Active = code(query.value(7));
+        cards << card;
+    }
+    return cards;
+}
+
+QList<Card> CardRepository::list(CardList which, const QDate& today) const
+{
+    return readList(listSql(which), listValues(which, today));
+}
+
+QList<Card> CardRepository::search(const QString& typed) const
+{
+    const QString prefix = cleanCardNumber(typed);
+    if (prefix.isEmpty())
+        return readList(kListColumns + QStringLiteral(" ORDER BY ID"), {});
+    // No stored number holds such a character.
+    if (!isStorableText(prefix))
+        return {};
+    // A plain prefix comparison: no wildcard typed by the user counts.
+    return readList(kListColumns + QStringLiteral(" WHERE SUBSTR(CardSerial, 1, CAST(:length AS INTEGER)) = "
+                                                  ":prefix ORDER BY ID"),
+                    {{QStringLiteral("length"), int(prefix.size())}, {QStringLiteral("prefix"), prefix}});
+}
+
+qint64 CardRepository::insert(const Card& card) const
+{
+    QStringList columns;
+    QVariantMap values;
+    for (const TextColumn& text : kTextColumns) {
+        columns << QLatin1String(text.column);
+        values.insert(QLatin1String(text.column), NullIfEmpty(card.*text.field));
+    }
+    columns << QStringLiteral("CustomerNum") << QStringLiteral("pic") << QStringLiteral("IssueDate")
+            << QStringLiteral("LastVisited");
+    values.insert(QStringLiteral("CustomerNum"), NullIfEmpty(card.CustomerNum));
+    values.insert(QStringLiteral("pic"), NullIfEmpty(card.pic));
+    values.insert(QStringLiteral("IssueDate"), dateValue(card.IssueDate));
+    values.insert(QStringLiteral("LastVisited"), dateValue(card.LastVisited));
+    if (card.Active) {
+        columns << QStringLiteral("Active");
+        values.insert(QStringLiteral("Active"), *card.Active);
+    }
+    if (card.ExpMode) {
+        columns << QStringLiteral("ExpMode");
+        values.insert(QStringLiteral("ExpMode"), *card.ExpMode);
+        if (*card.ExpMode == kManualExpiry) {
+            columns << QStringLiteral("ExpDate");
+            values.insert(QStringLiteral("ExpDate"), dateValue(card.ExpDate));
+        }
+    }
+    QStringList placeholders;
+    for (const QString& column : std::as_const(columns))
+        placeholders << u':' + column;
+    // A new card starts at nothing, whatever the form showed.
+    const QString sql =
+        QStringLiteral("INSERT INTO Card (%1, AvailableAmount, LoyaltyPoint) VALUES (%2, 0, 0) "
+                       "RETURNING ID")
+            .arg(columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
+    QSqlQuery query = runSql(m_db, sql, values);
+    if (!query.next())
+        throw AppError(3021, QStringLiteral("La tarjeta no se pudo agregar"), QStringLiteral("Kavuro"));
+    return query.value(0).toLongLong();
+}
+
+bool CardRepository::update(const Card& card) const
+{
+    if (!card.ID)
+        return false;
+    QStringList sets;
+    QVariantMap values{{QStringLiteral("id"), *card.ID}};
+    const auto set = [&](const QString& column, const QVariant& value) {
+        sets << column + QStringLiteral(" = :") + column;
+        values.insert(column, value);
+    };
+    for (const TextColumn& text : kTextColumns)
+        set(QLatin1String(text.column), NullIfEmpty(card.*text.field));
+    set(QStringLiteral("IssueDate"), dateValue(card.IssueDate));
+    set(QStringLiteral("LastVisited"), dateValue(card.LastVisited));
+    if (!card.CustomerNum.isEmpty())
+        set(QStringLiteral("CustomerNum"), card.CustomerNum);
+    if (!card.pic.isEmpty())
+        set(QStringLiteral("pic"), card.pic);
+    if (card.Active)
+        set(QStringLiteral("Active"), *card.Active);
+    if (card.ExpMode) {
+        set(QStringLiteral("ExpMode"), *card.ExpMode);
+        if (*card.ExpMode == kManualExpiry)
+            set(QStringLiteral("ExpDate"), dateValue(card.ExpDate));
+    }
+    QSqlQuery query =
+        runSql(m_db, QStringLiteral("UPDATE Card SET %1 WHERE ID = :id").arg(sets.join(QStringLiteral(", "))),
+               values);
+    return query.numRowsAffected() > 0;
+}
+
+bool CardRepository::remove(qint64 id) const
+{
+    QSqlQuery query =
+        runSql(m_db, QStringLiteral("DELETE FROM Card WHERE ID = :id"), {{QStringLiteral("id"), id}});
+    return query.numRowsAffected() > 0;
+}
+
+} // namespace kavuro

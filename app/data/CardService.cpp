@@ -1,0 +1,85 @@
+#include "CardService.h"
+
+#include "PasswordHash.h"
+#include "Product.h"
+#include "Sql.h"
+
+namespace kavuro {
+
+namespace {
+
+const QString kAdded = QStringLiteral("Los Datos del Cliente se agregaron con exito");
+const QString kUpdated = QStringLiteral("Los Datos del Cliente se Actualizaron con exito");
+
+} // namespace
+
+QString CardService::duplicateMessage()
+{
+    return QStringLiteral(" El Numero de Tarjeta ya se encuentra en uso modifique y vuelva a intentar");
+}
+
+std::optional<QString> CardService::unstorableField(const Card& card, const QString& nip)
+{
+    const std::pair<QString, const QString*> fields[] = {
+        {QStringLiteral("Tarjeta de Usuario"), &card.CardSerial},
+        {QStringLiteral("Nip"), &nip},
+        {QStringLiteral("Nombre"), &card.FirstName},
+        {QStringLiteral("Apellido"), &card.LastName},
+        {QStringLiteral("Email"), &card.Email},
+        {QStringLiteral("Telefono"), &card.Phone1},
+        {QStringLiteral("Cuidad"), &card.City},
+        {QStringLiteral("Estado"), &card.State},
+        {QStringLiteral("País"), &card.County},
+        {QStringLiteral("Dirección"), &card.Address},
+        {QStringLiteral("Código Postal"), &card.Postal},
+        {QStringLiteral("Edad"), &card.Age},
+        {QStringLiteral("Imagen"), &card.pic},
+    };
+    for (const auto& [label, text] : fields) {
+        if (!isStorableText(*text))
+            return QStringLiteral("El campo %1 contiene caracteres que no se pueden guardar").arg(label);
+    }
+    return std::nullopt;
+}
+
+SaveOutcome CardService::enrol(Card card, const QString& nip) const
+{
+    if (const auto refusal = unstorableField(card, nip))
+        return SaveOutcome::refused(*refusal);
+    try {
+        if (m_repository.serialInUse(card.CardSerial))
+            return SaveOutcome::refused(duplicateMessage());
+        card.CustomerNum = nip.isEmpty() ? QString() : password::hash(nip, password::Strength::Nip);
+        try {
+            const qint64 id = m_repository.insert(card);
+            return SaveOutcome::added(id, kAdded);
+        } catch (const AppError&) {
+            // Another PC stored the same number since the test: the unique
+            // index refused this one, and nothing of it was stored.
+            if (m_repository.serialInUse(card.CardSerial))
+                return SaveOutcome::refused(duplicateMessage());
+            throw;
+        }
+    } catch (const AppError& e) {
+        return SaveOutcome::failed(e);
+    }
+}
+
+SaveOutcome CardService::change(Card card, const QString& nip) const
+{
+    if (const auto refusal = unstorableField(card, nip))
+        return SaveOutcome::refused(*refusal);
+    try {
+        card.CustomerNum = nip.isEmpty() ? QString() : password::hash(nip, password::Strength::Nip);
+        if (!m_repository.update(card))
+            return SaveOutcome::failed(AppError(3021,
+                                                QStringLiteral("No existe la tarjeta ") +
+                                                    (card.ID ? QString::number(*card.ID) : QString()),
+                                                ownErrorSource()));
+        return SaveOutcome::updated(*card.ID, kUpdated);
+    } catch (const AppError& e) {
+        return SaveOutcome::failed(e);
+    }
+}
+
+} // namespace kavuro

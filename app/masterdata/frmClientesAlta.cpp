@@ -1,0 +1,355 @@
+#include "frmClientesAlta.h"
+
+#include "CardService.h"
+#include "Database.h"
+#include "Dialogs.h"
+#include "ErrorReports.h"
+#include "Product.h"
+#include "ScreenContext.h"
+#include "ScreenKeys.h"
+#include "SettingRepository.h"
+#include "ui_frmClientesAlta.h"
+
+#include <QFileInfo>
+#include <QPixmap>
+
+namespace kavuro {
+
+namespace {
+
+const QString kScreen = QStringLiteral("frmClientesAlta");
+const QString kStatusTexts[] = {QStringLiteral("Valida"), QStringLiteral("Perdida"),
+                                QStringLiteral("Inactiva")};
+constexpr int kStatusCodes[] = {0, 1, 4};
+const QString kAlways = QStringLiteral("Siempre Valida");
+const QString kManual = QStringLiteral("Manual");
+constexpr int kManualExpiry = 4;
+const QString kPhotoFilter =
+    QStringLiteral("Formato jpeg (*.jpg *.jpeg);;Formato gif (*.gif);;Formato bitmap (*.bmp)");
+
+std::optional<int> statusCode(const QString& text)
+{
+    for (int i = 0; i < 3; ++i)
+        if (text == kStatusTexts[i])
+            return kStatusCodes[i];
+    return std::nullopt;
+}
+
+// A stored code this screen has no entry for is shown as the number, and is
+// kept by a save unless the user chooses an entry.
+QString statusText(const std::optional<int>& code)
+{
+    for (int i = 0; i < 3; ++i)
+        if (code == kStatusCodes[i])
+            return kStatusTexts[i];
+    return code ? QString::number(*code) : QString();
+}
+
+} // namespace
+
+frmClientesAlta::frmClientesAlta(ScreenContext& context, QWidget* parent)
+    : EditScreen(context, kScreen, parent), m_ui(std::make_unique<Ui::frmClientesAlta>())
+{
+    m_ui->setupUi(this);
+    m_ui->txtId->setVisible(false);
+    m_ui->cmdNewCuidad->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    m_ui->cmdNewEstado->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    m_ui->cmdNewPais->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+
+    connect(m_ui->txtCode, &QLineEdit::returnPressed, this, [this] {
+        // A card reader ends the number with Enter: go on with the name.
+        m_ui->txtFirstName->clear();
+        m_ui->txtFirstName->setFocus();
+    });
+    connect(m_ui->cboValida, &QComboBox::textActivated, this, &frmClientesAlta::expiryChosen);
+    connect(m_ui->btnBuscarFoto, &QToolButton::clicked, this, &frmClientesAlta::browsePhoto);
+    connect(m_ui->cmdNewCuidad, &QToolButton::clicked, this,
+            [this] { addName(m_ui->cboCity, QStringLiteral("City")); });
+    connect(m_ui->cmdNewEstado, &QToolButton::clicked, this,
+            [this] { addName(m_ui->cboState, QStringLiteral("State")); });
+    connect(m_ui->cmdNewPais, &QToolButton::clicked, this,
+            [this] { addName(m_ui->cboCountry, QStringLiteral("Country")); });
+    connect(m_ui->cmdSave, &QPushButton::clicked, this, &frmClientesAlta::save);
+    connect(m_ui->cmdCancel, &QPushButton::clicked, this, &frmClientesAlta::leave);
+
+    // The list disabled the toolbar when it closed; this screen takes no command.
+    SetToolbarButtons(false, false, false, false, false);
+    opening();
+}
+
+frmClientesAlta::~frmClientesAlta() = default;
+
+void frmClientesAlta::opening()
+{
+    showPhoto();
+    m_ui->cboValida->setCurrentText(kAlways);
+    m_ui->cboStatus->setCurrentText(kStatusTexts[0]);
+    m_ui->txtValue->setText(QStringLiteral("0"));
+    m_ui->txtPoints->setText(QStringLiteral("0"));
+    showExpiryDate(false);
+    findstates();
+    findCity();
+    findCountry();
+    showNip(false);
+    runGuarded(m_context.dialogs(), kScreen, QStringLiteral("Form_Load"), [this] {
+        if (SettingRepository(m_context.database().MainConnection()).includeNip()) {
+            m_nipShown = true;
+            showNip(true);
+        }
+    });
+    const QDate today = m_context.now().date();
+    m_ui->DTPicker1->setDate(today);
+    m_ui->DTPicker2->setDate(today);
+    m_ui->DTPicker3->setDate(today.addYears(1));
+}
+
+void frmClientesAlta::showNip(bool required)
+{
+    m_ui->lblNip->setVisible(m_nipShown);
+    m_ui->txtNip->setVisible(m_nipShown);
+    m_ui->lblNipStar->setVisible(m_nipShown && required);
+}
+
+void frmClientesAlta::fillNames(QComboBox* box, const QString& settingType, const QString& procedure)
+{
+    box->clear();
+    box->setEditText(QString());
+    runGuarded(m_context.dialogs(), kScreen, procedure, [&] {
+        box->addItems(SettingRepository(m_context.database().MainConnection()).values(settingType));
+        box->setEditText(QString());
+    });
+}
+
+void frmClientesAlta::findstates()
+{
+    fillNames(m_ui->cboState, QStringLiteral("State"), QStringLiteral("findstates"));
+}
+
+void frmClientesAlta::findCity()
+{
+    fillNames(m_ui->cboCity, QStringLiteral("City"), QStringLiteral("findCity"));
+}
+
+void frmClientesAlta::findCountry()
+{
+    fillNames(m_ui->cboCountry, QStringLiteral("Country"), QStringLiteral("findCountry"));
+}
+
+void frmClientesAlta::addName(QComboBox* box, const QString& settingType)
+{
+    const QString name = box->currentText();
+    if (name.isEmpty()) {
+        m_context.dialogs().message(QStringLiteral("Debe de elegir algun nombre primero!"),
+                                    MessageIcon::Warning, QStringLiteral("Confirmación"), MessageButtons::Ok);
+        box->setEnabled(true);
+        box->setFocus();
+        return;
+    }
+    if (const auto refusal = CardService::unstorableField(Card{.City = name}, QString())) {
+        m_context.dialogs().message(*refusal, MessageIcon::Warning, appTitle(), MessageButtons::Ok);
+        return;
+    }
+    const bool added = runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdNew") + settingType, [&] {
+        SettingRepository(m_context.database().MainConnection()).add(settingType, name);
+    });
+    if (!added)
+        return;
+    if (box == m_ui->cboCity)
+        findCity();
+    else if (box == m_ui->cboState)
+        findstates();
+    else
+        findCountry();
+}
+
+void frmClientesAlta::showPhoto()
+{
+    // A missing or unreadable picture leaves the frame empty.
+    const QString path = m_ui->txtRutaFoto->text();
+    QPixmap picture;
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        picture.load(path);
+    if (picture.isNull())
+        m_ui->imgFoto->clear();
+    else
+        m_ui->imgFoto->setPixmap(picture);
+}
+
+void frmClientesAlta::browsePhoto()
+{
+    const QString path =
+        m_context.dialogs().openFileName(QStringLiteral("Buscar imagen"), kPhotoFilter, QString());
+    m_ui->txtRutaFoto->setText(!path.isEmpty() && QFileInfo(path).isFile() ? path : QString());
+    showPhoto();
+}
+
+void frmClientesAlta::showExpiryDate(bool shown)
+{
+    m_ui->lblVence->setVisible(shown);
+    m_ui->DTPicker3->setVisible(shown);
+}
+
+void frmClientesAlta::expiryChosen(const QString& text)
+{
+    showExpiryDate(text == kManual);
+}
+
+void frmClientesAlta::showRecord(qint64 id)
+{
+    runGuarded(m_context.dialogs(), kScreen, QStringLiteral("showRecord"), [&] {
+        const auto card =
+            CardRepository(m_context.database().MainConnection(), m_context.dialect()).findById(id);
+        if (!card)
+            return;
+        load(*card);
+        m_editMode = true;
+        showNip(false);
+    });
+}
+
+void frmClientesAlta::load(const Card& card)
+{
+    m_ui->txtId->setText(card.ID ? QString::number(*card.ID) : QString());
+    m_ui->txtCode->setText(card.CardSerial);
+    m_ui->txtCode->setReadOnly(true);
+    // The stored NIP is a hash: never shown; an empty box keeps it.
+    m_ui->txtNip->clear();
+    m_ui->txtFirstName->setText(card.FirstName);
+    m_ui->txtLastName->setText(card.LastName);
+    m_ui->txtTel->setText(card.Phone1);
+    m_ui->txtAge->setText(card.Age);
+    m_ui->txtAddress->setText(card.Address);
+    m_ui->cboCity->setEditText(card.City);
+    m_ui->cboState->setEditText(card.State);
+    m_ui->cboCountry->setEditText(card.County);
+    m_ui->txtPostal->setText(card.Postal);
+    m_ui->txtEmail->setText(card.Email);
+    m_ui->txtRutaFoto->setText(card.pic);
+    m_ui->txtValue->setText(card.AvailableAmount.format());
+    m_ui->txtPoints->setText(card.LoyaltyPoint.format());
+    if (card.IssueDate.isValid())
+        m_ui->DTPicker1->setDate(card.IssueDate.date());
+    if (card.LastVisited.isValid())
+        m_ui->DTPicker2->setDate(card.LastVisited.date());
+    m_ui->cboStatus->setEditText(statusText(card.Active));
+    const bool manual = card.ExpMode == kManualExpiry;
+    if (card.ExpMode == 0)
+        m_ui->cboValida->setEditText(kAlways);
+    else if (manual)
+        m_ui->cboValida->setEditText(kManual);
+    else
+        m_ui->cboValida->setEditText(card.ExpMode ? QString::number(*card.ExpMode) : QString());
+    showExpiryDate(manual);
+    if (manual && card.ExpDate.isValid())
+        m_ui->DTPicker3->setDate(card.ExpDate.date());
+    showPhoto();
+}
+
+Card frmClientesAlta::form() const
+{
+    Card card;
+    if (!m_ui->txtId->text().trimmed().isEmpty())
+        card.ID = m_ui->txtId->text().trimmed().toLongLong();
+    card.CardSerial = m_ui->txtCode->text();
+    card.FirstName = m_ui->txtFirstName->text();
+    card.LastName = m_ui->txtLastName->text();
+    card.Phone1 = m_ui->txtTel->text();
+    card.Age = m_ui->txtAge->text();
+    card.Address = m_ui->txtAddress->text();
+    card.City = m_ui->cboCity->currentText();
+    card.State = m_ui->cboState->currentText();
+    card.County = m_ui->cboCountry->currentText();
+    card.Postal = m_ui->txtPostal->text();
+    card.Email = m_ui->txtEmail->text();
+    card.pic = m_ui->txtRutaFoto->text();
+    card.IssueDate = m_ui->DTPicker1->date().startOfDay();
+    card.LastVisited = m_ui->DTPicker2->date().startOfDay();
+    card.Active = statusCode(m_ui->cboStatus->currentText());
+    const QString expiry = m_ui->cboValida->currentText();
+    if (expiry == kAlways)
+        card.ExpMode = 0;
+    else if (expiry == kManual) {
+        card.ExpMode = kManualExpiry;
+        card.ExpDate = m_ui->DTPicker3->date().startOfDay();
+    }
+    return card;
+}
+
+bool frmClientesAlta::requireFields()
+{
+    Dialogs& dialogs = m_context.dialogs();
+    if (!kavuro::requireFields(
+            dialogs, {{m_ui->txtCode, QStringLiteral("El campo Tarjeta de Usuario es un dato necesario")},
+                      {m_ui->txtFirstName, QStringLiteral("El campo Nombre es un dato necesario")},
+                      {m_ui->txtLastName, QStringLiteral("El campo Apellido es un dato necesario")},
+                      {m_ui->txtEmail, QStringLiteral("El campo Email es un dato necesario")}}))
+        return false;
+    // On an edit an empty NIP keeps the stored one: it is asked for only
+    // when a card is issued.
+    if (m_nipShown && !m_editMode)
+        return kavuro::requireFields(dialogs,
+                                     {{m_ui->txtNip, QStringLiteral("El campo Nip es un dato necesario")}});
+    return true;
+}
+
+void frmClientesAlta::save()
+{
+    if (!requireFields())
+        return;
+    const CardService service(m_context.database().MainConnection(), m_context.dialect());
+    const QString nip = m_nipShown ? m_ui->txtNip->text() : QString();
+    const SaveOutcome outcome = m_editMode ? service.change(form(), nip) : service.enrol(form(), nip);
+    if (outcome.saved())
+        showOutcome(outcome, QStringLiteral("cmdSave_Click"));
+    else
+        showFailure(outcome);
+}
+
+void frmClientesAlta::showFailure(const SaveOutcome& outcome)
+{
+    Dialogs& dialogs = m_context.dialogs();
+    if (outcome.status == SaveOutcome::Status::Refused) {
+        dialogs.information(outcome.message);
+        return;
+    }
+    // The screen stays open in its mode with its data.
+    dialogs.information(outcome.error->description());
+    dialogs.information(ErrorLocation(outcome.error->source(), kScreen, QStringLiteral("cmdSave_Click")));
+}
+
+void frmClientesAlta::afterSaved(const SaveOutcome& outcome)
+{
+    if (outcome.status == SaveOutcome::Status::Added && m_ui->chkEmail->isChecked())
+        OpenScreen(screenkeys::welcomeEmail(),
+                   {{screenkeys::toNameArg(), m_ui->txtFirstName->text() + u' ' + m_ui->txtLastName->text()},
+                    {screenkeys::toArg(), m_ui->txtEmail->text()}});
+    leave();
+}
+
+void frmClientesAlta::CommandPass(const QString& srcPerformWhat)
+{
+    if (srcPerformWhat == QLatin1String("Cerrar"))
+        leave();
+}
+
+void frmClientesAlta::leave()
+{
+    if (m_leaving)
+        return;
+    m_leaving = true;
+    // Closing every child first: the list never opens beside another screen.
+    CloseChildForms();
+    OpenScreen(screenkeys::cardHolders());
+    close();
+}
+
+QWidget* createCardEnrolmentScreen(ScreenContext& context, const ScreenArgs& args, QWidget* parent)
+{
+    auto* screen = new frmClientesAlta(context, parent);
+    const QVariant id = args.value(screenkeys::idArg());
+    if (id.isValid() && !id.toString().trimmed().isEmpty())
+        screen->showRecord(id.toLongLong());
+    return screen;
+}
+
+} // namespace kavuro

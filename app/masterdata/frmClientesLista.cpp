@@ -1,0 +1,180 @@
+#include "frmClientesLista.h"
+
+#include "Database.h"
+#include "Dialogs.h"
+#include "ErrorReports.h"
+#include "ScreenContext.h"
+#include "ScreenKeys.h"
+#include "ui_frmClientesLista.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+
+namespace kavuro {
+
+namespace {
+
+const QString kScreen = QStringLiteral("frmClientesLista");
+constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
+
+} // namespace
+
+std::vector<ListColumn<Card>> cardHolderColumns()
+{
+    return {
+        {QStringLiteral("Id"), 50, [](const Card& c) { return c.ID ? QString::number(*c.ID) : QString(); },
+         kRight},
+        {QStringLiteral("Serial"), 120, [](const Card& c) { return c.CardSerial; }},
+        {QStringLiteral("Nombre"), 130, [](const Card& c) { return c.FirstName; }},
+        {QStringLiteral("Apellido"), 130, [](const Card& c) { return c.LastName; }},
+        {QStringLiteral("Email"), 180, [](const Card& c) { return c.Email; }},
+        {QStringLiteral("Saldo"), 80, [](const Card& c) { return columnformat::money(c.AvailableAmount); },
+         kRight},
+        {QStringLiteral("Puntos"), 80, [](const Card& c) { return columnformat::money(c.LoyaltyPoint); },
+         kRight},
+        {QStringLiteral("activo"), 50,
+         [](const Card& c) { return c.Active ? QString::number(*c.Active) : QString(); }, kRight},
+    };
+}
+
+frmClientesLista::frmClientesLista(ScreenContext& context, QWidget* parent)
+    : ListScreen(context, parent), m_ui(std::make_unique<Ui::frmClientesListaPanel>()),
+      m_model(new RowTableModel<Card>(cardHolderColumns(), this))
+{
+    setObjectName(kScreen);
+    setWindowTitle(QStringLiteral("Lista de Clientes"));
+    auto* panel = new QWidget(this);
+    m_ui->setupUi(panel);
+    static_cast<QBoxLayout*>(layout())->insertWidget(0, panel);
+    resize(900, 480);
+    setModel(m_model);
+
+    connect(m_ui->OptValida, &QRadioButton::clicked, this, [this] { fill(CardList::Valid); });
+    connect(m_ui->OptVencida, &QRadioButton::clicked, this, [this] { fill(CardList::Expired); });
+    connect(m_ui->OptBoletinada, &QRadioButton::clicked, this, [this] { fill(CardList::Blocked); });
+    connect(m_ui->txtCodigo, &QLineEdit::textChanged, this, &frmClientesLista::search);
+    m_ui->txtCodigo->installEventFilter(this);
+    connect(m_ui->cmdEditEmail, &QPushButton::clicked, this, [this] { OpenScreen(screenkeys::massEmail()); });
+    connect(m_ui->cmdSendEmails, &QPushButton::clicked, this, &frmClientesLista::sendEmails);
+    connect(this, &ListScreen::rowActivated, this, [this] { edit(); });
+
+    fill(CardList::Valid);
+    SetToolbarButtons(true, true, true, true, true);
+}
+
+frmClientesLista::~frmClientesLista() = default;
+
+CardRepository frmClientesLista::repository() const
+{
+    return CardRepository(m_context.database().MainConnection(), m_context.dialect());
+}
+
+void frmClientesLista::fill(CardList which)
+{
+    static const QString procedures[] = {QStringLiteral("OptValida_Click"),
+                                         QStringLiteral("OptVencida_Click"),
+                                         QStringLiteral("OptBoletinada_Click")};
+    QRadioButton* options[] = {m_ui->OptValida, m_ui->OptVencida, m_ui->OptBoletinada};
+    const int index = int(which);
+    m_model->setRows({});
+    runGuarded(m_context.dialogs(), kScreen, procedures[index],
+               [&] { m_model->setRows(repository().list(which, m_context.now().date())); });
+    options[index]->setChecked(true);
+    afterFill();
+}
+
+void frmClientesLista::search(const QString& typed)
+{
+    m_model->setRows({});
+    runGuarded(m_context.dialogs(), kScreen, QStringLiteral("txtCodigo_Change"),
+               [&] { m_model->setRows(repository().search(typed)); });
+    afterFill();
+}
+
+bool frmClientesLista::eventFilter(QObject* watched, QEvent* event)
+{
+    // Entering the search box makes it ready for the next card read.
+    if (watched == m_ui->txtCodigo && event->type() == QEvent::FocusIn)
+        m_ui->txtCodigo->clear();
+    return ListScreen::eventFilter(watched, event);
+}
+
+void frmClientesLista::closeEvent(QCloseEvent* event)
+{
+    SetToolbarButtons(false, false, false, false, false);
+    ListScreen::closeEvent(event);
+}
+
+std::optional<qint64> frmClientesLista::selectedId() const
+{
+    const int row = currentRow();
+    if (row < 0 || row >= m_model->rowCount())
+        return std::nullopt;
+    return m_model->rowAt(row).ID;
+}
+
+void frmClientesLista::CommandPass(const QString& srcPerformWhat)
+{
+    if (srcPerformWhat == QLatin1String("Agregar")) {
+        CloseChildForms();
+        OpenScreen(screenkeys::cardEnrolment());
+    } else if (srcPerformWhat == QLatin1String("Editar")) {
+        edit();
+    } else if (srcPerformWhat == QLatin1String("Eliminar")) {
+        remove();
+    } else if (srcPerformWhat == QLatin1String("Cerrar")) {
+        close();
+    }
+}
+
+void frmClientesLista::edit()
+{
+    const auto id = selectedId();
+    if (!id)
+        return;
+    CloseChildForms();
+    OpenScreen(screenkeys::cardEnrolment(), {{screenkeys::idArg(), *id}});
+    close();
+}
+
+void frmClientesLista::remove()
+{
+    const auto id = selectedId();
+    if (!id)
+        return;
+    Dialogs& dialogs = m_context.dialogs();
+    if (dialogs.message(QStringLiteral("Esta seguro que desea Eliminar este Trajetahabiente?"),
+                        MessageIcon::Critical, QStringLiteral("Confirmación"),
+                        MessageButtons::YesNo) != DialogAnswer::Yes)
+        return;
+    const bool removed =
+        runGuarded(dialogs, kScreen, QStringLiteral("CommandPass"), [&] { repository().remove(*id); });
+    if (!removed)
+        return;
+    dialogs.message(QStringLiteral("El registo fue eliminado con exito!"), MessageIcon::Warning,
+                    QStringLiteral("Confirmation"), MessageButtons::Ok);
+    fill(CardList::Valid);
+}
+
+void frmClientesLista::sendEmails()
+{
+    QVariantList recipients;
+    for (const Card& card : m_model->rows()) {
+        const QString address = card.Email.trimmed();
+        if (address.isEmpty())
+            continue;
+        recipients << QVariantMap{
+            {screenkeys::toNameArg(), card.FirstName.trimmed() + u' ' + card.LastName.trimmed()},
+            {screenkeys::toArg(), address}};
+    }
+    if (recipients.isEmpty())
+        return;
+    OpenScreen(screenkeys::massEmail(), {{screenkeys::recipientsArg(), recipients}});
+}
+
+QWidget* createCardHolderListScreen(ScreenContext& context, const ScreenArgs&, QWidget* parent)
+{
+    return new frmClientesLista(context, parent);
+}
+
+} // namespace kavuro

@@ -1,0 +1,386 @@
+#include "CardLookup.h"
+#include "CardRepository.h"
+#include "CardService.h"
+#include "PasswordHash.h"
+#include "Sql.h"
+#include "TestDatabases.h"
+#include "TillTestData.h"
+
+#include <QTest>
+#include <QThread>
+#include <atomic>
+
+using namespace kavuro;
+using namespace kavuro::test;
+
+namespace {
+
+// The codes may be Null in a database filled by other means; the schema
+// of this system never writes them so. Lift the NOT NULL for the test.
+void allowNullCodes(EngineFixture& fx)
+{
+    if (fx.dialect().engine() == Engine::SqlServer) {
+        runSql(fx.main(), QStringLiteral("ALTER TABLE Card ALTER COLUMN Active DROP NOT NULL"));
+        runSql(fx.main(), QStringLiteral("ALTER TABLE Card ALTER COLUMN ExpMode DROP NOT NULL"));
+        return;
+    }
+    runSql(fx.main(), QStringLiteral("CREATE TABLE CardOpen AS SELECT * FROM Card WHERE 0"));
+    runSql(fx.main(), QStringLiteral("DROP TABLE Card"));
+    // The views name Card again once the rename is done.
+    runSql(fx.main(), QStringLiteral("PRAGMA legacy_alter_table = ON"));
+    runSql(fx.main(), QStringLiteral("ALTER TABLE CardOpen RENAME TO Card"));
+}
+
+QVariant storedDate(EngineFixture& fx, const QString& isoDate)
+{
+    if (isoDate.isEmpty())
+        return QVariant();
+    return fx.dialect().dateTimeValue(QDate::fromString(isoDate, Qt::ISODate).startOfDay());
+}
+
+Card holder(const QString& serial)
+{
+    Card card;
+    card.CardSerial = serial;
+    card.FirstName = QStringLiteral("José");
+    card.LastName = QStringLiteral("Núñez");
+    card.Email = QStringLiteral("jose@example.org");
+    card.IssueDate = QDate(2026, 1, 10).startOfDay();
+    card.LastVisited = card.IssueDate;
+    card.Active = 0;
+    card.ExpMode = 0;
+    return card;
+}
+
+QStringList serialsOf(const QList<Card>& cards)
+{
+    QStringList serials;
+    for (const Card& card : cards)
+        serials << card.CardSerial;
+    return serials;
+}
+
+} // namespace
+
+class tst_cardholders_data : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase_data() { addEngineRows(); }
+    void statusSplit_data();
+    void statusSplit();
+    void searchNormalisesTheNumber();
+    void enrolStartsAtZeroAndHashesTheNip();
+    void duplicateNumberIsRefused();
+    void duplicateFromTwoConnectionsAtOnce();
+    void editKeepsBalancesAndUnknownCodes();
+    void badInput_data();
+    void badInput();
+    void deleteKeepsTransactions();
+};
+
+void tst_cardholders_data::statusSplit_data()
+{
+    QTest::addColumn<QVariant>("active");
+    QTest::addColumn<QVariant>("expMode");
+    QTest::addColumn<int>("expValue");
+    QTest::addColumn<QString>("issueDate");
+    QTest::addColumn<QString>("expDate");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("list");
+
+    const QVariant null;
+    const QDate june15(2026, 6, 15);
+    QTest::newRow("Null Active") << null << QVariant(0) << 0 << ""
+                                 << "" << june15 << "none";
+    QTest::newRow("Null ExpMode") << QVariant(0) << null << 0 << ""
+                                  << "" << june15 << "none";
+    QTest::newRow("unknown ExpMode") << QVariant(0) << QVariant(7) << 0 << ""
+                                     << "" << june15 << "none";
+    QTest::newRow("never expires") << QVariant(0) << QVariant(0) << 0 << ""
+                                   << "" << june15 << "valid";
+    QTest::newRow("mode 1, 6, in May") << QVariant(0) << QVariant(1) << 6 << ""
+                                       << "" << QDate(2026, 5, 31) << "valid";
+    QTest::newRow("mode 1, 6, in June") << QVariant(0) << QVariant(1) << 6 << ""
+                                        << "" << QDate(2026, 6, 1) << "expired";
+    QTest::newRow("mode 2, day before") << QVariant(0) << QVariant(2) << 6 << "2026-01-15"
+                                        << "" << QDate(2026, 7, 14) << "valid";
+    QTest::newRow("mode 2, on the day") << QVariant(0) << QVariant(2) << 6 << "2026-01-15"
+                                        << "" << QDate(2026, 7, 15) << "expired";
+    QTest::newRow("mode 2, 31st into February") << QVariant(0) << QVariant(2) << 1 << "2024-01-31"
+                                                << "" << QDate(2024, 2, 28) << "valid";
+    QTest::newRow("mode 2, month's last day") << QVariant(0) << QVariant(2) << 1 << "2024-01-31"
+                                              << "" << QDate(2024, 2, 29) << "expired";
+    QTest::newRow("mode 2, years later") << QVariant(0) << QVariant(2) << 12 << "2024-03-01"
+                                         << "" << QDate(2026, 1, 1) << "expired";
+    QTest::newRow("mode 2, no issue date") << QVariant(0) << QVariant(2) << 6 << ""
+                                           << "" << june15 << "none";
+    QTest::newRow("mode 3, tomorrow") << QVariant(0) << QVariant(3) << 0 << ""
+                                      << "2026-06-16" << june15 << "valid";
+    QTest::newRow("mode 3, today") << QVariant(0) << QVariant(3) << 0 << ""
+                                   << "2026-06-15" << june15 << "expired";
+    QTest::newRow("mode 4, tomorrow") << QVariant(0) << QVariant(4) << 0 << ""
+                                      << "2026-06-16" << june15 << "valid";
+    QTest::newRow("mode 4, today") << QVariant(0) << QVariant(4) << 0 << ""
+                                   << "2026-06-15" << june15 << "expired";
+    QTest::newRow("mode 4, next January in December") << QVariant(0) << QVariant(4) << 0 << ""
+                                                      << "2027-01-05" << QDate(2026, 12, 20) << "valid";
+    QTest::newRow("mode 4, no date") << QVariant(0) << QVariant(4) << 0 << ""
+                                     << "" << june15 << "none";
+    QTest::newRow("lost") << QVariant(1) << QVariant(0) << 0 << ""
+                          << "" << june15 << "blocked";
+    QTest::newRow("inactive and expired") << QVariant(4) << QVariant(4) << 0 << ""
+                                          << "2020-01-01" << june15 << "blocked";
+    QTest::newRow("other code") << QVariant(9) << QVariant(0) << 0 << ""
+                                << "" << june15 << "blocked";
+}
+
+void tst_cardholders_data::statusSplit()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    QFETCH(QVariant, active);
+    QFETCH(QVariant, expMode);
+    QFETCH(int, expValue);
+    QFETCH(QString, issueDate);
+    QFETCH(QString, expDate);
+    QFETCH(QDate, today);
+    QFETCH(QString, list);
+
+    allowNullCodes(fx);
+    runSql(
+        fx.main(),
+        QStringLiteral(
+            "INSERT INTO Card (ID, CardSerial, FirstName, AvailableAmount, LoyaltyPoint, SumAmount, "
+            "Active, Boletin, ExpMode, ExpValue, IssueDate, ExpDate) VALUES (1, '5001', 'Ana', 0, 0, "
+            "0, :active, %1, :mode, :value, :issue, :exp)")
+            .arg(fx.dialect().engine() == Engine::SqlServer ? QStringLiteral("FALSE") : QStringLiteral("0")),
+        {{QStringLiteral("active"), active},
+         {QStringLiteral("mode"), expMode},
+         {QStringLiteral("value"), expValue},
+         {QStringLiteral("issue"), storedDate(fx, issueDate)},
+         {QStringLiteral("exp"), storedDate(fx, expDate)}});
+
+    const CardRepository cards(fx.main(), fx.dialect());
+    QStringList found;
+    const std::pair<CardList, QString> lists[] = {{CardList::Valid, QStringLiteral("valid")},
+                                                  {CardList::Expired, QStringLiteral("expired")},
+                                                  {CardList::Blocked, QStringLiteral("blocked")}};
+    for (const auto& [which, name] : lists)
+        if (!cards.list(which, today).isEmpty())
+            found << name;
+    QCOMPARE(found.join(u','), list == QLatin1String("none") ? QString() : list);
+    // The search finds every card, whatever its codes.
+    QCOMPARE(serialsOf(cards.search(QStringLiteral("5"))), QStringList{QStringLiteral("5001")});
+}
+
+void tst_cardholders_data::searchNormalisesTheNumber()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    const CardService service(fx.main(), fx.dialect());
+    for (const QString& serial :
+         {QStringLiteral("12-3"), QStringLiteral("1299"), QStringLiteral("A%1"), QStringLiteral("Ab_2")})
+        QVERIFY(service.enrol(holder(serial), {}).saved());
+    const CardRepository cards(fx.main(), fx.dialect());
+    QCOMPARE(serialsOf(cards.search(QStringLiteral(" 12'3 "))), QStringList{QStringLiteral("12-3")});
+    QCOMPARE(serialsOf(cards.search(QStringLiteral("12"))),
+             (QStringList{QStringLiteral("12-3"), QStringLiteral("1299")}));
+    QCOMPARE(cards.search(QStringLiteral("%")).size(), 0);
+    QCOMPARE(serialsOf(cards.search(QStringLiteral("A%"))), QStringList{QStringLiteral("A%1")});
+    QCOMPARE(cards.search(QStringLiteral("a")).size(), 0);
+    QCOMPARE(cards.search(QString()).size(), 4);
+    QCOMPARE(cards.search(QString(QChar(0))).size(), 0);
+}
+
+void tst_cardholders_data::enrolStartsAtZeroAndHashesTheNip()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    Card card = holder(QStringLiteral("7001"));
+    card.AvailableAmount = Money::fromHundredths(9900);
+    card.LoyaltyPoint = Money::fromHundredths(500);
+    card.ExpMode = 4;
+    card.ExpDate = QDate(2027, 3, 31).startOfDay();
+    const SaveOutcome outcome = CardService(fx.main(), fx.dialect()).enrol(card, QStringLiteral("4321"));
+    QCOMPARE(outcome.status, SaveOutcome::Status::Added);
+    QCOMPARE(outcome.message, QStringLiteral("Los Datos del Cliente se agregaron con exito"));
+
+    const auto stored = CardRepository(fx.main(), fx.dialect()).findById(outcome.id);
+    QVERIFY(stored);
+    QCOMPARE(stored->AvailableAmount, Money());
+    QCOMPARE(stored->LoyaltyPoint, Money());
+    QCOMPARE(stored->ExpDate.date(), QDate(2027, 3, 31));
+    QVERIFY(password::isHash(stored->CustomerNum));
+    QVERIFY(password::verify(stored->CustomerNum, QStringLiteral("4321")));
+    // A Boletin the enrolment never writes lets the wallet till accept the card.
+    setCompany(fx.main(), fx.dialect(), {.includeNip = 1});
+    const CompanyRules rules = CompanyRules::read(fx.main());
+    const CardLookup wallet(fx.main(), rules, TillKind::Wallet);
+    QVERIFY(wallet.findCard(QStringLiteral("7001"), QStringLiteral("4321"), QDate(2026, 6, 1)).shown());
+    QCOMPARE(wallet.findCard(QStringLiteral("7001"), QStringLiteral("1111"), QDate(2026, 6, 1)).outcome,
+             LookupResult::Outcome::WrongNip);
+}
+
+void tst_cardholders_data::duplicateNumberIsRefused()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    const CardService service(fx.main(), fx.dialect());
+    Card blocked = holder(QStringLiteral("8001"));
+    blocked.Active = 4;
+    QVERIFY(service.enrol(blocked, {}).saved());
+    const SaveOutcome again = service.enrol(holder(QStringLiteral("8001")), {});
+    QCOMPARE(again.status, SaveOutcome::Status::Refused);
+    QCOMPARE(again.message, CardService::duplicateMessage());
+    QCOMPARE(scalar(fx.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toInt(), 1);
+}
+
+void tst_cardholders_data::duplicateFromTwoConnectionsAtOnce()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    constexpr int kRounds = 15;
+    std::atomic<int> ready{0};
+    QList<SaveOutcome::Status> outcomes[2];
+    QStringList messages[2];
+    const QString source = fx.main().connectionName();
+    const SqlDialect& dialect = fx.dialect();
+    auto enrolAll = [&](int pc) {
+        const QString name = QStringLiteral("pc%1").arg(pc);
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name);
+            if (!db.open())
+                qFatal("second connection: %s", qPrintable(db.lastError().text()));
+            if (dialect.engine() == Engine::Access)
+                runSql(db, QStringLiteral("PRAGMA busy_timeout = 10000"));
+            const CardService service(db, dialect);
+            for (int round = 0; round < kRounds; ++round) {
+                ++ready;
+                while (ready.load() < 2 * (round + 1))
+                    QThread::yieldCurrentThread();
+                const SaveOutcome outcome = service.enrol(holder(QStringLiteral("90%1").arg(round)), {});
+                outcomes[pc] << outcome.status;
+                messages[pc] << (outcome.error ? outcome.error->description() : outcome.message);
+            }
+            releasePreparedQueries(name);
+        }
+        QSqlDatabase::removeDatabase(name);
+    };
+    QThread* first = QThread::create(enrolAll, 0);
+    QThread* second = QThread::create(enrolAll, 1);
+    first->start();
+    second->start();
+    QVERIFY(first->wait(60000));
+    QVERIFY(second->wait(60000));
+    delete first;
+    delete second;
+
+    for (int round = 0; round < kRounds; ++round) {
+        const QSet<SaveOutcome::Status> both{outcomes[0].at(round), outcomes[1].at(round)};
+        QVERIFY2(both ==
+                     (QSet<SaveOutcome::Status>{SaveOutcome::Status::Added, SaveOutcome::Status::Refused}),
+                 qPrintable(messages[0].at(round) + u'|' + messages[1].at(round)));
+        const int refused = outcomes[0].at(round) == SaveOutcome::Status::Refused ? 0 : 1;
+        QCOMPARE(messages[refused].at(round), CardService::duplicateMessage());
+    }
+    QCOMPARE(scalar(fx.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toInt(), kRounds);
+}
+
+void tst_cardholders_data::editKeepsBalancesAndUnknownCodes()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    const CardService service(fx.main(), fx.dialect());
+    const qint64 id = service.enrol(holder(QStringLiteral("6001")), QStringLiteral("2468")).id;
+    runSql(fx.main(),
+           QStringLiteral("UPDATE Card SET Active = 7, ExpMode = 2, ExpValue = 3, pic = '/fotos/a.jpg' "
+                          "WHERE ID = :id"),
+           {{QStringLiteral("id"), id}});
+    const CardRepository cards(fx.main(), fx.dialect());
+    Card loaded = *cards.findById(id);
+    const QString nipHash = loaded.CustomerNum;
+
+    // A till changes the balances after the screen read the card.
+    runSql(fx.main(),
+           QStringLiteral("UPDATE Card SET AvailableAmount = 125.50, LoyaltyPoint = 30.25 WHERE ID = :id"),
+           {{QStringLiteral("id"), id}});
+
+    loaded.FirstName = QStringLiteral("María José");
+    loaded.Active.reset(); // the screen shows "7" and writes nothing for it
+    loaded.ExpMode.reset();
+    loaded.pic.clear();
+    const SaveOutcome outcome = service.change(loaded, QString());
+    QCOMPARE(outcome.status, SaveOutcome::Status::Updated);
+    QCOMPARE(outcome.message, QStringLiteral("Los Datos del Cliente se Actualizaron con exito"));
+
+    const Card after = *cards.findById(id);
+    QCOMPARE(after.FirstName, QStringLiteral("María José"));
+    QCOMPARE(after.AvailableAmount, Money::fromHundredths(12550));
+    QCOMPARE(after.LoyaltyPoint, Money::fromHundredths(3025));
+    QCOMPARE(after.Active, std::optional<int>(7));
+    QCOMPARE(after.ExpMode, std::optional<int>(2));
+    QCOMPARE(after.ExpValue, std::optional<int>(3));
+    QCOMPARE(after.pic, QStringLiteral("/fotos/a.jpg"));
+    QCOMPARE(after.CustomerNum, nipHash);
+
+    // A new NIP replaces the stored one.
+    QVERIFY(service.change(after, QStringLiteral("1357")).saved());
+    QVERIFY(password::verify(cards.findById(id)->CustomerNum, QStringLiteral("1357")));
+}
+
+void tst_cardholders_data::badInput_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("quotes") << QStringLiteral("O'Brien \"el\" `x`; DROP TABLE Card;--") << true;
+    QTest::newRow("10,000 characters") << QString(10000, u'ñ') << true;
+    QTest::newRow("control characters") << QStringLiteral("a\tb\x01"
+                                                          "c\x1f"
+                                                          "d")
+                                        << true;
+    QTest::newRow("emoji") << QStringLiteral("Ana 😀👍🏽") << true;
+    QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << false;
+    QTest::newRow("half a surrogate") << QStringLiteral("x") + QChar(0xD83D) << false;
+}
+
+void tst_cardholders_data::badInput()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    QFETCH(QString, text);
+    QFETCH(bool, stored);
+    Card card = holder(QStringLiteral("4001"));
+    card.FirstName = text;
+    card.Address = text;
+    const CardService service(fx.main(), fx.dialect());
+    const SaveOutcome outcome = service.enrol(card, {});
+    if (!stored) {
+        QCOMPARE(outcome.status, SaveOutcome::Status::Refused);
+        QCOMPARE(outcome.message,
+                 QStringLiteral("El campo Nombre contiene caracteres que no se pueden guardar"));
+        QCOMPARE(scalar(fx.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toInt(), 0);
+        return;
+    }
+    QCOMPARE(outcome.status, SaveOutcome::Status::Added);
+    QCOMPARE(scalar(fx.main(), QStringLiteral("SELECT FirstName FROM Card")).toString(), text);
+    QCOMPARE(scalar(fx.main(), QStringLiteral("SELECT Address FROM Card")).toString(), text);
+    // A change with the same text is stored verbatim too.
+    Card loaded = *CardRepository(fx.main(), fx.dialect()).findById(outcome.id);
+    loaded.LastName = text;
+    QVERIFY(service.change(loaded, {}).saved());
+    QCOMPARE(scalar(fx.main(), QStringLiteral("SELECT LastName FROM Card")).toString(), text);
+}
+
+void tst_cardholders_data::deleteKeepsTransactions()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    const CardService service(fx.main(), fx.dialect());
+    const qint64 gone = service.enrol(holder(QStringLiteral("3001")), {}).id;
+    const qint64 kept = service.enrol(holder(QStringLiteral("3002")), {}).id;
+    runSql(fx.main(), QStringLiteral("INSERT INTO TransTab (CardSerial, Point) VALUES ('3001', 5)"));
+    const CardRepository cards(fx.main(), fx.dialect());
+    QVERIFY(cards.remove(gone));
+    QVERIFY(!cards.findById(gone));
+    QVERIFY(cards.findById(kept));
+    QCOMPARE(
+        scalar(fx.main(), QStringLiteral("SELECT COUNT(*) FROM TransTab WHERE CardSerial = '3001'")).toInt(),
+        1);
+}
+
+QTEST_GUILESS_MAIN(tst_cardholders_data)
+#include "tst_cardholders_data.moc"

@@ -1,0 +1,463 @@
+#include "CardHolderScreens.h"
+#include "CardLookup.h"
+#include "CardRepository.h"
+#include "CardService.h"
+#include "ErrorReports.h"
+#include "ScreenContext.h"
+#include "ScreenKeys.h"
+#include "ScreenRegistry.h"
+#include "ScreenTestHelpers.h"
+#include "Sql.h"
+#include "TestDatabases.h"
+#include "TillService.h"
+#include "TillTestData.h"
+#include "frmClientesAlta.h"
+#include "frmClientesLista.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace kavuro;
+using namespace kavuro::test;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 6, 15), QTime(10, 0));
+
+struct Screens
+{
+    Screens() : context(fx.database(), fx.dialogs(), [] { return kNow; }) {}
+    EngineFixture fx{Engine::Access};
+    ScreenContext context;
+    ScriptedDialogs& dialogs() { return fx.dialogs(); }
+};
+
+qint64 enrol(Screens& s, const QString& serial, const QString& first, const QString& email = {},
+             int active = 0)
+{
+    Card card;
+    card.CardSerial = serial;
+    card.FirstName = first;
+    card.LastName = QStringLiteral("Peña");
+    card.Email = email;
+    card.Active = active;
+    card.ExpMode = 0;
+    return CardService(s.fx.main(), s.fx.dialect()).enrol(card, {}).id;
+}
+
+QStringList column(const frmClientesLista& list, int column)
+{
+    QStringList texts;
+    const auto& model = list.model();
+    for (int row = 0; row < model.rowCount(); ++row)
+        texts << model.data(model.index(row, column), Qt::DisplayRole).toString();
+    return texts;
+}
+
+void fillRequired(QWidget* screen, const QString& serial)
+{
+    box(screen, QStringLiteral("txtCode"))->setText(serial);
+    box(screen, QStringLiteral("txtFirstName"))->setText(QStringLiteral("Águeda"));
+    box(screen, QStringLiteral("txtLastName"))->setText(QStringLiteral("Muñoz"));
+    box(screen, QStringLiteral("txtEmail"))->setText(QStringLiteral(" agueda@example.org "));
+}
+
+void click(QWidget* screen, const QString& name)
+{
+    QTest::mouseClick(child<QAbstractButton>(screen, name), Qt::LeftButton);
+}
+
+} // namespace
+
+class tst_cardholders_screens : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void requiredFieldsInOrder();
+    void enrolThenWelcomeMailAndBackToList();
+    void duplicateKeepsTheScreen();
+    void editLoadsAndSavesWithoutBalances();
+    void enterInCardNumber();
+    void photo();
+    void addingNames();
+    void expiryBox();
+    void saveErrorShowsTwoBoxes();
+    void listOpensValidAndSetsToolbar();
+    void listOptionsAndSearch();
+    void listCommands();
+    void deleteAsksFirst();
+    void mailHandOffs();
+    void enrolledCardWorksAtBothTills();
+};
+
+void tst_cardholders_screens::requiredFieldsInOrder()
+{
+    Screens s;
+    setCompany(s.fx.main(), s.fx.dialect(), {.includeNip = 1});
+    frmClientesAlta screen(s.context);
+    QVERIFY(!box(&screen, QStringLiteral("txtNip"))->isHidden());
+    const std::pair<QString, QString> steps[] = {
+        {QStringLiteral("txtCode"), QStringLiteral("El campo Tarjeta de Usuario es un dato necesario")},
+        {QStringLiteral("txtFirstName"), QStringLiteral("El campo Nombre es un dato necesario")},
+        {QStringLiteral("txtLastName"), QStringLiteral("El campo Apellido es un dato necesario")},
+        {QStringLiteral("txtEmail"), QStringLiteral("El campo Email es un dato necesario")},
+        {QStringLiteral("txtNip"), QStringLiteral("El campo Nip es un dato necesario")},
+    };
+    showActive(&screen);
+    for (const auto& [name, message] : steps) {
+        s.dialogs().clear();
+        click(&screen, QStringLiteral("cmdSave"));
+        QCOMPARE(s.dialogs().messageTexts(), QStringList{message});
+        QCOMPARE(QApplication::focusWidget(), box(&screen, name));
+        // Blanks count as filled.
+        box(&screen, name)->setText(QStringLiteral(" "));
+    }
+    QCOMPARE(scalar(s.fx.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toInt(), 0);
+}
+
+void tst_cardholders_screens::enrolThenWelcomeMailAndBackToList()
+{
+    Screens s;
+    frmClientesAlta screen(s.context);
+    QVERIFY(box(&screen, QStringLiteral("txtNip"))->isHidden());
+    fillRequired(&screen, QStringLiteral("1001"));
+    box(&screen, QStringLiteral("txtValue"))->setText(QStringLiteral("500"));
+    child<QCheckBox>(&screen, QStringLiteral("chkEmail"))->setChecked(true);
+    QSignalSpy closeAll(&screen, &ChildScreen::closeChildFormsRequested);
+    QSignalSpy opened(&screen, &ChildScreen::openScreenRequested);
+    click(&screen, QStringLiteral("cmdSave"));
+
+    QCOMPARE(s.dialogs().messageTexts(),
+             QStringList{QStringLiteral("Los Datos del Cliente se agregaron con exito")});
+    QCOMPARE(s.dialogs().messages.first().icon, MessageIcon::Information);
+    QCOMPARE(closeAll.size(), 1);
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(opened.at(0).at(0).toString(), screenkeys::welcomeEmail());
+    const QVariantMap mail = opened.at(0).at(1).toMap();
+    QCOMPARE(mail.value(screenkeys::toNameArg()).toString(), QStringLiteral("Águeda Muñoz"));
+    QCOMPARE(mail.value(screenkeys::toArg()).toString(), QStringLiteral(" agueda@example.org "));
+    QCOMPARE(opened.at(1).at(0).toString(), screenkeys::cardHolders());
+    const auto card = CardRepository::findForTill(s.fx.main(), QStringLiteral("1001"));
+    QVERIFY(card);
+    QCOMPARE(card->AvailableAmount, Money());
+    QVERIFY(card->CustomerNum.isEmpty());
+}
+
+void tst_cardholders_screens::duplicateKeepsTheScreen()
+{
+    Screens s;
+    enrol(s, QStringLiteral("1001"), QStringLiteral("Inés"), {}, 1);
+    frmClientesAlta screen(s.context);
+    fillRequired(&screen, QStringLiteral("1001"));
+    QSignalSpy opened(&screen, &ChildScreen::openScreenRequested);
+    click(&screen, QStringLiteral("cmdSave"));
+    QCOMPARE(s.dialogs().messageTexts(), QStringList{CardService::duplicateMessage()});
+    QCOMPARE(s.dialogs().messages.first().icon, MessageIcon::Information);
+    QCOMPARE(opened.size(), 0);
+    QCOMPARE(text(&screen, QStringLiteral("txtFirstName")), QStringLiteral("Águeda"));
+}
+
+void tst_cardholders_screens::editLoadsAndSavesWithoutBalances()
+{
+    Screens s;
+    enrol(s, QStringLiteral("10"), QStringLiteral("Diez"));
+    const qint64 id =
+        enrol(s, QStringLiteral("1"), QStringLiteral("Ramón"), QStringLiteral("ramon@example.org"));
+    runSql(s.fx.main(),
+           QStringLiteral("UPDATE Card SET AvailableAmount = 12.5, Active = 7, ExpMode = 4, "
+                          "ExpDate = '2027-02-01 00:00:00' WHERE ID = :id"),
+           {{QStringLiteral("id"), id}});
+    std::unique_ptr<QWidget> widget(
+        createCardEnrolmentScreen(s.context, {{screenkeys::idArg(), QString::number(id)}}, nullptr));
+    auto* screen = static_cast<frmClientesAlta*>(widget.get());
+    QVERIFY(screen->editMode());
+    QCOMPARE(text(screen, QStringLiteral("txtFirstName")), QStringLiteral("Ramón"));
+    QVERIFY(box(screen, QStringLiteral("txtCode"))->isReadOnly());
+    QCOMPARE(text(screen, QStringLiteral("txtValue")), Money::fromHundredths(1250).format());
+    QCOMPARE(child<QComboBox>(screen, QStringLiteral("cboStatus"))->currentText(), QStringLiteral("7"));
+    QCOMPARE(child<QComboBox>(screen, QStringLiteral("cboValida"))->currentText(), QStringLiteral("Manual"));
+    QVERIFY(!child<QDateEdit>(screen, QStringLiteral("DTPicker3"))->isHidden());
+    QCOMPARE(child<QDateEdit>(screen, QStringLiteral("DTPicker3"))->date(), QDate(2027, 2, 1));
+
+    // A till loads the wallet meanwhile.
+    runSql(s.fx.main(), QStringLiteral("UPDATE Card SET AvailableAmount = 40 WHERE ID = :id"),
+           {{QStringLiteral("id"), id}});
+    box(screen, QStringLiteral("txtLastName"))->setText(QStringLiteral("Gómez"));
+    click(screen, QStringLiteral("cmdSave"));
+    QCOMPARE(s.dialogs().messageTexts(),
+             QStringList{QStringLiteral("Los Datos del Cliente se Actualizaron con exito")});
+    const Card after = *CardRepository(s.fx.main(), s.fx.dialect()).findById(id);
+    QCOMPARE(after.LastName, QStringLiteral("Gómez"));
+    QCOMPARE(after.AvailableAmount, Money::fromHundredths(4000));
+    QCOMPARE(after.Active, std::optional<int>(7));
+    QCOMPARE(CardRepository(s.fx.main(), s.fx.dialect()).findById(id - 1)->FirstName, QStringLiteral("Diez"));
+}
+
+void tst_cardholders_screens::enterInCardNumber()
+{
+    Screens s;
+    frmClientesAlta screen(s.context);
+    showActive(&screen);
+    box(&screen, QStringLiteral("txtFirstName"))->setText(QStringLiteral("viejo"));
+    type(&screen, QStringLiteral("txtCode"), QStringLiteral("778899"), Qt::Key_Return);
+    QCOMPARE(text(&screen, QStringLiteral("txtCode")), QStringLiteral("778899"));
+    QCOMPARE(text(&screen, QStringLiteral("txtFirstName")), QString());
+    QCOMPARE(QApplication::focusWidget(), box(&screen, QStringLiteral("txtFirstName")));
+}
+
+void tst_cardholders_screens::photo()
+{
+    Screens s;
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("foto.png"));
+    QImage image(40, 60, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(good));
+    const QString broken = dir.filePath(QStringLiteral("rota.jpg"));
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("no es una imagen");
+    file.close();
+
+    frmClientesAlta screen(s.context);
+    auto* frame = child<QLabel>(&screen, QStringLiteral("imgFoto"));
+    s.dialogs().fileNames << good << broken << dir.filePath(QStringLiteral("no-existe.jpg")) << QString();
+    click(&screen, QStringLiteral("btnBuscarFoto"));
+    QCOMPARE(s.dialogs().fileDialogTitles.last(), QStringLiteral("Buscar imagen"));
+    QCOMPARE(text(&screen, QStringLiteral("txtRutaFoto")), good);
+    QVERIFY(!frame->pixmap().isNull());
+    QVERIFY(frame->hasScaledContents());
+    click(&screen, QStringLiteral("btnBuscarFoto"));
+    QCOMPARE(text(&screen, QStringLiteral("txtRutaFoto")), broken);
+    QVERIFY(frame->pixmap().isNull());
+    click(&screen, QStringLiteral("btnBuscarFoto"));
+    QCOMPARE(text(&screen, QStringLiteral("txtRutaFoto")), QString());
+    click(&screen, QStringLiteral("btnBuscarFoto")); // cancelled
+    QCOMPARE(text(&screen, QStringLiteral("txtRutaFoto")), QString());
+    QVERIFY(frame->pixmap().isNull());
+    QVERIFY(s.dialogs().messages.isEmpty());
+}
+
+void tst_cardholders_screens::addingNames()
+{
+    Screens s;
+    frmClientesAlta screen(s.context);
+    showActive(&screen);
+    auto* city = child<QComboBox>(&screen, QStringLiteral("cboCity"));
+    click(&screen, QStringLiteral("cmdNewCuidad"));
+    QCOMPARE(s.dialogs().messageTexts(), QStringList{QStringLiteral("Debe de elegir algun nombre primero!")});
+    QCOMPARE(s.dialogs().messages.first().title, QStringLiteral("Confirmación"));
+    QCOMPARE(s.dialogs().messages.first().icon, MessageIcon::Warning);
+    for (int i = 0; i < 2; ++i) {
+        city->setEditText(QStringLiteral("Mérida"));
+        click(&screen, QStringLiteral("cmdNewCuidad"));
+    }
+    QCOMPARE(city->count(), 2);
+    QCOMPARE(city->itemText(1), QStringLiteral("Mérida"));
+    QCOMPARE(city->currentText(), QString());
+    auto* country = child<QComboBox>(&screen, QStringLiteral("cboCountry"));
+    country->setEditText(QStringLiteral("México"));
+    click(&screen, QStringLiteral("cmdNewPais"));
+    QCOMPARE(country->count(), 1);
+    frmClientesAlta other(s.context);
+    QCOMPARE(child<QComboBox>(&other, QStringLiteral("cboCountry"))->itemText(0), QStringLiteral("México"));
+    QCOMPARE(child<QComboBox>(&other, QStringLiteral("cboState"))->count(), 0);
+}
+
+void tst_cardholders_screens::expiryBox()
+{
+    Screens s;
+    frmClientesAlta screen(s.context);
+    auto* expiry = child<QComboBox>(&screen, QStringLiteral("cboValida"));
+    auto* picker = child<QDateEdit>(&screen, QStringLiteral("DTPicker3"));
+    QCOMPARE(expiry->currentText(), QStringLiteral("Siempre Valida"));
+    QCOMPARE(child<QComboBox>(&screen, QStringLiteral("cboStatus"))->currentText(), QStringLiteral("Valida"));
+    QVERIFY(picker->isHidden());
+    Q_EMIT expiry->textActivated(QStringLiteral("Manual"));
+    QVERIFY(!picker->isHidden());
+    Q_EMIT expiry->textActivated(QStringLiteral("Siempre Valida"));
+    QVERIFY(picker->isHidden());
+}
+
+void tst_cardholders_screens::saveErrorShowsTwoBoxes()
+{
+    Screens s;
+    frmClientesAlta screen(s.context);
+    fillRequired(&screen, QStringLiteral("2002"));
+    runSql(s.fx.main(), QStringLiteral("DROP TABLE Card"));
+    click(&screen, QStringLiteral("cmdSave"));
+    const QStringList texts = s.dialogs().messageTexts();
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(s.dialogs().messages.at(0).icon, MessageIcon::Information);
+    QCOMPARE(s.dialogs().messages.at(1).icon, MessageIcon::Information);
+    QVERIFY2(texts.at(1).endsWith(QStringLiteral(".frmClientesAlta.cmdSave_Click")), qPrintable(texts.at(1)));
+    QCOMPARE(text(&screen, QStringLiteral("txtCode")), QStringLiteral("2002"));
+}
+
+void tst_cardholders_screens::listOpensValidAndSetsToolbar()
+{
+    Screens s;
+    enrol(s, QStringLiteral("1"), QStringLiteral("Válida"));
+    enrol(s, QStringLiteral("2"), QStringLiteral("Perdida"), {}, 1);
+    auto* list = new frmClientesLista(s.context);
+    QVERIFY(child<QRadioButton>(list, QStringLiteral("OptValida"))->isChecked());
+    QCOMPARE(column(*list, 2), QStringList{QStringLiteral("Válida")});
+    QCOMPARE(list->model().headerData(7, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QStringLiteral("activo"));
+    const ToolbarButtons on = *list->toolbarButtons();
+    QVERIFY(on.add && on.edit && on.del && on.print && on.close);
+    list->CommandPass(QStringLiteral("Imprimir"));
+    list->CommandPass(QStringLiteral("Cerrar"));
+    const ToolbarButtons off = *list->toolbarButtons();
+    QVERIFY(!off.add && !off.edit && !off.del && !off.print && !off.close);
+    delete list;
+}
+
+void tst_cardholders_screens::listOptionsAndSearch()
+{
+    Screens s;
+    enrol(s, QStringLiteral("12-3"), QStringLiteral("Ana"));
+    enrol(s, QStringLiteral("129"), QStringLiteral("Bea"), {}, 4);
+    const qint64 old = enrol(s, QStringLiteral("500"), QStringLiteral("Caro"));
+    runSql(s.fx.main(), QStringLiteral("UPDATE Card SET ExpMode = 1, ExpValue = 6 WHERE ID = :id"),
+           {{QStringLiteral("id"), old}});
+    frmClientesLista list(s.context);
+    showActive(&list);
+    click(&list, QStringLiteral("OptVencida"));
+    QCOMPARE(column(list, 1), QStringList{QStringLiteral("500")});
+    click(&list, QStringLiteral("OptBoletinada"));
+    QCOMPARE(column(list, 1), QStringList{QStringLiteral("129")});
+    QCOMPARE(column(list, 7), QStringList{QStringLiteral("4")});
+
+    // Entering the box empties it and lists every card; a reader's number is cleaned.
+    auto* search = box(&list, QStringLiteral("txtCodigo"));
+    QCOMPARE(search->text(), QStringLiteral("Lea Tarjeta"));
+    search->setFocus();
+    QCOMPARE(search->text(), QString());
+    QCOMPARE(list.model().rowCount(), 3);
+    search->setText(QStringLiteral("12'3"));
+    QCOMPARE(column(list, 1), QStringList{QStringLiteral("12-3")});
+    QVERIFY(child<QRadioButton>(&list, QStringLiteral("OptBoletinada"))->isChecked());
+}
+
+void tst_cardholders_screens::listCommands()
+{
+    Screens s;
+    frmClientesLista empty(s.context);
+    QSignalSpy nothing(&empty, &ChildScreen::openScreenRequested);
+    empty.CommandPass(QStringLiteral("Editar"));
+    empty.CommandPass(QStringLiteral("Eliminar"));
+    QCOMPARE(nothing.size(), 0);
+    QVERIFY(s.dialogs().messages.isEmpty());
+
+    const qint64 id = enrol(s, QStringLiteral("1"), QStringLiteral("Ana"));
+    frmClientesLista list(s.context);
+    QSignalSpy closeAll(&list, &ChildScreen::closeChildFormsRequested);
+    QSignalSpy opened(&list, &ChildScreen::openScreenRequested);
+    list.CommandPass(QStringLiteral("Agregar"));
+    QCOMPARE(closeAll.size(), 1);
+    QCOMPARE(opened.at(0).at(0).toString(), screenkeys::cardEnrolment());
+    QVERIFY(opened.at(0).at(1).toMap().isEmpty());
+    list.list()->selectRow(0);
+    list.CommandPass(QStringLiteral("Editar"));
+    QCOMPARE(closeAll.size(), 2);
+    QCOMPARE(opened.at(1).at(1).toMap().value(screenkeys::idArg()).toLongLong(), id);
+}
+
+void tst_cardholders_screens::deleteAsksFirst()
+{
+    Screens s;
+    enrol(s, QStringLiteral("1"), QStringLiteral("Ana"));
+    enrol(s, QStringLiteral("2"), QStringLiteral("Bea"), {}, 1);
+    runSql(s.fx.main(), QStringLiteral("INSERT INTO TransTab (CardSerial, Point) VALUES ('2', 3)"));
+    frmClientesLista list(s.context);
+    click(&list, QStringLiteral("OptBoletinada"));
+    list.list()->selectRow(0);
+    s.dialogs().answers << DialogAnswer::No;
+    list.CommandPass(QStringLiteral("Eliminar"));
+    QCOMPARE(s.dialogs().messages.size(), 1);
+    QCOMPARE(s.dialogs().messages.first().text,
+             QStringLiteral("Esta seguro que desea Eliminar este Trajetahabiente?"));
+    QCOMPARE(s.dialogs().messages.first().icon, MessageIcon::Critical);
+    QCOMPARE(s.dialogs().messages.first().title, QStringLiteral("Confirmación"));
+    QCOMPARE(s.dialogs().messages.first().buttons, MessageButtons::YesNo);
+    QCOMPARE(scalar(s.fx.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toInt(), 2);
+
+    s.dialogs().clear();
+    s.dialogs().answers << DialogAnswer::Yes;
+    list.CommandPass(QStringLiteral("Eliminar"));
+    QCOMPARE(s.dialogs().messages.size(), 2);
+    QCOMPARE(s.dialogs().messages.at(1).text, QStringLiteral("El registo fue eliminado con exito!"));
+    QCOMPARE(s.dialogs().messages.at(1).icon, MessageIcon::Warning);
+    QCOMPARE(s.dialogs().messages.at(1).title, QStringLiteral("Confirmation"));
+    QCOMPARE(scalar(s.fx.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toInt(), 1);
+    QCOMPARE(scalar(s.fx.main(), QStringLiteral("SELECT COUNT(*) FROM TransTab")).toInt(), 1);
+    QVERIFY(child<QRadioButton>(&list, QStringLiteral("OptValida"))->isChecked());
+    QCOMPARE(column(list, 1), QStringList{QStringLiteral("1")});
+}
+
+void tst_cardholders_screens::mailHandOffs()
+{
+    Screens s;
+    enrol(s, QStringLiteral("1"), QStringLiteral("  Ana "), QStringLiteral(" ana@example.org "));
+    enrol(s, QStringLiteral("2"), QStringLiteral("Bea"), QStringLiteral("   "));
+    enrol(s, QStringLiteral("3"), QStringLiteral("Ciro"), QStringLiteral("ciro@example.org"));
+    frmClientesLista list(s.context);
+    QSignalSpy opened(&list, &ChildScreen::openScreenRequested);
+    click(&list, QStringLiteral("cmdEditEmail"));
+    QCOMPARE(opened.at(0).at(0).toString(), screenkeys::massEmail());
+    QVERIFY(opened.at(0).at(1).toMap().isEmpty());
+    click(&list, QStringLiteral("cmdSendEmails"));
+    const QVariantList recipients = opened.at(1).at(1).toMap().value(screenkeys::recipientsArg()).toList();
+    QCOMPARE(recipients.size(), 2);
+    QCOMPARE(recipients.at(0).toMap().value(screenkeys::toNameArg()).toString(), QStringLiteral("Ana Peña"));
+    QCOMPARE(recipients.at(0).toMap().value(screenkeys::toArg()).toString(),
+             QStringLiteral("ana@example.org"));
+    QCOMPARE(recipients.at(1).toMap().value(screenkeys::toNameArg()).toString(), QStringLiteral("Ciro Peña"));
+
+    box(&list, QStringLiteral("txtCodigo"))->setText(QStringLiteral("2"));
+    click(&list, QStringLiteral("cmdSendEmails"));
+    QCOMPARE(opened.size(), 2);
+    QVERIFY(s.dialogs().messages.isEmpty());
+}
+
+void tst_cardholders_screens::enrolledCardWorksAtBothTills()
+{
+    Screens s;
+    setCompany(s.fx.main(), s.fx.dialect(), {.includeNip = 1});
+    frmClientesAlta screen(s.context);
+    fillRequired(&screen, QStringLiteral("4455"));
+    box(&screen, QStringLiteral("txtNip"))->setText(QStringLiteral("2580"));
+    click(&screen, QStringLiteral("cmdSave"));
+    QCOMPARE(s.dialogs().messageTexts(),
+             QStringList{QStringLiteral("Los Datos del Cliente se agregaron con exito")});
+
+    const CompanyRules rules = CompanyRules::read(s.fx.main());
+    const QLocale mexico(QStringLiteral("es_MX"));
+    const LookupResult atPoints = CardLookup(s.fx.main(), rules, TillKind::Points)
+                                      .findCard(QStringLiteral("4455"), QStringLiteral("2580"), kNow.date());
+    QVERIFY(atPoints.shown());
+    const TillService points(s.fx.main(), s.fx.dialect(), rules, cashier(), mexico);
+    QVERIFY(
+        points.award({atPoints.card, QStringLiteral("200"), QStringLiteral("10"), QStringLiteral("2580"), {}})
+            .isStored());
+    const LookupResult atWallet = CardLookup(s.fx.main(), rules, TillKind::Wallet)
+                                      .findCard(QStringLiteral("4455"), QStringLiteral("2580"), kNow.date());
+    QVERIFY(atWallet.shown());
+    const TillService wallet(s.fx.main(), s.fx.dialect(), rules, cashier(), mexico);
+    QVERIFY(wallet.load({atWallet.card, QStringLiteral("150"), {}}).isStored());
+    const CardBalances after = balancesOf(s.fx.main(), QStringLiteral("4455"));
+    QCOMPARE(after.wallet, Money::fromHundredths(15000));
+    QVERIFY(after.points.hundredths() > 0);
+}
+
+QTEST_MAIN(tst_cardholders_screens)
+#include "tst_cardholders_screens.moc"
