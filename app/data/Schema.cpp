@@ -48,17 +48,22 @@ void insertSetting(const QSqlDatabase& db, const QString& type, const QString& v
 
 void seedMain(const QSqlDatabase& db, const SqlDialect& dialect, const MainSeed& seed)
 {
-    runSql(db, QStringLiteral("INSERT INTO Company (ID, CompanyName, PointAddPer, PosRequire, IncludeNip, PrintTicket) "
-                              "VALUES (1, :name, 0, 0, 0, :print)"),
+    runSql(db,
+           QStringLiteral(
+               "INSERT INTO Company (ID, CompanyName, PointAddPer, PosRequire, IncludeNip, PrintTicket) "
+               "VALUES (1, :name, 0, 0, 0, :print)"),
            {{QStringLiteral("name"), QStringLiteral("Mi Empresa")},
             {QStringLiteral("print"), dialect.boolValue(false)}});
     insertSetting(db, QStringLiteral("ETYPE"), QStringLiteral("1"));
     insertSetting(db, QStringLiteral("Backup"), seed.backupPath);
-    runSql(db, QStringLiteral("INSERT INTO Operator (ID, OperatorNum, Password, Type, FirstName, LastName, Active, "
-                              "MaxPoint, MaxValue) VALUES (1, 'admin', :password, 'Admin', 'Administrador', "
-                              "'', 1, 0, 0)"),
-           {{QStringLiteral("password"), seed.adminPasswordHash.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                                                         : QVariant(seed.adminPasswordHash)}});
+    runSql(
+        db,
+        QStringLiteral("INSERT INTO Operator (ID, OperatorNum, Password, Type, FirstName, LastName, Active, "
+                       "MaxPoint, MaxValue) VALUES (1, 'admin', :password, 'Admin', 'Administrador', "
+                       "'', 1, 0, 0)"),
+        {{QStringLiteral("password"), seed.adminPasswordHash.isEmpty()
+                                          ? QVariant(QMetaType::fromType<QString>())
+                                          : QVariant(seed.adminPasswordHash)}});
     if (dialect.engine() == Engine::SqlServer) // the serial must continue after the explicit ID 1
         runSql(db, QStringLiteral("SELECT setval(pg_get_serial_sequence('operator', 'id'), 1)"));
     runSql(db, QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (:v)"),
@@ -148,8 +153,10 @@ void createConfig(const QSqlDatabase& db, const QString& accessPath)
 {
     TransactionGuard transaction(db, SqlDialect::of(Engine::Access));
     runScript(db, QStringLiteral(":/schema/config-sqlite.sql"));
-    runSql(db, QStringLiteral("INSERT INTO BASEDATOS (ID, ACCESS, SQLSERVER, AccessPath) VALUES (1, 1, 0, :path)"),
-           {{QStringLiteral("path"), accessPath}});
+    runSql(
+        db,
+        QStringLiteral("INSERT INTO BASEDATOS (ID, ACCESS, SQLSERVER, AccessPath) VALUES (1, 1, 0, :path)"),
+        {{QStringLiteral("path"), accessPath}});
     runSql(db, QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (:v)"),
            {{QStringLiteral("v"), kConfigVersion}});
     transaction.commit();
@@ -165,10 +172,12 @@ void ensureMain(const QSqlDatabase& db, const SqlDialect& dialect, const std::fu
         upgradeMain(db, dialect);
         return;
     case State::Foreign:
-        throw AppError(1, QStringLiteral("La base de datos no es una base de datos de Kavuro."), ownErrorSource());
+        throw AppError(1, QStringLiteral("La base de datos no es una base de datos de Kavuro."),
+                       ownErrorSource());
     case State::Newer:
-        throw AppError(1, QStringLiteral("La base de datos es de una versión más nueva de Kavuro; "
-                                         "actualice el programa."),
+        throw AppError(1,
+                       QStringLiteral("La base de datos es de una versión más nueva de Kavuro; "
+                                      "actualice el programa."),
                        ownErrorSource());
     }
 }

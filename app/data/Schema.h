@@ -2,10 +2,9 @@
 
 #include "SqlDialect.h"
 
-#include <QSqlDatabase>
 #include <QMap>
+#include <QSqlDatabase>
 #include <QString>
-
 #include <functional>
 
 namespace kavuro {
@@ -20,7 +19,13 @@ constexpr int kMainBaseVersion = 1;
 constexpr int kMainVersion = 3;
 constexpr int kConfigVersion = 1;
 
-enum class State { Empty, Current, Foreign, Newer };
+enum class State
+{
+    Empty,
+    Current,
+    Foreign,
+    Newer
+};
 
 struct MainSeed
 {

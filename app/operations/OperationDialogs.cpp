@@ -20,8 +20,8 @@ const QString kNotAllowed = QStringLiteral("Solo un Administrador o un Gerente p
 const QString kReasonRequired = QStringLiteral("Escriba el motivo. Es un dato requerido.");
 const QString kBadAmount =
     QStringLiteral("Escriba una cantidad válida (con signo - para restar y dos decimales como máximo).");
-const QString kWrongApprover = QStringLiteral(
-    "Usuario o contraseña incorrectos, o el usuario no es Administrador ni Gerente.");
+const QString kWrongApprover =
+    QStringLiteral("Usuario o contraseña incorrectos, o el usuario no es Administrador ni Gerente.");
 
 // A form of the .ui files: Aceptar accepts, Cancelar rejects.
 template <typename UiForm> class Form : public QDialog
@@ -43,8 +43,8 @@ OperationsService serviceOf(ScreenContext& context)
 
 // Runs the operation; a stored one is announced, a refused one explained.
 // False keeps the dialog open (the refusal is about what was typed).
-OfferOutcome run(ScreenContext& context, const QString& form, const std::function<OperationOutcome()>& operation,
-                 const QString& storedText)
+OfferOutcome run(ScreenContext& context, const QString& form,
+                 const std::function<OperationOutcome()>& operation, const QString& storedText)
 {
     OfferOutcome offer;
     offer.status = OfferOutcome::Status::Refused;
@@ -96,9 +96,10 @@ OfferOutcome offerVoid(ScreenContext& context, qint64 transId, QWidget* parent)
             context.dialogs().information(kReasonRequired);
             continue;
         }
-        return run(context, QStringLiteral("frmAnular"),
-                   [&] { return serviceOf(context).voidOperation(transId, reason); },
-                   QStringLiteral("Operación anulada. Folio %1."));
+        return run(
+            context, QStringLiteral("frmAnular"),
+            [&] { return serviceOf(context).voidOperation(transId, reason); },
+            QStringLiteral("Operación anulada. Folio %1."));
     }
     return {};
 }
@@ -120,9 +121,12 @@ OfferOutcome offerAdjustment(ScreenContext& context, const QString& cardSerial, 
             context.dialogs().information(kReasonRequired);
             continue;
         }
-        return run(context, QStringLiteral("frmAjuste"),
-                   [&] { return serviceOf(context).adjust(cardSerial, *wallet, *points, form.ui.txtMotivo->text()); },
-                   QStringLiteral("Ajuste guardado. Folio %1."));
+        return run(
+            context, QStringLiteral("frmAjuste"),
+            [&] {
+                return serviceOf(context).adjust(cardSerial, *wallet, *points, form.ui.txtMotivo->text());
+            },
+            QStringLiteral("Ajuste guardado. Folio %1."));
     }
     return {};
 }
@@ -133,18 +137,20 @@ OfferOutcome offerReplacement(ScreenContext& context, const QString& cardSerial,
         return {OfferOutcome::Status::Refused, {}};
     Form<Ui::frmReponer> form(parent);
     form.ui.lblExplica->setText(
-        QStringLiteral("La tarjeta %1 queda como Perdida; sus saldos pasan a la tarjeta nueva.").arg(cardSerial));
+        QStringLiteral("La tarjeta %1 queda como Perdida; sus saldos pasan a la tarjeta nueva.")
+            .arg(cardSerial));
     while (form.exec() == QDialog::Accepted) {
         if (form.ui.txtMotivo->text().trimmed().isEmpty()) {
             context.dialogs().information(kReasonRequired);
             continue;
         }
-        return run(context, QStringLiteral("frmReponer"),
-                   [&] {
-                       return serviceOf(context).replaceCard(cardSerial, form.ui.txtNueva->text(),
-                                                             form.ui.txtMotivo->text());
-                   },
-                   QStringLiteral("Tarjeta repuesta. Folio %1."));
+        return run(
+            context, QStringLiteral("frmReponer"),
+            [&] {
+                return serviceOf(context).replaceCard(cardSerial, form.ui.txtNueva->text(),
+                                                      form.ui.txtMotivo->text());
+            },
+            QStringLiteral("Tarjeta repuesta. Folio %1."));
     }
     return {};
 }
@@ -155,10 +161,11 @@ std::optional<Approver> askApprover(ScreenContext& context, const QString& why, 
     form.ui.lblExplica->setText(why);
     while (form.exec() == QDialog::Accepted) {
         std::optional<Approver> approver;
-        runGuarded(context.dialogs(), QStringLiteral("frmAutorizar"), QStringLiteral("cmdAceptar_Click"), [&] {
-            approver = verifyApprover(context.database().MainConnection(), form.ui.txtUsuario->text(),
-                                      form.ui.txtPassword->text());
-        });
+        runGuarded(context.dialogs(), QStringLiteral("frmAutorizar"), QStringLiteral("cmdAceptar_Click"),
+                   [&] {
+                       approver = verifyApprover(context.database().MainConnection(),
+                                                 form.ui.txtUsuario->text(), form.ui.txtPassword->text());
+                   });
         if (approver)
             return approver;
         form.ui.txtPassword->clear();

@@ -2,8 +2,8 @@
 
 #include "CashierLimits.h"
 #include "Errors.h"
-#include "Product.h"
 #include "FieldValues.h"
+#include "Product.h"
 #include "Sql.h"
 #include "TillWriteTurn.h"
 #include "TransKind.h"
@@ -24,7 +24,8 @@ const QString kWouldGoNegative =
                    "No se guardó nada.");
 const QString kBeyondMax = QStringLiteral("El saldo de la tarjeta pasaría del máximo que se puede guardar. "
                                           "No se guardó nada.");
-const QString kNothingToAdjust = QStringLiteral("Indique una cantidad de monedero o de puntos distinta de 0.");
+const QString kNothingToAdjust =
+    QStringLiteral("Indique una cantidad de monedero o de puntos distinta de 0.");
 const QString kNewSerialRequired = QStringLiteral("Escriba el número de la tarjeta nueva.");
 const QString kSameSerial = QStringLiteral("La tarjeta nueva debe tener otro número.");
 const QString kSerialTaken = QStringLiteral("Ya existe una tarjeta con el número %1.");
@@ -74,17 +75,17 @@ std::optional<OperationsService::Balances> OperationsService::lockCard(const QSt
 OperationsService::Balances OperationsService::addToCard(const QString& serial, Money wallet, Money points,
                                                          Money purchases) const
 {
-    QSqlQuery query = runSql(
-        m_db,
-        QStringLiteral("UPDATE Card SET AvailableAmount = %1, LoyaltyPoint = %2, SumAmount = %3 "
-                       "WHERE CardSerial = :serial RETURNING AvailableAmount, LoyaltyPoint, SumAmount")
-            .arg(m_dialect.addMoney(QStringLiteral("AvailableAmount"), QStringLiteral(":wallet")),
-                 m_dialect.addMoney(QStringLiteral("LoyaltyPoint"), QStringLiteral(":points")),
-                 m_dialect.addMoney(QStringLiteral("SumAmount"), QStringLiteral(":sum"))),
-        {{QStringLiteral("serial"), serial},
-         {QStringLiteral("wallet"), m_dialect.moneyValue(wallet)},
-         {QStringLiteral("points"), m_dialect.moneyValue(points)},
-         {QStringLiteral("sum"), m_dialect.moneyValue(purchases)}});
+    QSqlQuery query =
+        runSql(m_db,
+               QStringLiteral("UPDATE Card SET AvailableAmount = %1, LoyaltyPoint = %2, SumAmount = %3 "
+                              "WHERE CardSerial = :serial RETURNING AvailableAmount, LoyaltyPoint, SumAmount")
+                   .arg(m_dialect.addMoney(QStringLiteral("AvailableAmount"), QStringLiteral(":wallet")),
+                        m_dialect.addMoney(QStringLiteral("LoyaltyPoint"), QStringLiteral(":points")),
+                        m_dialect.addMoney(QStringLiteral("SumAmount"), QStringLiteral(":sum"))),
+               {{QStringLiteral("serial"), serial},
+                {QStringLiteral("wallet"), m_dialect.moneyValue(wallet)},
+                {QStringLiteral("points"), m_dialect.moneyValue(points)},
+                {QStringLiteral("sum"), m_dialect.moneyValue(purchases)}});
     if (!query.next())
         throw AppError(1, kCardGone, ownErrorSource());
     return Balances{Money::fromVariant(query.value(0)), Money::fromVariant(query.value(1)),
@@ -95,10 +96,11 @@ qint64 OperationsService::insertRow(const NewRow& row) const
 {
     QSqlQuery query = runSql(
         m_db,
-        QStringLiteral("INSERT INTO TransTab (RetailerNum, CardSerial, CustomerNum, Point, SumAmount, Amount, "
-                       "PosReceiptNum, AuthorizationNum, Cashier, CashierID, TransKind, LinkedTransID, Reason) "
-                       "VALUES (:branch, :serial, 'CustomerNum', :point, :sum, :amount, :receipt, '', :cashier, "
-                       ":cashierId, :kind, :linked, :reason) RETURNING TransID"),
+        QStringLiteral(
+            "INSERT INTO TransTab (RetailerNum, CardSerial, CustomerNum, Point, SumAmount, Amount, "
+            "PosReceiptNum, AuthorizationNum, Cashier, CashierID, TransKind, LinkedTransID, Reason) "
+            "VALUES (:branch, :serial, 'CustomerNum', :point, :sum, :amount, :receipt, '', :cashier, "
+            ":cashierId, :kind, :linked, :reason) RETURNING TransID"),
         {{QStringLiteral("branch"), m_user.Branch.isEmpty() ? QVariant(QStringLiteral("")) : m_user.Branch},
          {QStringLiteral("serial"), row.serial},
          {QStringLiteral("point"), m_dialect.moneyValue(row.point)},
@@ -108,7 +110,8 @@ qint64 OperationsService::insertRow(const NewRow& row) const
          {QStringLiteral("cashier"), (m_user.FirstName + u' ' + m_user.LastName)},
          {QStringLiteral("cashierId"), m_user.UserId},
          {QStringLiteral("kind"), row.kind},
-         {QStringLiteral("linked"), row.linked ? QVariant(row.linked) : QVariant(QMetaType::fromType<qint64>())},
+         {QStringLiteral("linked"),
+          row.linked ? QVariant(row.linked) : QVariant(QMetaType::fromType<qint64>())},
          {QStringLiteral("reason"), row.reason}});
     if (!query.next())
         throw AppError(1, QStringLiteral("No se obtuvo la clave de la operación."), ownErrorSource());
@@ -117,7 +120,9 @@ qint64 OperationsService::insertRow(const NewRow& row) const
 
 bool OperationsService::alreadyVoided(qint64 transId) const
 {
-    return scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM TransTab WHERE TransKind = :kind AND LinkedTransID = :id"),
+    return scalar(m_db,
+                  QStringLiteral(
+                      "SELECT COUNT(*) FROM TransTab WHERE TransKind = :kind AND LinkedTransID = :id"),
                   {{QStringLiteral("kind"), int(TransKind::Void)}, {QStringLiteral("id"), transId}})
                .toInt() > 0;
 }
@@ -146,7 +151,8 @@ OperationOutcome OperationsService::voidLocked(qint64 transId, const QString& re
     TransactionGuard transaction(m_db, m_dialect);
     QSqlQuery original = runSql(
         m_db,
-        QStringLiteral("SELECT CardSerial, Point, SumAmount, Amount, TransKind FROM TransTab WHERE TransID = :id"),
+        QStringLiteral(
+            "SELECT CardSerial, Point, SumAmount, Amount, TransKind FROM TransTab WHERE TransID = :id"),
         {{QStringLiteral("id"), transId}});
     if (!original.next())
         return refusal(kNoSuchRow.arg(transId));
@@ -247,27 +253,32 @@ OperationOutcome OperationsService::replaceCard(const QString& oldSerial, const 
     const auto card = lockCard(from);
     if (!card)
         return refusal(kCardGone);
-    if (scalar(m_db, QStringLiteral("SELECT Active FROM Card WHERE CardSerial = :s"), {{QStringLiteral("s"), from}})
+    if (scalar(m_db, QStringLiteral("SELECT Active FROM Card WHERE CardSerial = :s"),
+               {{QStringLiteral("s"), from}})
             .toInt() == kLost)
         return refusal(kAlreadyLost);
-    if (scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM Card WHERE CardSerial = :s"), {{QStringLiteral("s"), to}})
+    if (scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM Card WHERE CardSerial = :s"),
+               {{QStringLiteral("s"), to}})
             .toInt() > 0)
         return refusal(kSerialTaken.arg(to));
     // The holder's data and expiry rules go to the new card; its balances
     // arrive only through the rows below.
     runSql(m_db,
-           QStringLiteral("INSERT INTO Card (CardSerial, CustomerNum, FirstName, LastName, Phone1, Age, Address, "
-                          "Postal, City, State, County, Email, pic, AvailableAmount, LoyaltyPoint, SumAmount, "
-                          "IssueDate, Active, Boletin, ExpMode, ExpValue, ExpDate) SELECT :to, CustomerNum, "
-                          "FirstName, LastName, Phone1, Age, Address, Postal, City, State, County, Email, pic, 0, "
-                          "0, 0, %1, 0, :no, ExpMode, ExpValue, ExpDate FROM Card WHERE CardSerial = :from")
+           QStringLiteral(
+               "INSERT INTO Card (CardSerial, CustomerNum, FirstName, LastName, Phone1, Age, Address, "
+               "Postal, City, State, County, Email, pic, AvailableAmount, LoyaltyPoint, SumAmount, "
+               "IssueDate, Active, Boletin, ExpMode, ExpValue, ExpDate) SELECT :to, CustomerNum, "
+               "FirstName, LastName, Phone1, Age, Address, Postal, City, State, County, Email, pic, 0, "
+               "0, 0, %1, 0, :no, ExpMode, ExpValue, ExpDate FROM Card WHERE CardSerial = :from")
                .arg(m_dialect.currentTimestamp()),
-           {{QStringLiteral("to"), to}, {QStringLiteral("from"), from},
+           {{QStringLiteral("to"), to},
+            {QStringLiteral("from"), from},
             {QStringLiteral("no"), m_dialect.boolValue(false)}});
     addToCard(from, -card->wallet, -card->points, Money());
     // Lost for the points till (Active) and blocked for the wallet till (Boletin).
     runSql(m_db, QStringLiteral("UPDATE Card SET Active = :lost, Boletin = :yes WHERE CardSerial = :from"),
-           {{QStringLiteral("lost"), kLost}, {QStringLiteral("yes"), m_dialect.boolValue(true)},
+           {{QStringLiteral("lost"), kLost},
+            {QStringLiteral("yes"), m_dialect.boolValue(true)},
             {QStringLiteral("from"), from}});
     const Balances after = addToCard(to, card->wallet, card->points, Money());
     NewRow out;

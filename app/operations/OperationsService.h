@@ -35,10 +35,12 @@ public:
     // Stores one reversing row linked to `transId`; a row is voided at most once.
     OperationOutcome voidOperation(qint64 transId, const QString& reason) const;
     // Adds (or, when negative, takes) wallet money and points.
-    OperationOutcome adjust(const QString& cardSerial, Money wallet, Money points, const QString& reason) const;
+    OperationOutcome adjust(const QString& cardSerial, Money wallet, Money points,
+                            const QString& reason) const;
     // Moves both balances of `oldSerial` to a new card of the same holder and
     // marks the old one lost ("Perdida") so the tills refuse it.
-    OperationOutcome replaceCard(const QString& oldSerial, const QString& newSerial, const QString& reason) const;
+    OperationOutcome replaceCard(const QString& oldSerial, const QString& newSerial,
+                                 const QString& reason) const;
 
 private:
     struct Balances

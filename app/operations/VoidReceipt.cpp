@@ -1,20 +1,21 @@
 #include "VoidReceipt.h"
 
 #include "Errors.h"
-#include "Product.h"
 #include "FieldValues.h"
+#include "Product.h"
 #include "Sql.h"
 
 namespace kavuro {
 
 VoidTicket VoidTicket::read(const QSqlDatabase& db, qint64 voidId)
 {
-    QSqlQuery query = runSql(db,
-                             QStringLiteral("SELECT t.TransID, t.LinkedTransID, t.CardSerial, c.FirstName, "
-                                            "c.LastName, t.Amount, t.Point, t.Reason, t.Cashier, t.sDate, "
-                                            "c.AvailableAmount, c.LoyaltyPoint FROM TransTab t LEFT JOIN Card c "
-                                            "ON c.CardSerial = t.CardSerial WHERE t.TransID = :id"),
-                             {{QStringLiteral("id"), voidId}});
+    QSqlQuery query =
+        runSql(db,
+               QStringLiteral("SELECT t.TransID, t.LinkedTransID, t.CardSerial, c.FirstName, "
+                              "c.LastName, t.Amount, t.Point, t.Reason, t.Cashier, t.sDate, "
+                              "c.AvailableAmount, c.LoyaltyPoint FROM TransTab t LEFT JOIN Card c "
+                              "ON c.CardSerial = t.CardSerial WHERE t.TransID = :id"),
+               {{QStringLiteral("id"), voidId}});
     if (!query.next())
         throw AppError(1, QStringLiteral("La operación %1 no existe.").arg(voidId), ownErrorSource());
     VoidTicket ticket;

@@ -405,8 +405,8 @@ void TillScreen::clearScreen()
     m_txtCodigo->setFocus();
 }
 
-std::optional<TillResult> TillScreen::runOperation(
-    const std::function<TillResult(const std::optional<Approver>&)>& operation)
+std::optional<TillResult>
+TillScreen::runOperation(const std::function<TillResult(const std::optional<Approver>&)>& operation)
 {
     try {
         const TillResult result = operation(std::nullopt);

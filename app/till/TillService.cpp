@@ -363,7 +363,8 @@ qint64 TillService::insertRow(const Change& change) const
          {QStringLiteral("receipt"), verbatim(change.receipt)},
          {QStringLiteral("cashier"), m_cashierName},
          {QStringLiteral("cashierId"), m_user.UserId},
-         {QStringLiteral("approverId"), change.approver ? QVariant(change.approver->id) : QVariant(QMetaType::fromType<int>())},
+         {QStringLiteral("approverId"),
+          change.approver ? QVariant(change.approver->id) : QVariant(QMetaType::fromType<int>())},
          {QStringLiteral("approver"), change.approver ? QVariant(change.approver->name) : noAmount}});
 }
 

@@ -188,7 +188,8 @@ void frmPuntos::redemption()
         });
 }
 
-void frmPuntos::store(const std::function<TillResult(const PointsInput&, const std::optional<Approver>&)>& operation)
+void frmPuntos::store(
+    const std::function<TillResult(const PointsInput&, const std::optional<Approver>&)>& operation)
 {
     m_txtAdd->setText(m_txtAdd->text().trimmed());
     const PointsInput typed = input();

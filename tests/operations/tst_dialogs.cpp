@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 
 using namespace kavuro;
@@ -70,7 +69,8 @@ struct Desk
     Desk() : fx(Engine::Access)
     {
         setCompany(fx.main(), fx.dialect(), {});
-        addCard(fx.main(), fx.dialect(), {.points = Money::fromHundredths(12000), .wallet = Money::fromHundredths(10000)});
+        addCard(fx.main(), fx.dialect(),
+                {.points = Money::fromHundredths(12000), .wallet = Money::fromHundredths(10000)});
         runSql(fx.main(), QStringLiteral("UPDATE Operator SET Password = :p WHERE ID = 1"),
                {{QStringLiteral("p"), password::hash(QStringLiteral("secreto"))}});
         context.CurrentUser = cashier();
@@ -105,10 +105,9 @@ void tst_operationdialogs::tillAsksForApprover_data()
     QTest::addColumn<bool>("stored");
     QTest::newRow("approved") << QList<Filler>{fill({{"txtUsuario", "admin"}, {"txtPassword", "secreto"}})}
                               << QStringList() << true;
-    QTest::newRow("wrong, then right")
-        << QList<Filler>{fill({{"txtUsuario", "admin"}, {"txtPassword", "x"}}),
-                         fill({{"txtPassword", "secreto"}})}
-        << QStringList{kWrongApprover} << true;
+    QTest::newRow("wrong, then right") << QList<Filler>{fill({{"txtUsuario", "admin"}, {"txtPassword", "x"}}),
+                                                        fill({{"txtPassword", "secreto"}})}
+                                       << QStringList{kWrongApprover} << true;
     QTest::newRow("cashier cannot approve")
         << QList<Filler>{fill({{"txtUsuario", "cajero"}, {"txtPassword", "caja"}}), cancel()}
         << QStringList{kWrongApprover, "La operación no se autorizó. No se guardó nada."} << false;
@@ -127,8 +126,9 @@ void tst_operationdialogs::tillAsksForApprover()
     // A cashier who may load up to 50.00 alone.
     const qint64 id = insertReturningKey(
         desk.fx.main(),
-        QStringLiteral("INSERT INTO Operator (OperatorNum, Password, Type, FirstName, LastName, Active, MaxPoint, "
-                       "MaxValue) VALUES ('cajero', :p, 'Cashier', 'Ana', 'Caja', 1, 0, 50) RETURNING ID"),
+        QStringLiteral(
+            "INSERT INTO Operator (OperatorNum, Password, Type, FirstName, LastName, Active, MaxPoint, "
+            "MaxValue) VALUES ('cajero', :p, 'Cashier', 'Ana', 'Caja', 1, 0, 50) RETURNING ID"),
         {{QStringLiteral("p"), password::hash(QStringLiteral("caja"))}});
     desk.context.CurrentUser.UserId = int(id);
     desk.context.CurrentUser.Role = QStringLiteral("Cashier");
@@ -151,8 +151,9 @@ void tst_operationdialogs::tillAsksForApprover()
 void tst_operationdialogs::voidDialog()
 {
     Desk desk;
-    const OperationOutcome adjusted = OperationsService(desk.fx.main(), desk.fx.dialect(), desk.context.CurrentUser)
-                                          .adjust(QStringLiteral("1001"), Money::fromHundredths(2500), {}, QStringLiteral("x"));
+    const OperationOutcome adjusted =
+        OperationsService(desk.fx.main(), desk.fx.dialect(), desk.context.CurrentUser)
+            .adjust(QStringLiteral("1001"), Money::fromHundredths(2500), {}, QStringLiteral("x"));
     // An empty reason keeps the dialog open; then the void is stored.
     whenModal({fill({}), fill({{"txtMotivo", "Error de captura"}})});
     const OfferOutcome first = offerVoid(desk.context, adjusted.TransID);
@@ -181,8 +182,9 @@ void tst_operationdialogs::adjustmentDialog()
                fill({{"txtMonedero", "-10.50"}, {"txtPuntos", "5"}, {"txtMotivo", "Cobro doble"}})});
     const OfferOutcome outcome = offerAdjustment(desk.context, QStringLiteral("1001"));
     QVERIFY(outcome.stored());
-    QCOMPARE(desk.fx.dialogs().messageTexts().first(),
-             QStringLiteral("Escriba una cantidad válida (con signo - para restar y dos decimales como máximo)."));
+    QCOMPARE(
+        desk.fx.dialogs().messageTexts().first(),
+        QStringLiteral("Escriba una cantidad válida (con signo - para restar y dos decimales como máximo)."));
     const CardBalances after = balancesOf(desk.fx.main(), QStringLiteral("1001"));
     QCOMPARE(after.wallet, Money::fromHundredths(8950));
     QCOMPARE(after.points, Money::fromHundredths(12500));

@@ -12,7 +12,6 @@
 
 #include <QTest>
 #include <QThread>
-
 #include <functional>
 
 using namespace kavuro;
@@ -45,7 +44,8 @@ TillService till(EngineFixture& fx, const CurrentUserInfo& user = cashier())
 
 CardInfo shown(EngineFixture& fx, const QString& serial, TillKind kind = TillKind::Wallet)
 {
-    const LookupResult found = CardLookup(fx.main(), CompanyRules::read(fx.main()), kind).findCard(serial, {});
+    const LookupResult found =
+        CardLookup(fx.main(), CompanyRules::read(fx.main()), kind).findCard(serial, {});
     if (!found.shown())
         qFatal("card %s not shown", qPrintable(serial));
     return *found.card;
@@ -128,8 +128,8 @@ void tst_operations::voidRestoresBalancesAndLinksRows()
     const qint64 loaded = load(fx, QStringLiteral("1001"), QStringLiteral("100"));
     QCOMPARE(balancesOf(fx.main(), QStringLiteral("1001")).wallet, cents(11000));
 
-    const OperationOutcome voided =
-        OperationsService(fx.main(), fx.dialect(), manager()).voidOperation(loaded, QStringLiteral("Tecleó 100"));
+    const OperationOutcome voided = OperationsService(fx.main(), fx.dialect(), manager())
+                                        .voidOperation(loaded, QStringLiteral("Tecleó 100"));
     QVERIFY2(voided.stored, qPrintable(voided.message));
     QCOMPARE(balancesOf(fx.main(), QStringLiteral("1001")), before);
     const QVariantMap row = transRow(fx.main(), voided.TransID);
@@ -147,11 +147,26 @@ void tst_operations::voidIsRefused_data()
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("target"); // load, void, voided or missing
     QTest::addColumn<QString>("message");
-    QTest::newRow("cashier") << "Cashier" << "motivo" << "load" << "Solo un Administrador";
-    QTest::newRow("no reason") << "Admin" << "  " << "load" << "Escriba el motivo";
-    QTest::newRow("a void") << "Admin" << "motivo" << "void" << "Solo se pueden anular";
-    QTest::newRow("missing row") << "Admin" << "motivo" << "missing" << "no existe";
-    QTest::newRow("second void") << "Admin" << "motivo" << "voided" << "ya fue anulada";
+    QTest::newRow("cashier") << "Cashier"
+                             << "motivo"
+                             << "load"
+                             << "Solo un Administrador";
+    QTest::newRow("no reason") << "Admin"
+                               << "  "
+                               << "load"
+                               << "Escriba el motivo";
+    QTest::newRow("a void") << "Admin"
+                            << "motivo"
+                            << "void"
+                            << "Solo se pueden anular";
+    QTest::newRow("missing row") << "Admin"
+                                 << "motivo"
+                                 << "missing"
+                                 << "no existe";
+    QTest::newRow("second void") << "Admin"
+                                 << "motivo"
+                                 << "voided"
+                                 << "ya fue anulada";
 }
 
 void tst_operations::voidIsRefused()
@@ -190,7 +205,8 @@ void tst_operations::twoVoidsAtOnceStoreOne()
     const qint64 loaded = load(fx, QStringLiteral("1001"), QStringLiteral("80"));
     const SqlDialect& dialect = fx.dialect();
     const auto voidIt = [&](QSqlDatabase db) {
-        const OperationOutcome o = OperationsService(db, dialect, manager()).voidOperation(loaded, QStringLiteral("doble"));
+        const OperationOutcome o =
+            OperationsService(db, dialect, manager()).voidOperation(loaded, QStringLiteral("doble"));
         return o.stored ? QStringLiteral("stored") : o.message;
     };
     OnOwnConnection a(fx.main().connectionName(), voidIt);
@@ -202,7 +218,8 @@ void tst_operations::twoVoidsAtOnceStoreOne()
     QCOMPARE(results.count(QStringLiteral("stored")), 1);
     QVERIFY2(results.filter(QStringLiteral("ya fue anulada")).size() == 1, qPrintable(results.join(u'|')));
     QCOMPARE(balancesOf(fx.main(), QStringLiteral("1001")).wallet, Money());
-    QCOMPARE(scalar(fx.main(), QStringLiteral("SELECT COUNT(*) FROM TransTab WHERE TransKind = 1")).toInt(), 1);
+    QCOMPARE(scalar(fx.main(), QStringLiteral("SELECT COUNT(*) FROM TransTab WHERE TransKind = 1")).toInt(),
+             1);
 }
 
 void tst_operations::voidRacingPaymentLeavesNoNegative()
@@ -214,11 +231,13 @@ void tst_operations::voidRacingPaymentLeavesNoNegative()
     const SqlDialect& dialect = fx.dialect();
     const CompanyRules rules = CompanyRules::read(fx.main());
     OnOwnConnection voider(fx.main().connectionName(), [&](QSqlDatabase db) {
-        const OperationOutcome o = OperationsService(db, dialect, manager()).voidOperation(loaded, QStringLiteral("x"));
+        const OperationOutcome o =
+            OperationsService(db, dialect, manager()).voidOperation(loaded, QStringLiteral("x"));
         return o.stored ? QStringLiteral("stored") : o.message;
     });
     OnOwnConnection payer(fx.main().connectionName(), [&](QSqlDatabase db) {
-        const TillResult r = TillService(db, dialect, rules, cashier(), kMexico).pay({card, QStringLiteral("100"), {}});
+        const TillResult r =
+            TillService(db, dialect, rules, cashier(), kMexico).pay({card, QStringLiteral("100"), {}});
         return r.isStored() ? QStringLiteral("stored") : r.message.text;
     });
     voider.start();
@@ -239,12 +258,18 @@ void tst_operations::adjustmentRules_data()
     QTest::addColumn<qint64>("points");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("message"); // empty: stored
-    QTest::newRow("add both") << "Manager" << qint64(1234) << qint64(500) << "Promoción" << "";
-    QTest::newRow("take to zero") << "Admin" << qint64(-5000) << qint64(0) << "Devolución" << "";
-    QTest::newRow("below zero") << "Admin" << qint64(-5001) << qint64(0) << "Devolución" << "negativos";
-    QTest::newRow("no reason") << "Admin" << qint64(100) << qint64(0) << " " << "Escriba el motivo";
-    QTest::newRow("nothing") << "Admin" << qint64(0) << qint64(0) << "x" << "distinta de 0";
-    QTest::newRow("cashier") << "Cashier" << qint64(100) << qint64(0) << "x" << "Solo un Administrador";
+    QTest::newRow("add both") << "Manager" << qint64(1234) << qint64(500) << "Promoción"
+                              << "";
+    QTest::newRow("take to zero") << "Admin" << qint64(-5000) << qint64(0) << "Devolución"
+                                  << "";
+    QTest::newRow("below zero") << "Admin" << qint64(-5001) << qint64(0) << "Devolución"
+                                << "negativos";
+    QTest::newRow("no reason") << "Admin" << qint64(100) << qint64(0) << " "
+                               << "Escriba el motivo";
+    QTest::newRow("nothing") << "Admin" << qint64(0) << qint64(0) << "x"
+                             << "distinta de 0";
+    QTest::newRow("cashier") << "Cashier" << qint64(100) << qint64(0) << "x"
+                             << "Solo un Administrador";
 }
 
 void tst_operations::adjustmentRules()
@@ -258,8 +283,8 @@ void tst_operations::adjustmentRules()
     addCard(fx.main(), fx.dialect(), {.points = cents(1000), .wallet = cents(5000)});
     CurrentUserInfo user = manager();
     user.Role = role;
-    const OperationOutcome o =
-        OperationsService(fx.main(), fx.dialect(), user).adjust(QStringLiteral("1001"), cents(wallet), cents(points), reason);
+    const OperationOutcome o = OperationsService(fx.main(), fx.dialect(), user)
+                                   .adjust(QStringLiteral("1001"), cents(wallet), cents(points), reason);
     const CardBalances after = balancesOf(fx.main(), QStringLiteral("1001"));
     if (!message.isEmpty()) {
         QVERIFY(!o.stored);
@@ -281,8 +306,9 @@ void tst_operations::replacementMovesBothBalances()
 {
     KAVURO_ENGINE_FIXTURE(fx);
     addCard(fx.main(), fx.dialect(), {.points = cents(12345), .wallet = cents(6789)});
-    const OperationOutcome o = OperationsService(fx.main(), fx.dialect(), manager())
-                                   .replaceCard(QStringLiteral("1001"), QStringLiteral("2002"), QStringLiteral("Robada"));
+    const OperationOutcome o =
+        OperationsService(fx.main(), fx.dialect(), manager())
+            .replaceCard(QStringLiteral("1001"), QStringLiteral("2002"), QStringLiteral("Robada"));
     QVERIFY2(o.stored, qPrintable(o.message));
     QCOMPARE(balancesOf(fx.main(), QStringLiteral("1001")).wallet, Money());
     QCOMPARE(balancesOf(fx.main(), QStringLiteral("1001")).points, Money());
@@ -303,8 +329,8 @@ void tst_operations::replacementMovesBothBalances()
     const qint64 rows = transCount(fx.main());
     OperationsService service(fx.main(), fx.dialect(), manager());
     QVERIFY(!service.replaceCard(QStringLiteral("1001"), QStringLiteral("3003"), QStringLiteral("x")).stored);
-    QVERIFY(service.replaceCard(QStringLiteral("2002"), QStringLiteral("1001"), QStringLiteral("x")).message.contains(
-        QStringLiteral("Ya existe")));
+    QVERIFY(service.replaceCard(QStringLiteral("2002"), QStringLiteral("1001"), QStringLiteral("x"))
+                .message.contains(QStringLiteral("Ya existe")));
     QCOMPARE(transCount(fx.main()), rows);
 }
 
@@ -350,22 +376,27 @@ void tst_operations::liabilityReport()
     // Hand-made history: two days ago, yesterday and today, on two branches.
     const auto row = [&](const QString& branch, const QString& serial, const QString& when, qint64 amount,
                          qint64 point) {
-        runSql(fx.main(),
-               QStringLiteral("INSERT INTO TransTab (sDate, RetailerNum, CardSerial, Point, SumAmount, Amount) "
-                              "VALUES (:d, :b, :s, :p, 0, :a)"),
-               {{QStringLiteral("d"), fx.dialect().dateTimeValue(QDateTime::fromString(when, Qt::ISODate))},
-                {QStringLiteral("b"), branch}, {QStringLiteral("s"), serial},
-                {QStringLiteral("p"), fx.dialect().moneyValue(cents(point))},
-                {QStringLiteral("a"), fx.dialect().moneyValue(cents(amount))}});
+        runSql(
+            fx.main(),
+            QStringLiteral("INSERT INTO TransTab (sDate, RetailerNum, CardSerial, Point, SumAmount, Amount) "
+                           "VALUES (:d, :b, :s, :p, 0, :a)"),
+            {{QStringLiteral("d"), fx.dialect().dateTimeValue(QDateTime::fromString(when, Qt::ISODate))},
+             {QStringLiteral("b"), branch},
+             {QStringLiteral("s"), serial},
+             {QStringLiteral("p"), fx.dialect().moneyValue(cents(point))},
+             {QStringLiteral("a"), fx.dialect().moneyValue(cents(amount))}});
         runSql(fx.main(),
                QStringLiteral("UPDATE Card SET AvailableAmount = %1, LoyaltyPoint = %2 WHERE CardSerial = :s")
                    .arg(fx.dialect().addMoney(QStringLiteral("AvailableAmount"), QStringLiteral(":a")),
                         fx.dialect().addMoney(QStringLiteral("LoyaltyPoint"), QStringLiteral(":p"))),
-               {{QStringLiteral("s"), serial}, {QStringLiteral("a"), fx.dialect().moneyValue(cents(amount))},
+               {{QStringLiteral("s"), serial},
+                {QStringLiteral("a"), fx.dialect().moneyValue(cents(amount))},
                 {QStringLiteral("p"), fx.dialect().moneyValue(cents(point))}});
     };
     const QDate today = QDate::currentDate();
-    const auto at = [](QDate d, const char* time) { return d.toString(Qt::ISODate) + u'T' + QLatin1String(time); };
+    const auto at = [](QDate d, const char* time) {
+        return d.toString(Qt::ISODate) + u'T' + QLatin1String(time);
+    };
     row(QStringLiteral("S1"), QStringLiteral("1001"), at(today.addDays(-2), "10:00:00"), 10010, 1001);
     row(QStringLiteral("S2"), QStringLiteral("1002"), at(today.addDays(-2), "23:59:59"), 20, 3);
     row(QStringLiteral("S1"), QStringLiteral("1001"), at(today.addDays(-1), "00:00:00"), -10, 0);
@@ -383,15 +414,18 @@ void tst_operations::liabilityReport()
 
     // Today, after real operations too: the totals are the cards' balances.
     load(fx, QStringLiteral("1002"), QStringLiteral("33.33"));
-    OperationsService(fx.main(), fx.dialect(), manager()).adjust(QStringLiteral("1001"), cents(-1), cents(2), QStringLiteral("x"));
+    OperationsService(fx.main(), fx.dialect(), manager())
+        .adjust(QStringLiteral("1001"), cents(-1), cents(2), QStringLiteral("x"));
     const reports::RowSet now = repo.liabilities(today);
     Money wallet, points;
     for (std::size_t i = 0; i < now.rowCount(); ++i) {
         wallet = wallet + now.value(i, 1).money();
         points = points + now.value(i, 2).money();
     }
-    QCOMPARE(wallet, Money::fromVariant(scalar(fx.main(), QStringLiteral("SELECT SUM(AvailableAmount) FROM Card"))));
-    QCOMPARE(points, Money::fromVariant(scalar(fx.main(), QStringLiteral("SELECT SUM(LoyaltyPoint) FROM Card"))));
+    QCOMPARE(wallet,
+             Money::fromVariant(scalar(fx.main(), QStringLiteral("SELECT SUM(AvailableAmount) FROM Card"))));
+    QCOMPARE(points,
+             Money::fromVariant(scalar(fx.main(), QStringLiteral("SELECT SUM(LoyaltyPoint) FROM Card"))));
     QCOMPARE(wallet, cents(10010 + 20 - 10 + 99999 + 3333 - 1));
 }
 
@@ -400,8 +434,8 @@ void tst_operations::voidReceiptLines()
     KAVURO_ENGINE_FIXTURE(fx);
     addCard(fx.main(), fx.dialect(), {.wallet = cents(500)});
     const qint64 loaded = load(fx, QStringLiteral("1001"), QStringLiteral("12.50"));
-    const OperationOutcome o =
-        OperationsService(fx.main(), fx.dialect(), manager()).voidOperation(loaded, QStringLiteral("Duplicada"));
+    const OperationOutcome o = OperationsService(fx.main(), fx.dialect(), manager())
+                                   .voidOperation(loaded, QStringLiteral("Duplicada"));
     QVERIFY(o.stored);
     const QStringList lines = kavuro::voidReceiptLines(VoidTicket::read(fx.main(), o.TransID), kMexico);
     QCOMPARE(lines.at(1), QStringLiteral("*** ANULACION ***"));

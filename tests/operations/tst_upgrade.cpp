@@ -25,7 +25,8 @@ void createVersionOne(const QSqlDatabase& db, const SqlDialect& dialect)
 {
     TransactionGuard transaction(db, dialect);
     schema::runScript(db, dialect.mainSchemaResource());
-    runSql(db, QStringLiteral("INSERT INTO Company (ID, CompanyName, PointAddPer) VALUES (1, 'Mi Empresa', 0)"));
+    runSql(db,
+           QStringLiteral("INSERT INTO Company (ID, CompanyName, PointAddPer) VALUES (1, 'Mi Empresa', 0)"));
     runSql(db, QStringLiteral("INSERT INTO Operator (OperatorNum, Type, FirstName, LastName, Active) "
                               "VALUES ('admin', 'Admin', 'Administrador', '', 1)"));
     runSql(db, QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (1)"));
@@ -33,8 +34,9 @@ void createVersionOne(const QSqlDatabase& db, const SqlDialect& dialect)
     addCard(db, dialect, {.points = cents(250), .wallet = cents(10000)});
     for (const char* serial : {"1001", "9999"})
         runSql(db,
-               QStringLiteral("INSERT INTO TransTab (RetailerNum, CardSerial, Point, SumAmount, Amount, Cashier) "
-                              "VALUES ('S1', :s, 2.50, 100, 100, 'Ana')"),
+               QStringLiteral(
+                   "INSERT INTO TransTab (RetailerNum, CardSerial, Point, SumAmount, Amount, Cashier) "
+                   "VALUES ('S1', :s, 2.50, 100, 100, 'Ana')"),
                {{QStringLiteral("s"), QString::fromLatin1(serial)}});
 }
 
@@ -111,7 +113,8 @@ void tst_upgrade::versionOneDatabaseIsUpgraded()
     const OperationsService operations(db, fx.dialect(), admin);
     // 20.00 of the old load were spent since: its void is refused until they are back.
     QVERIFY(!operations.voidOperation(oldRow, QStringLiteral("Carga repetida")).stored);
-    QVERIFY(operations.adjust(QStringLiteral("1001"), cents(2000), Money(), QStringLiteral("Devolución")).stored);
+    QVERIFY(
+        operations.adjust(QStringLiteral("1001"), cents(2000), Money(), QStringLiteral("Devolución")).stored);
     const OperationOutcome voided = operations.voidOperation(oldRow, QStringLiteral("Carga repetida"));
     QVERIFY2(voided.stored, qPrintable(voided.message));
     QCOMPARE(balancesOf(db, QStringLiteral("1001")).wallet, Money());
