@@ -1,6 +1,10 @@
 #include "CashierLimits.h"
 #include "OperationsService.h"
 #include "PasswordHash.h"
+#include "ReadBack.h"
+#include "Report.h"
+#include "ReportLayouts.h"
+#include "ReportOutput.h"
 #include "ReportRepository.h"
 #include "Sql.h"
 #include "TestDatabases.h"
@@ -10,6 +14,7 @@
 #include "TransKind.h"
 #include "VoidReceipt.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <functional>
@@ -427,6 +432,29 @@ void tst_operations::liabilityReport()
     QCOMPARE(points,
              Money::fromVariant(scalar(fx.main(), QStringLiteral("SELECT SUM(LoyaltyPoint) FROM Card"))));
     QCOMPARE(wallet, cents(10010 + 20 - 10 + 99999 + 3333 - 1));
+
+    // The layout prints one line per branch and the totals.
+    reports::ReportHeading heading;
+    heading.companyName = QStringLiteral("Abarrotes Doña Lupe");
+    heading.period = reports::ReportPeriod::of(today, today);
+    heading.locale = kMexico;
+    reports::Report report(reports::ReportLayouts::rptSaldosPendientes(heading));
+    report.setDataSource(now);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("saldos.pdf"));
+    QVERIFY(reports::ReportOutput::exportPdf(report, pdf).ok());
+    keepForLooking(pdf, QStringLiteral("rptSaldosPendientes.pdf"));
+    QStringList lines;
+    for (const QStringList& page : pdfPages(pdf))
+        lines << page;
+    QString missing;
+    QVERIFY2(inOrder(lines,
+                     {QStringLiteral("Abarrotes Doña Lupe Saldos pendientes al ") + heading.period.end,
+                      QStringLiteral("Sucursal Monedero Puntos"), QStringLiteral("Centro $33.32 3.35"),
+                      QStringLiteral("S1 $100.00 10.01"), QStringLiteral("S2 $1,000.19 0.10"),
+                      QStringLiteral("Totales $1,133.51 13.46")},
+                     &missing),
+             qPrintable(missing + u'\n' + lines.join(u'\n')));
 }
 
 void tst_operations::voidReceiptLines()
