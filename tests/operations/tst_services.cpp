@@ -477,5 +477,5 @@ void tst_operations::voidReceiptLines()
     QCOMPARE(lines.at(11), QStringLiteral("Saldo Monedero: 5.00"));
 }
 
-QTEST_GUILESS_MAIN(tst_operations)
+QTEST_MAIN(tst_operations)
 #include "tst_services.moc"
