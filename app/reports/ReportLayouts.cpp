@@ -312,6 +312,32 @@ ReportLayout rptNoUsado(const ReportHeading& heading)
     return layout;
 }
 
+ReportLayout rptSaldosPendientes(const ReportHeading& heading)
+{
+    ReportLayout layout;
+    layout.name = QStringLiteral("rptSaldosPendientes");
+    layout.pageHeader = pageHeader(QStringLiteral("Saldos pendientes al %1").arg(heading.period.end), {});
+    ReportGroup all;
+    all.header = captions({{QStringLiteral("Sucursal"), 0, 200},
+                           {QStringLiteral("Monedero"), 260, 130, kRight},
+                           {QStringLiteral("Puntos"), 410, 130, kRight}});
+    all.footer = ReportBand{QStringLiteral("gfDummy"), 26, {rule(2)}};
+    all.footer.controls.push_back(label({}, QStringLiteral("Totales"), QRectF(0, 5, 100, kRow), 9, true));
+    all.footer.controls.push_back(
+        sum(QStringLiteral("Monedero"), QStringLiteral("ghDummy"), 260, 130, ReportFormat::Currency));
+    all.footer.controls.push_back(
+        sum(QStringLiteral("Puntos"), QStringLiteral("ghDummy"), 410, 130, ReportFormat::Number));
+    layout.groups = {all};
+    layout.detail = ReportBand{QStringLiteral("Detail"),
+                               kRow,
+                               {field(QStringLiteral("RetailerNum"), 0, 200),
+                                field(QStringLiteral("Monedero"), 260, 130, ReportFormat::Currency, kRight),
+                                field(QStringLiteral("Puntos"), 410, 130, ReportFormat::Number, kRight)}};
+    layout.pageFooter = emptyBand(QStringLiteral("PageFooter"), 18);
+    setHeadingHooks(layout, heading, false);
+    return layout;
+}
+
 } // namespace ReportLayouts
 
 } // namespace kavuro::reports

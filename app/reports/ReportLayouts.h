@@ -33,6 +33,8 @@ ReportLayout rptTarjetas(const ReportHeading& heading); // card holder statement
 ReportLayout rptCajeros(const ReportHeading& heading);  // cashier report
 ReportLayout rptSucursal(const ReportHeading& heading); // branch report
 ReportLayout rptNoUsado(const ReportHeading& heading);  // balance and points
+// "Saldos pendientes": what is owed at the date in heading.period.end.
+ReportLayout rptSaldosPendientes(const ReportHeading& heading);
 
 } // namespace ReportLayouts
 

@@ -165,6 +165,27 @@ RowSet ReportRepository::balancesAndPoints() const
     return readAll(query, kCardColumns);
 }
 
+RowSet ReportRepository::liabilities(QDate at) const
+{
+    // Summed as whole hundredths: the file engine would add binary fractions.
+    const auto total = [this](const char* column) {
+        if (m_dialect.engine() == Engine::SqlServer)
+            return QStringLiteral("SUM(COALESCE(%1, 0))").arg(QLatin1String(column));
+        return QStringLiteral("SUM(CAST(ROUND(COALESCE(%1, 0) * 100) AS INTEGER)) / 100.0")
+            .arg(QLatin1String(column));
+    };
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(
+        QStringLiteral("SELECT COALESCE(RetailerNum, '') AS RetailerNum, %1 AS Monedero, %2 AS Puntos "
+                       "FROM TransTab WHERE sDate < :d2 GROUP BY COALESCE(RetailerNum, '') "
+                       "ORDER BY 1")
+            .arg(total("Amount"), total("Point")));
+    query.bindValue(QStringLiteral(":d2"), m_dialect.dateTimeValue(at.addDays(1).startOfDay()));
+    execOrThrow(query);
+    return readAll(query, {{"RetailerNum", Kind::Text}, {"Monedero", Kind::Money}, {"Puntos", Kind::Money}});
+}
+
 QString ReportRepository::companyName() const
 {
     QSqlQuery query(m_db);

@@ -27,6 +27,10 @@ public:
     RowSet branchMovements(const QString& retailerNum, QDate from, QDate to) const;
     // Balance and points report: every card, newest first.
     RowSet balancesAndPoints() const;
+    // Liability report: wallet money (Monedero) and points (Puntos) owed to
+    // card holders at the end of `at`, summed from every TransTab row up to
+    // then, one row per branch (RetailerNum).
+    RowSet liabilities(QDate at) const;
 
     // Company row 1's name, as the page headers print it.
     QString companyName() const;

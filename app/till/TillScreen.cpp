@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "ErrorReports.h"
 #include "Errors.h"
+#include "OperationDialogs.h"
 #include "ReceiptPrinter.h"
 #include "ScreenContext.h"
 #include "ScreenKeys.h"
@@ -30,6 +31,8 @@ Q_LOGGING_CATEGORY(lcTillScreen, "kavuro.till.screen")
 namespace kavuro {
 
 namespace {
+
+const QString kNotApproved = QStringLiteral("La operación no se autorizó. No se guardó nada.");
 
 constexpr int kKeypadLimit = 10;
 constexpr int kStatusPanels = 11;
@@ -245,6 +248,7 @@ void TillScreen::open()
         m_lookup = std::make_unique<CardLookup>(db, m_rules, m_kind);
         m_service =
             std::make_unique<TillService>(db, database.dialect(), m_rules, m_context.CurrentUser, QLocale());
+        m_service->setLimits(CashierLimits::of(db, m_context.CurrentUser.UserId));
         m_receipts = std::make_unique<ReceiptBuilder>(db, QLocale());
     });
     if (!m_service) {
@@ -401,10 +405,20 @@ void TillScreen::clearScreen()
     m_txtCodigo->setFocus();
 }
 
-std::optional<TillResult> TillScreen::runOperation(const std::function<TillResult()>& operation)
+std::optional<TillResult>
+TillScreen::runOperation(const std::function<TillResult(const std::optional<Approver>&)>& operation)
 {
     try {
-        return operation();
+        const TillResult result = operation(std::nullopt);
+        if (!result.needsApproval)
+            return result;
+        // Above this cashier's limit: an Admin or Manager logs in on the spot.
+        const auto approver = askApprover(m_context, result.message.text, this);
+        if (!approver) {
+            m_context.dialogs().information(kNotApproved);
+            return std::nullopt;
+        }
+        return operation(approver);
     } catch (const AppError& e) {
         // Rolled back: nothing of the operation is stored and the fields stay.
         m_context.dialogs().information(e.description());

@@ -64,7 +64,8 @@ protected:
     // Builds and shows the receipt, prints it when the company says so, clears the screen.
     void finishStored(const TillResult& result, ReceiptRequest request);
     // Runs an operation; a database failure is shown and leaves the fields as they are.
-    std::optional<TillResult> runOperation(const std::function<TillResult()>& operation);
+    std::optional<TillResult>
+    runOperation(const std::function<TillResult(const std::optional<Approver>&)>& operation);
 
     static void setFieldColour(QWidget* field, bool next);
     // An amount box takes no keystroke past what a money column holds.

@@ -21,6 +21,8 @@ const QString kCardGone = QStringLiteral("Esta Tarjeta no cuenta con registros")
 const QString kBeyondLimit = QStringLiteral("La cantidad es mayor que el máximo que se puede guardar (%1).");
 const QString kBalanceLimit =
     QStringLiteral("El saldo de la tarjeta pasaría del máximo que se puede guardar (%1). No se guardó nada.");
+const QString kNeedsApproval = QStringLiteral(
+    "La cantidad pasa del límite de este cajero. Un Administrador o Gerente debe autorizar la operación.");
 const QString kBadReceipt =
     QStringLiteral(" El Campo- Concepto o No. De Recibo - tiene caracteres que no se pueden guardar");
 
@@ -161,7 +163,7 @@ TillResult TillService::beyondLimit() const
                    TillField::Amount);
 }
 
-TillResult TillService::award(const PointsInput& input) const
+TillResult TillService::award(const PointsInput& input, const std::optional<Approver>& approver) const
 {
     // Only a purchase above 0 earns points; a negative one would take money off the purchase total.
     const auto typed = parseAmount(input.purchase);
@@ -178,10 +180,11 @@ TillResult TillService::award(const PointsInput& input) const
     change.sumAmount = purchase;
     change.receipt = input.receipt;
     change.cardSumAmount = purchase;
+    change.approver = approver;
     return save(change);
 }
 
-TillResult TillService::redeem(const PointsInput& input) const
+TillResult TillService::redeem(const PointsInput& input, const std::optional<Approver>& approver) const
 {
     const auto purchase = parseAmount(input.purchase);
     if (!purchase || !Money::fromDecimal(*purchase).isZero()) {
@@ -200,10 +203,11 @@ TillResult TillService::redeem(const PointsInput& input) const
     change.point = -wanted;
     change.receipt = input.receipt;
     change.debit = Debit::Points;
+    change.approver = approver;
     return save(change);
 }
 
-TillResult TillService::load(const WalletInput& input) const
+TillResult TillService::load(const WalletInput& input, const std::optional<Approver>& approver) const
 {
     if (auto refused = checkWalletInput(input))
         return *refused;
@@ -219,10 +223,11 @@ TillResult TillService::load(const WalletInput& input) const
     change.receipt = input.receipt;
     change.cardSumAmount = amount;
     change.cardWallet = amount;
+    change.approver = approver;
     return save(change);
 }
 
-TillResult TillService::pay(const WalletInput& input) const
+TillResult TillService::pay(const WalletInput& input, const std::optional<Approver>& approver) const
 {
     if (auto refused = checkWalletInput(input))
         return *refused;
@@ -237,11 +242,23 @@ TillResult TillService::pay(const WalletInput& input) const
     change.receipt = input.receipt;
     change.cardWallet = amount;
     change.debit = Debit::Wallet;
+    change.approver = approver;
     return save(change);
+}
+
+bool TillService::withinLimits(const Change& change) const
+{
+    // A wallet operation is judged by its money, a points one by its points.
+    return change.amount ? m_limits.valueAllowed(*change.amount) : m_limits.pointsAllowed(change.point);
 }
 
 TillResult TillService::save(const Change& change) const
 {
+    if (!change.approver && !withinLimits(change)) {
+        TillResult result = refusal(TillMessage::information(kNeedsApproval), TillField::Amount);
+        result.needsApproval = true;
+        return result;
+    }
     TillWriteTurn turn(m_db, m_dialect.engine());
     TransactionGuard transaction(m_db, m_dialect);
     // Read under the write lock, so what is judged here is what the update changes.
@@ -335,8 +352,9 @@ qint64 TillService::insertRow(const Change& change) const
         m_db,
         QStringLiteral(
             "INSERT INTO TransTab (RetailerNum, CardSerial, CustomerNum, Point, SumAmount, Amount, "
-            "PosReceiptNum, AuthorizationNum, Cashier, CashierID) VALUES (:branch, :serial, 'CustomerNum', "
-            ":point, :sum, :amount, :receipt, '', :cashier, :cashierId) RETURNING TransID"),
+            "PosReceiptNum, AuthorizationNum, Cashier, CashierID, ApproverID, Approver) VALUES (:branch, "
+            ":serial, 'CustomerNum', :point, :sum, :amount, :receipt, '', :cashier, :cashierId, :approverId, "
+            ":approver) RETURNING TransID"),
         {{QStringLiteral("branch"), verbatim(m_user.Branch)},
          {QStringLiteral("serial"), change.serial},
          {QStringLiteral("point"), m_dialect.moneyValue(change.point)},
@@ -344,7 +362,10 @@ qint64 TillService::insertRow(const Change& change) const
          {QStringLiteral("amount"), change.amount ? m_dialect.moneyValue(*change.amount) : noAmount},
          {QStringLiteral("receipt"), verbatim(change.receipt)},
          {QStringLiteral("cashier"), m_cashierName},
-         {QStringLiteral("cashierId"), m_user.UserId}});
+         {QStringLiteral("cashierId"), m_user.UserId},
+         {QStringLiteral("approverId"),
+          change.approver ? QVariant(change.approver->id) : QVariant(QMetaType::fromType<int>())},
+         {QStringLiteral("approver"), change.approver ? QVariant(change.approver->name) : noAmount}});
 }
 
 } // namespace kavuro

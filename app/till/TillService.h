@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CardLookup.h"
+#include "CashierLimits.h"
 #include "CompanyRules.h"
 #include "LoginService.h"
 #include "Money.h"
@@ -77,6 +78,8 @@ struct TillResult
     // The card's balances read inside an operation refused there (another
     // till changed them since the card was shown).
     std::optional<CardBalance> current;
+    // Above the cashier's limit: stored nothing; asks for an approver.
+    bool needsApproval = false;
 
     bool isStored() const { return status == Status::Stored; }
     bool isRefused() const { return status == Status::Refused; }
@@ -120,10 +123,16 @@ public:
 
     PurchaseChange purchaseChanged(const QString& purchaseText) const;
 
-    TillResult award(const PointsInput& input) const;
-    TillResult redeem(const PointsInput& input) const;
-    TillResult load(const WalletInput& input) const;
-    TillResult pay(const WalletInput& input) const;
+    // An operation above the cashier's limits is refused with needsApproval
+    // unless an approver is given; the approver is recorded on the row.
+    TillResult award(const PointsInput& input, const std::optional<Approver>& approver = std::nullopt) const;
+    TillResult redeem(const PointsInput& input, const std::optional<Approver>& approver = std::nullopt) const;
+    TillResult load(const WalletInput& input, const std::optional<Approver>& approver = std::nullopt) const;
+    TillResult pay(const WalletInput& input, const std::optional<Approver>& approver = std::nullopt) const;
+
+    // The logged-in cashier's limits (none until set).
+    void setLimits(const CashierLimits& limits) { m_limits = limits; }
+    const CashierLimits& limits() const { return m_limits; }
 
 private:
     enum class Debit
@@ -143,6 +152,7 @@ private:
         Money cardSumAmount;
         Money cardWallet;
         Debit debit = Debit::None;
+        std::optional<Approver> approver;
     };
 
     std::optional<TillResult> checkText1(const PointsInput& input, const std::optional<Decimal>& points,
@@ -151,6 +161,7 @@ private:
     std::optional<TillResult> checkReceipt(const QString& receipt, TillField focus) const;
     TillResult beyondLimit() const;
     TillResult save(const Change& change) const;
+    bool withinLimits(const Change& change) const;
     QString updateSql(Debit debit) const;
     std::optional<CardBalance> readCard(const QString& serial) const;
     std::optional<CardBalance> updateCard(const Change& change) const;
@@ -161,6 +172,7 @@ private:
     CompanyRules m_rules;
     CurrentUserInfo m_user;
     QLocale m_locale;
+    CashierLimits m_limits;
     // Built once: every operation runs one of these.
     QString m_cashierName;
     QString m_updateSql[kDebitKinds]; // by Debit

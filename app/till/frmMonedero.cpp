@@ -122,8 +122,9 @@ void frmMonedero::store(bool isPayment)
         return;
     m_txtAdd->setText(m_txtAdd->text().trimmed());
     const WalletInput typed{m_card, m_txtAdd->text(), m_txtRecibo->text()};
-    const auto result =
-        runOperation([&] { return isPayment ? m_service->pay(typed) : m_service->load(typed); });
+    const auto result = runOperation([&](const std::optional<Approver>& approver) {
+        return isPayment ? m_service->pay(typed, approver) : m_service->load(typed, approver);
+    });
     if (!result || result->status == TillResult::Status::Nothing)
         return;
     if (result->isRefused()) {

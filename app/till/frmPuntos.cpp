@@ -175,20 +175,26 @@ PointsInput frmPuntos::input() const
 void frmPuntos::award()
 {
     if (m_service)
-        store([this](const PointsInput& in) { return m_service->award(in); });
+        store([this](const PointsInput& in, const std::optional<Approver>& approver) {
+            return m_service->award(in, approver);
+        });
 }
 
 void frmPuntos::redemption()
 {
     if (m_service)
-        store([this](const PointsInput& in) { return m_service->redeem(in); });
+        store([this](const PointsInput& in, const std::optional<Approver>& approver) {
+            return m_service->redeem(in, approver);
+        });
 }
 
-void frmPuntos::store(const std::function<TillResult(const PointsInput&)>& operation)
+void frmPuntos::store(
+    const std::function<TillResult(const PointsInput&, const std::optional<Approver>&)>& operation)
 {
     m_txtAdd->setText(m_txtAdd->text().trimmed());
     const PointsInput typed = input();
-    const auto result = runOperation([&] { return operation(typed); });
+    const auto result =
+        runOperation([&](const std::optional<Approver>& approver) { return operation(typed, approver); });
     if (!result || result->status == TillResult::Status::Nothing)
         return;
     if (result->isRefused()) {

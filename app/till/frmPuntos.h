@@ -31,7 +31,8 @@ private:
     void txtCompra_Change();
     void award();
     void redemption();
-    void store(const std::function<TillResult(const PointsInput&)>& operation);
+    void
+    store(const std::function<TillResult(const PointsInput&, const std::optional<Approver>&)>& operation);
     PointsInput input() const;
 
     QLineEdit* m_txtCompra = nullptr;

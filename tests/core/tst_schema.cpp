@@ -101,17 +101,20 @@ void tst_schema::viewsJoinAndSplitAmounts()
     insertCard(db, QStringLiteral("1001"), QStringLiteral("Ana"));
     insertTransaction(db, fx.dialect(), QStringLiteral("1001"), Money::fromHundredths(500), Money::fromHundredths(10000));
     insertTransaction(db, fx.dialect(), QStringLiteral("1001"), Money::fromHundredths(-5000), Money::fromHundredths(-3000));
-    // A row of a card that does not exist is not in the joined view.
+    // A row of a card deleted since stays in the joined view, without a name.
     insertTransaction(db, fx.dialect(), QStringLiteral("9999"), Money(), Money());
 
     QSqlQuery joined = runSql(db, QStringLiteral("SELECT * FROM vTransTab ORDER BY TransID"));
     int rows = 0;
     while (joined.next()) {
         ++rows;
-        QCOMPARE(FieldText(joined.value(QStringLiteral("FirstName"))), QStringLiteral("Ana"));
-        QCOMPARE(FieldText(joined.value(QStringLiteral("LastName"))), QStringLiteral("Pérez"));
+        const bool deleted = rows == 3;
+        QCOMPARE(FieldText(joined.value(QStringLiteral("FirstName"))),
+                 deleted ? QString() : QStringLiteral("Ana"));
+        QCOMPARE(FieldText(joined.value(QStringLiteral("LastName"))),
+                 deleted ? QString() : QStringLiteral("Pérez"));
     }
-    QCOMPARE(rows, 2);
+    QCOMPARE(rows, 3);
 
     QSqlQuery split = runSql(db, QStringLiteral("SELECT Amount, Amount2, Point, Point2 FROM vRTransXX "
                                                 "WHERE CardSerial = '1001' ORDER BY TransID"));

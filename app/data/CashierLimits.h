@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Money.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <optional>
+
+namespace kavuro {
+
+// An Admin or Manager who allowed an operation on the spot; recorded on the row.
+struct Approver
+{
+    int id = 0;
+    QString name; // "FirstName LastName"
+};
+
+// Operator.MaxPoint and Operator.MaxValue: the most points and the most
+// wallet money (both in whole units) one operation of this user may move
+// without an approver. 0 is no limit.
+struct CashierLimits
+{
+    qint64 maxPoints = 0;
+    qint64 maxValue = 0;
+
+    bool pointsAllowed(Money points) const;
+    bool valueAllowed(Money amount) const;
+
+    // The limits of user `operatorId`; none when the user is missing.
+    // Throws AppError when the database fails.
+    static CashierLimits of(const QSqlDatabase& db, int operatorId);
+};
+
+// True for the roles that may approve, void and adjust.
+bool canApprove(const QString& role);
+
+// The Admin or Manager whose name and password these are; nullopt for a
+// wrong password, an unknown user or any other role.
+std::optional<Approver> verifyApprover(const QSqlDatabase& db, const QString& name, const QString& password);
+
+} // namespace kavuro

@@ -1,0 +1,58 @@
+#include "VoidReceipt.h"
+
+#include "Errors.h"
+#include "FieldValues.h"
+#include "Product.h"
+#include "Sql.h"
+
+namespace kavuro {
+
+VoidTicket VoidTicket::read(const QSqlDatabase& db, qint64 voidId)
+{
+    QSqlQuery query =
+        runSql(db,
+               QStringLiteral("SELECT t.TransID, t.LinkedTransID, t.CardSerial, c.FirstName, "
+                              "c.LastName, t.Amount, t.Point, t.Reason, t.Cashier, t.sDate, "
+                              "c.AvailableAmount, c.LoyaltyPoint FROM TransTab t LEFT JOIN Card c "
+                              "ON c.CardSerial = t.CardSerial WHERE t.TransID = :id"),
+               {{QStringLiteral("id"), voidId}});
+    if (!query.next())
+        throw AppError(1, QStringLiteral("La operación %1 no existe.").arg(voidId), ownErrorSource());
+    VoidTicket ticket;
+    ticket.companyName =
+        FieldText(scalar(db, QStringLiteral("SELECT CompanyName FROM Company WHERE ID = 1")));
+    ticket.voidId = query.value(0).toLongLong();
+    ticket.voidedId = query.value(1).toLongLong();
+    ticket.cardSerial = FieldText(query.value(2));
+    ticket.holder = (FieldText(query.value(3)) + u' ' + FieldText(query.value(4))).trimmed();
+    ticket.amount = Money::fromVariant(query.value(5));
+    ticket.points = Money::fromVariant(query.value(6));
+    ticket.reason = FieldText(query.value(7));
+    ticket.cashier = FieldText(query.value(8));
+    const QVariant date = query.value(9);
+    ticket.when = date.typeId() == QMetaType::QDateTime
+                      ? date.toDateTime()
+                      : QDateTime::fromString(date.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ticket.wallet = Money::fromVariant(query.value(10));
+    ticket.loyalty = Money::fromVariant(query.value(11));
+    return ticket;
+}
+
+QStringList voidReceiptLines(const VoidTicket& t, const QLocale& locale)
+{
+    return {t.companyName,
+            QStringLiteral("*** ANULACION ***"),
+            QStringLiteral("Folio: %1").arg(t.voidId),
+            QStringLiteral("Anula la operacion: %1").arg(t.voidedId),
+            QStringLiteral("Fecha: %1").arg(t.when.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))),
+            QStringLiteral("Tarjeta: %1").arg(t.cardSerial),
+            QStringLiteral("Cliente: %1").arg(t.holder),
+            QStringLiteral("Monedero: %1").arg(t.amount.format(locale)),
+            QStringLiteral("Puntos: %1").arg(t.points.format(locale)),
+            QStringLiteral("Motivo: %1").arg(t.reason),
+            QStringLiteral("Autorizo: %1").arg(t.cashier),
+            QStringLiteral("Saldo Monedero: %1").arg(t.wallet.format(locale)),
+            QStringLiteral("Saldo Puntos: %1").arg(t.loyalty.format(locale))};
+}
+
+} // namespace kavuro

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Money.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSqlDatabase>
+#include <QStringList>
+
+namespace kavuro {
+
+// The ticket printed for a void: which operation it reversed, what went
+// back, why, who did it and the balances it left.
+struct VoidTicket
+{
+    QString companyName;
+    qint64 voidId = 0;
+    qint64 voidedId = 0;
+    QString cardSerial;
+    QString holder;
+    Money amount; // the void row's signed wallet amount
+    Money points; // the void row's signed points
+    QString reason;
+    QString cashier;
+    QDateTime when;
+    Money wallet; // the card's balances after the void
+    Money loyalty;
+
+    // Reads the void row `voidId` (its card may have been deleted since).
+    // Throws AppError when the rows cannot be read.
+    static VoidTicket read(const QSqlDatabase& db, qint64 voidId);
+};
+
+QStringList voidReceiptLines(const VoidTicket& ticket, const QLocale& locale = QLocale::system());
+
+} // namespace kavuro

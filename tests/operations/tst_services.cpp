@@ -1,0 +1,481 @@
+#include "CashierLimits.h"
+#include "OperationsService.h"
+#include "PasswordHash.h"
+#include "ReadBack.h"
+#include "Report.h"
+#include "ReportLayouts.h"
+#include "ReportOutput.h"
+#include "ReportRepository.h"
+#include "Sql.h"
+#include "TestDatabases.h"
+#include "TillService.h"
+#include "TillTestData.h"
+#include "TillWriteTurn.h"
+#include "TransKind.h"
+#include "VoidReceipt.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <functional>
+
+using namespace kavuro;
+using namespace kavuro::test;
+
+namespace {
+
+const QLocale kMexico(QStringLiteral("es_MX"));
+
+Money cents(qint64 h)
+{
+    return Money::fromHundredths(h);
+}
+
+CurrentUserInfo manager()
+{
+    CurrentUserInfo user = cashier();
+    user.Role = QStringLiteral("Manager");
+    return user;
+}
+
+// A till with company rules of 10 % points, as the screens build it.
+TillService till(EngineFixture& fx, const CurrentUserInfo& user = cashier())
+{
+    RulesSeed rules;
+    rules.pointAddPer = cents(1000);
+    setCompany(fx.main(), fx.dialect(), rules);
+    return TillService(fx.main(), fx.dialect(), CompanyRules::read(fx.main()), user, kMexico);
+}
+
+CardInfo shown(EngineFixture& fx, const QString& serial, TillKind kind = TillKind::Wallet)
+{
+    const LookupResult found =
+        CardLookup(fx.main(), CompanyRules::read(fx.main()), kind).findCard(serial, {});
+    if (!found.shown())
+        qFatal("card %s not shown", qPrintable(serial));
+    return *found.card;
+}
+
+qint64 load(EngineFixture& fx, const QString& serial, const QString& amount)
+{
+    const TillResult r = till(fx).load({shown(fx, serial), amount, QStringLiteral("R1")});
+    if (!r.isStored())
+        qFatal("load refused: %s", qPrintable(r.message.text));
+    return r.stored.TransID;
+}
+
+// Runs `work` on its own connection (a clone of the fixture's) in its own thread.
+class OnOwnConnection : public QThread
+{
+public:
+    OnOwnConnection(const QString& mainName, std::function<QString(QSqlDatabase)> work)
+        : m_mainName(mainName), m_work(std::move(work))
+    {
+    }
+    QString result;
+
+protected:
+    void run() override
+    {
+        const QString name = QStringLiteral("ops-%1").arg(quintptr(this));
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(m_mainName, name);
+            if (!db.open()) {
+                result = QStringLiteral("open failed");
+            } else {
+                try {
+                    result = m_work(db);
+                } catch (const AppError& e) {
+                    result = QStringLiteral("error: ") + e.description();
+                }
+                releasePreparedQueries(name);
+                TillWriteTurn::releaseConnection(name);
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+private:
+    QString m_mainName;
+    std::function<QString(QSqlDatabase)> m_work;
+};
+
+} // namespace
+
+// Voids, adjustments, card replacement, cashier limits and the liability
+// report on both engines.
+class tst_operations : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase_data() { addEngineRows(); }
+
+    void voidRestoresBalancesAndLinksRows();
+    void voidIsRefused_data();
+    void voidIsRefused();
+    void twoVoidsAtOnceStoreOne();
+    void voidRacingPaymentLeavesNoNegative();
+    void adjustmentRules_data();
+    void adjustmentRules();
+    void replacementMovesBothBalances();
+    void cashierLimitNeedsApprover();
+    void liabilityReport();
+    void voidReceiptLines();
+};
+
+void tst_operations::voidRestoresBalancesAndLinksRows()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    addCard(fx.main(), fx.dialect(), {.wallet = cents(1000), .purchases = cents(500)});
+    const CardBalances before = balancesOf(fx.main(), QStringLiteral("1001"));
+    const qint64 loaded = load(fx, QStringLiteral("1001"), QStringLiteral("100"));
+    QCOMPARE(balancesOf(fx.main(), QStringLiteral("1001")).wallet, cents(11000));
+
+    const OperationOutcome voided = OperationsService(fx.main(), fx.dialect(), manager())
+                                        .voidOperation(loaded, QStringLiteral("Tecleó 100"));
+    QVERIFY2(voided.stored, qPrintable(voided.message));
+    QCOMPARE(balancesOf(fx.main(), QStringLiteral("1001")), before);
+    const QVariantMap row = transRow(fx.main(), voided.TransID);
+    QCOMPARE(row.value(QStringLiteral("transkind")).toInt(), int(TransKind::Void));
+    QCOMPARE(row.value(QStringLiteral("linkedtransid")).toLongLong(), loaded);
+    QCOMPARE(row.value(QStringLiteral("reason")).toString(), QStringLiteral("Tecleó 100"));
+    QCOMPARE(Money::fromVariant(row.value(QStringLiteral("amount"))), cents(-10000));
+    QCOMPARE(Money::fromVariant(row.value(QStringLiteral("point"))), cents(-1000));
+    QCOMPARE(voided.wallet, cents(1000));
+}
+
+void tst_operations::voidIsRefused_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("target"); // load, void, voided or missing
+    QTest::addColumn<QString>("message");
+    QTest::newRow("cashier") << "Cashier"
+                             << "motivo"
+                             << "load"
+                             << "Solo un Administrador";
+    QTest::newRow("no reason") << "Admin"
+                               << "  "
+                               << "load"
+                               << "Escriba el motivo";
+    QTest::newRow("a void") << "Admin"
+                            << "motivo"
+                            << "void"
+                            << "Solo se pueden anular";
+    QTest::newRow("missing row") << "Admin"
+                                 << "motivo"
+                                 << "missing"
+                                 << "no existe";
+    QTest::newRow("second void") << "Admin"
+                                 << "motivo"
+                                 << "voided"
+                                 << "ya fue anulada";
+}
+
+void tst_operations::voidIsRefused()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    QFETCH(QString, role);
+    QFETCH(QString, reason);
+    QFETCH(QString, target);
+    QFETCH(QString, message);
+    addCard(fx.main(), fx.dialect(), {});
+    const qint64 first = load(fx, QStringLiteral("1001"), QStringLiteral("50"));
+    const OperationOutcome voided =
+        OperationsService(fx.main(), fx.dialect(), manager()).voidOperation(first, QStringLiteral("error"));
+    QVERIFY(voided.stored);
+    const qint64 second = load(fx, QStringLiteral("1001"), QStringLiteral("50"));
+    const QMap<QString, qint64> ids{{QStringLiteral("load"), second},
+                                    {QStringLiteral("void"), voided.TransID},
+                                    {QStringLiteral("voided"), first},
+                                    {QStringLiteral("missing"), 999999}};
+    const CardBalances before = balancesOf(fx.main(), QStringLiteral("1001"));
+    const qint64 rows = transCount(fx.main());
+    CurrentUserInfo user = manager();
+    user.Role = role;
+    const OperationOutcome outcome =
+        OperationsService(fx.main(), fx.dialect(), user).voidOperation(ids.value(target), reason);
+    QVERIFY(!outcome.stored);
+    QVERIFY2(outcome.message.contains(message), qPrintable(outcome.message));
+    QCOMPARE(balancesOf(fx.main(), QStringLiteral("1001")), before);
+    QCOMPARE(transCount(fx.main()), rows);
+}
+
+void tst_operations::twoVoidsAtOnceStoreOne()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    addCard(fx.main(), fx.dialect(), {});
+    const qint64 loaded = load(fx, QStringLiteral("1001"), QStringLiteral("80"));
+    const SqlDialect& dialect = fx.dialect();
+    const auto voidIt = [&](QSqlDatabase db) {
+        const OperationOutcome o =
+            OperationsService(db, dialect, manager()).voidOperation(loaded, QStringLiteral("doble"));
+        return o.stored ? QStringLiteral("stored") : o.message;
+    };
+    OnOwnConnection a(fx.main().connectionName(), voidIt);
+    OnOwnConnection b(fx.main().connectionName(), voidIt);
+    a.start();
+    b.start();
+    QVERIFY(a.wait(30000) && b.wait(30000));
+    const QStringList results{a.result, b.result};
+    QCOMPARE(results.count(QStringLiteral("stored")), 1);
+    QVERIFY2(results.filter(QStringLiteral("ya fue anulada")).size() == 1, qPrintable(results.join(u'|')));
+    QCOMPARE(balancesOf(fx.main(), QStringLiteral("1001")).wallet, Money());
+    QCOMPARE(scalar(fx.main(), QStringLiteral("SELECT COUNT(*) FROM TransTab WHERE TransKind = 1")).toInt(),
+             1);
+}
+
+void tst_operations::voidRacingPaymentLeavesNoNegative()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    addCard(fx.main(), fx.dialect(), {});
+    const qint64 loaded = load(fx, QStringLiteral("1001"), QStringLiteral("100"));
+    const CardInfo card = shown(fx, QStringLiteral("1001")); // as the till shows it, before either runs
+    const SqlDialect& dialect = fx.dialect();
+    const CompanyRules rules = CompanyRules::read(fx.main());
+    OnOwnConnection voider(fx.main().connectionName(), [&](QSqlDatabase db) {
+        const OperationOutcome o =
+            OperationsService(db, dialect, manager()).voidOperation(loaded, QStringLiteral("x"));
+        return o.stored ? QStringLiteral("stored") : o.message;
+    });
+    OnOwnConnection payer(fx.main().connectionName(), [&](QSqlDatabase db) {
+        const TillResult r =
+            TillService(db, dialect, rules, cashier(), kMexico).pay({card, QStringLiteral("100"), {}});
+        return r.isStored() ? QStringLiteral("stored") : r.message.text;
+    });
+    voider.start();
+    payer.start();
+    QVERIFY(voider.wait(30000) && payer.wait(30000));
+    // Exactly one of them gets the money; the other is refused and stores nothing.
+    QCOMPARE(QStringList({voider.result, payer.result}).count(QStringLiteral("stored")), 1);
+    const CardBalances after = balancesOf(fx.main(), QStringLiteral("1001"));
+    QCOMPARE(after.wallet, Money());
+    QVERIFY(!after.points.isNegative());
+    QCOMPARE(transCount(fx.main()), 2);
+}
+
+void tst_operations::adjustmentRules_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<qint64>("wallet");
+    QTest::addColumn<qint64>("points");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("message"); // empty: stored
+    QTest::newRow("add both") << "Manager" << qint64(1234) << qint64(500) << "Promoción"
+                              << "";
+    QTest::newRow("take to zero") << "Admin" << qint64(-5000) << qint64(0) << "Devolución"
+                                  << "";
+    QTest::newRow("below zero") << "Admin" << qint64(-5001) << qint64(0) << "Devolución"
+                                << "negativos";
+    QTest::newRow("no reason") << "Admin" << qint64(100) << qint64(0) << " "
+                               << "Escriba el motivo";
+    QTest::newRow("nothing") << "Admin" << qint64(0) << qint64(0) << "x"
+                             << "distinta de 0";
+    QTest::newRow("cashier") << "Cashier" << qint64(100) << qint64(0) << "x"
+                             << "Solo un Administrador";
+}
+
+void tst_operations::adjustmentRules()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    QFETCH(QString, role);
+    QFETCH(qint64, wallet);
+    QFETCH(qint64, points);
+    QFETCH(QString, reason);
+    QFETCH(QString, message);
+    addCard(fx.main(), fx.dialect(), {.points = cents(1000), .wallet = cents(5000)});
+    CurrentUserInfo user = manager();
+    user.Role = role;
+    const OperationOutcome o = OperationsService(fx.main(), fx.dialect(), user)
+                                   .adjust(QStringLiteral("1001"), cents(wallet), cents(points), reason);
+    const CardBalances after = balancesOf(fx.main(), QStringLiteral("1001"));
+    if (!message.isEmpty()) {
+        QVERIFY(!o.stored);
+        QVERIFY2(o.message.contains(message), qPrintable(o.message));
+        QCOMPARE(after.wallet, cents(5000));
+        QCOMPARE(transCount(fx.main()), 0);
+        return;
+    }
+    QVERIFY2(o.stored, qPrintable(o.message));
+    QCOMPARE(after.wallet, cents(5000 + wallet));
+    QCOMPARE(after.points, cents(1000 + points));
+    const QVariantMap row = transRow(fx.main(), o.TransID);
+    QCOMPARE(row.value(QStringLiteral("transkind")).toInt(), int(TransKind::Adjustment));
+    QCOMPARE(row.value(QStringLiteral("reason")).toString(), reason);
+    QCOMPARE(Money::fromVariant(row.value(QStringLiteral("amount"))), cents(wallet));
+}
+
+void tst_operations::replacementMovesBothBalances()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    addCard(fx.main(), fx.dialect(), {.points = cents(12345), .wallet = cents(6789)});
+    const OperationOutcome o =
+        OperationsService(fx.main(), fx.dialect(), manager())
+            .replaceCard(QStringLiteral("1001"), QStringLiteral("2002"), QStringLiteral("Robada"));
+    QVERIFY2(o.stored, qPrintable(o.message));
+    QCOMPARE(balancesOf(fx.main(), QStringLiteral("1001")).wallet, Money());
+    QCOMPARE(balancesOf(fx.main(), QStringLiteral("1001")).points, Money());
+    QCOMPARE(balancesOf(fx.main(), QStringLiteral("2002")).wallet, cents(6789));
+    QCOMPARE(balancesOf(fx.main(), QStringLiteral("2002")).points, cents(12345));
+    const QVariantMap out = transRow(fx.main(), o.linkedTransID);
+    const QVariantMap in = transRow(fx.main(), o.TransID);
+    QCOMPARE(out.value(QStringLiteral("linkedtransid")).toLongLong(), o.TransID);
+    QCOMPARE(in.value(QStringLiteral("linkedtransid")).toLongLong(), o.linkedTransID);
+    QCOMPARE(Money::fromVariant(out.value(QStringLiteral("amount"))), cents(-6789));
+    QCOMPARE(Money::fromVariant(in.value(QStringLiteral("point"))), cents(12345));
+    QCOMPARE(shown(fx, QStringLiteral("2002")).FirstName, QStringLiteral("Lupita"));
+    // Both tills refuse the old card.
+    const CompanyRules rules = CompanyRules::read(fx.main());
+    for (TillKind kind : {TillKind::Points, TillKind::Wallet})
+        QVERIFY(!CardLookup(fx.main(), rules, kind).findCard(QStringLiteral("1001"), {}).shown());
+    // A second replacement of the lost card, or onto a taken number, stores nothing.
+    const qint64 rows = transCount(fx.main());
+    OperationsService service(fx.main(), fx.dialect(), manager());
+    QVERIFY(!service.replaceCard(QStringLiteral("1001"), QStringLiteral("3003"), QStringLiteral("x")).stored);
+    QVERIFY(service.replaceCard(QStringLiteral("2002"), QStringLiteral("1001"), QStringLiteral("x"))
+                .message.contains(QStringLiteral("Ya existe")));
+    QCOMPARE(transCount(fx.main()), rows);
+}
+
+void tst_operations::cashierLimitNeedsApprover()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    addCard(fx.main(), fx.dialect(), {.points = cents(100000)});
+    runSql(fx.main(), QStringLiteral("UPDATE Operator SET Password = :p WHERE ID = 1"),
+           {{QStringLiteral("p"), password::hash(QStringLiteral("secreto"))}});
+    TillService service = till(fx);
+    service.setLimits({.maxPoints = 50, .maxValue = 100});
+    const CardInfo card = shown(fx, QStringLiteral("1001"));
+
+    const TillResult stopped = service.load({card, QStringLiteral("100.01"), {}});
+    QVERIFY(stopped.needsApproval);
+    QCOMPARE(transCount(fx.main()), 0);
+    QVERIFY(service.load({card, QStringLiteral("100"), {}}).isStored()); // at the limit
+    PointsInput redeem{card, QStringLiteral("0"), QStringLiteral("51"), {}, {}};
+    QVERIFY(service.redeem(redeem).needsApproval);
+
+    QVERIFY(!verifyApprover(fx.main(), QStringLiteral("admin"), QStringLiteral("mal")));
+    const auto approver = verifyApprover(fx.main(), QStringLiteral("admin"), QStringLiteral("secreto"));
+    QVERIFY(approver);
+    const TillResult approved = service.load({card, QStringLiteral("250"), {}}, approver);
+    QVERIFY(approved.isStored());
+    const QVariantMap row = transRow(fx.main(), approved.stored.TransID);
+    QCOMPARE(row.value(QStringLiteral("approverid")).toInt(), 1);
+    QCOMPARE(row.value(QStringLiteral("approver")).toString(), QStringLiteral("Administrador"));
+    QVERIFY(transRow(fx.main(), approved.stored.TransID - 1).value(QStringLiteral("approver")).isNull());
+    // The limits come from the user's row; 0 is no limit.
+    runSql(fx.main(), QStringLiteral("UPDATE Operator SET MaxPoint = 7, MaxValue = 0 WHERE ID = 1"));
+    const CashierLimits limits = CashierLimits::of(fx.main(), 1);
+    QCOMPARE(limits.maxPoints, 7);
+    QVERIFY(limits.valueAllowed(cents(99999999)));
+    QVERIFY(!limits.pointsAllowed(cents(701)));
+}
+
+void tst_operations::liabilityReport()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    addCard(fx.main(), fx.dialect(), {});
+    addCard(fx.main(), fx.dialect(), {.serial = QStringLiteral("1002")});
+    // Hand-made history: two days ago, yesterday and today, on two branches.
+    const auto row = [&](const QString& branch, const QString& serial, const QString& when, qint64 amount,
+                         qint64 point) {
+        runSql(
+            fx.main(),
+            QStringLiteral("INSERT INTO TransTab (sDate, RetailerNum, CardSerial, Point, SumAmount, Amount) "
+                           "VALUES (:d, :b, :s, :p, 0, :a)"),
+            {{QStringLiteral("d"), fx.dialect().dateTimeValue(QDateTime::fromString(when, Qt::ISODate))},
+             {QStringLiteral("b"), branch},
+             {QStringLiteral("s"), serial},
+             {QStringLiteral("p"), fx.dialect().moneyValue(cents(point))},
+             {QStringLiteral("a"), fx.dialect().moneyValue(cents(amount))}});
+        runSql(fx.main(),
+               QStringLiteral("UPDATE Card SET AvailableAmount = %1, LoyaltyPoint = %2 WHERE CardSerial = :s")
+                   .arg(fx.dialect().addMoney(QStringLiteral("AvailableAmount"), QStringLiteral(":a")),
+                        fx.dialect().addMoney(QStringLiteral("LoyaltyPoint"), QStringLiteral(":p"))),
+               {{QStringLiteral("s"), serial},
+                {QStringLiteral("a"), fx.dialect().moneyValue(cents(amount))},
+                {QStringLiteral("p"), fx.dialect().moneyValue(cents(point))}});
+    };
+    const QDate today = QDate::currentDate();
+    const auto at = [](QDate d, const char* time) {
+        return d.toString(Qt::ISODate) + u'T' + QLatin1String(time);
+    };
+    row(QStringLiteral("S1"), QStringLiteral("1001"), at(today.addDays(-2), "10:00:00"), 10010, 1001);
+    row(QStringLiteral("S2"), QStringLiteral("1002"), at(today.addDays(-2), "23:59:59"), 20, 3);
+    row(QStringLiteral("S1"), QStringLiteral("1001"), at(today.addDays(-1), "00:00:00"), -10, 0);
+    row(QStringLiteral("S2"), QStringLiteral("1001"), at(today, "00:00:01"), 99999, 7);
+    reports::ReportRepository repo(fx.main(), fx.dialect());
+
+    // Two days ago, hand-computed: S1 100.10 / 10.01, S2 0.20 / 0.03.
+    const reports::RowSet past = repo.liabilities(today.addDays(-2));
+    QCOMPARE(past.rowCount(), std::size_t(2));
+    QCOMPARE(past.value(0, 0).text(QLocale::c()), QStringLiteral("S1"));
+    QCOMPARE(past.value(0, 1).money(), cents(10010));
+    QCOMPARE(past.value(0, 2).money(), cents(1001));
+    QCOMPARE(past.value(1, 1).money(), cents(20));
+    QCOMPARE(past.value(1, 2).money(), cents(3));
+
+    // Today, after real operations too: the totals are the cards' balances.
+    load(fx, QStringLiteral("1002"), QStringLiteral("33.33"));
+    OperationsService(fx.main(), fx.dialect(), manager())
+        .adjust(QStringLiteral("1001"), cents(-1), cents(2), QStringLiteral("x"));
+    const reports::RowSet now = repo.liabilities(today);
+    Money wallet, points;
+    for (std::size_t i = 0; i < now.rowCount(); ++i) {
+        wallet = wallet + now.value(i, 1).money();
+        points = points + now.value(i, 2).money();
+    }
+    QCOMPARE(wallet,
+             Money::fromVariant(scalar(fx.main(), QStringLiteral("SELECT SUM(AvailableAmount) FROM Card"))));
+    QCOMPARE(points,
+             Money::fromVariant(scalar(fx.main(), QStringLiteral("SELECT SUM(LoyaltyPoint) FROM Card"))));
+    QCOMPARE(wallet, cents(10010 + 20 - 10 + 99999 + 3333 - 1));
+
+    // The layout prints one line per branch and the totals.
+    reports::ReportHeading heading;
+    heading.companyName = QStringLiteral("Abarrotes Doña Lupe");
+    heading.period = reports::ReportPeriod::of(today, today);
+    heading.locale = kMexico;
+    reports::Report report(reports::ReportLayouts::rptSaldosPendientes(heading));
+    report.setDataSource(now);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("saldos.pdf"));
+    QVERIFY(reports::ReportOutput::exportPdf(report, pdf).ok());
+    keepForLooking(pdf, QStringLiteral("rptSaldosPendientes.pdf"));
+    QStringList lines;
+    for (const QStringList& page : pdfPages(pdf))
+        lines << page;
+    QString missing;
+    QVERIFY2(inOrder(lines,
+                     {QStringLiteral("Abarrotes Doña Lupe Saldos pendientes al ") + heading.period.end,
+                      QStringLiteral("Sucursal Monedero Puntos"), QStringLiteral("Centro $33.32 3.35"),
+                      QStringLiteral("S1 $100.00 10.01"), QStringLiteral("S2 $1,000.19 0.10"),
+                      QStringLiteral("Totales $1,133.51 13.46")},
+                     &missing),
+             qPrintable(missing + u'\n' + lines.join(u'\n')));
+}
+
+void tst_operations::voidReceiptLines()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    addCard(fx.main(), fx.dialect(), {.wallet = cents(500)});
+    const qint64 loaded = load(fx, QStringLiteral("1001"), QStringLiteral("12.50"));
+    const OperationOutcome o = OperationsService(fx.main(), fx.dialect(), manager())
+                                   .voidOperation(loaded, QStringLiteral("Duplicada"));
+    QVERIFY(o.stored);
+    const QStringList lines = kavuro::voidReceiptLines(VoidTicket::read(fx.main(), o.TransID), kMexico);
+    QCOMPARE(lines.at(1), QStringLiteral("*** ANULACION ***"));
+    QCOMPARE(lines.at(2), QStringLiteral("Folio: %1").arg(o.TransID));
+    QCOMPARE(lines.at(3), QStringLiteral("Anula la operacion: %1").arg(loaded));
+    QCOMPARE(lines.at(5), QStringLiteral("Tarjeta: 1001"));
+    QCOMPARE(lines.at(6), QStringLiteral("Cliente: Lupita Ramírez"));
+    QCOMPARE(lines.at(7), QStringLiteral("Monedero: -12.50"));
+    QCOMPARE(lines.at(8), QStringLiteral("Puntos: -1.25"));
+    QCOMPARE(lines.at(9), QStringLiteral("Motivo: Duplicada"));
+    QCOMPARE(lines.at(11), QStringLiteral("Saldo Monedero: 5.00"));
+}
+
+QTEST_MAIN(tst_operations)
+#include "tst_services.moc"
