@@ -14,6 +14,8 @@
 #include <cstdio>
 
 using namespace kavuro;
+using bench::median;
+using bench::row;
 
 namespace {
 
@@ -98,12 +100,6 @@ Timing cursorList(Database& database, QList<RecordRow>* keep)
     return t;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void run(const char* engine, Database& database)
 {
     std::printf("%s: filling %d transactions...\n", engine, kTransactions);
@@ -127,13 +123,23 @@ void run(const char* engine, Database& database)
     std::printf("  whole list:    bare query %.1f ms, records cursor %.1f ms (%.2fx)\n", median(bareAll),
                 median(ourAll), median(ourAll) / median(bareAll));
 
+    const bool sqlite = database.engine() == Engine::Access;
+    row(QStringLiteral("Records, one month of 1M: first %1 rows vs bare query, %2 (ms)")
+            .arg(kFirstRows)
+            .arg(engine),
+        median(ourFirst), median(bareFirst), "ms", "-");
+    row(QStringLiteral("Records, one month of 1M: whole list vs bare query, %1 (ms)").arg(engine),
+        median(ourAll), median(bareAll), "ms", sqlite ? "x<=1.50" : "-");
+
     QTemporaryDir folder;
     QElapsedTimer timer;
     timer.start();
     const RecordsExport::Result result = RecordsExport::write(rows, folder.path(), QDate::currentDate());
-    std::printf("  export of %lld rows: %.1f ms (%s)\n", qlonglong(rows.size()), timer.nsecsElapsed() / 1e6,
+    const double exportMs = timer.nsecsElapsed() / 1e6;
+    std::printf("  export of %lld rows: %.1f ms (%s)\n", qlonglong(rows.size()), exportMs,
                 result.ok ? "ok" : qPrintable(result.message));
-    std::fflush(stdout);
+    row(QStringLiteral("Records export of the month's %1 rows, %2 (ms)").arg(rows.size()).arg(engine),
+        exportMs, 0, "ms", "-");
 }
 
 } // namespace
