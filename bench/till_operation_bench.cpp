@@ -11,6 +11,7 @@
 #include "PasswordHash.h"
 #include "TillOperation.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -64,11 +65,34 @@ void atScale(Engine engine, int operations)
         m.kavuro, m.raw, "us", "x<=1.30");
 }
 
+// Only one side, for a profiler: callgrind --toggle-collect='*profiledLoop*'.
+__attribute__((noinline)) void profiledLoop(const Operation& operate, int operations)
+{
+    for (int i = 0; i < operations; ++i)
+        operate(1000 + i);
+}
+
+int profile(const QString& side, const QString& engineName, int operations)
+{
+    const Engine engine = engineName == QLatin1String("sqlite") ? Engine::Access : Engine::SqlServer;
+    BenchDatabase db(engine);
+    const Operation operate =
+        side == QLatin1String("kavuro") ? kavuroOperation(db.database()) : rawOperation(engine, db.where());
+    for (int i = 0; i < 50; ++i) // statements prepared, caches warm
+        operate(i);
+    profiledLoop(operate, operations);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    // till_operation_bench --profile <kavuro|raw> <sqlite|postgresql> [operations]
+    if (argc > 3 && QByteArray(argv[1]) == "--profile")
+        return profile(QString::fromLatin1(argv[2]), QString::fromLatin1(argv[3]),
+                       argc > 4 ? std::atoi(argv[4]) : 500);
     const int operations = argc > 1 ? std::max(60, std::atoi(argv[1])) : 1200;
     for (const Engine engine : {Engine::Access, Engine::SqlServer}) {
         if (engine == Engine::SqlServer && !postgresConfigured())

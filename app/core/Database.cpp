@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSqlError>
-
 #include <atomic>
 
 Q_LOGGING_CATEGORY(lcDatabase, "kavuro.database")
@@ -23,9 +22,9 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kConnectTitle = QStringLiteral("Conectar a Base de Datos");
-const QString kRelocationQuestion =
-    QStringLiteral("Información:La base de datos a cambiado de ubicación! Oprima Si para que el sistema la busque "
-                   "automaticamente y No Para buscarla Manualmente");
+const QString kRelocationQuestion = QStringLiteral(
+    "Información:La base de datos a cambiado de ubicación! Oprima Si para que el sistema la busque "
+    "automaticamente y No Para buscarla Manualmente");
 
 QString uniqueConnectionName(const char* role)
 {
@@ -33,10 +32,13 @@ QString uniqueConnectionName(const char* role)
     return QStringLiteral("%1-%2").arg(QLatin1String(role)).arg(++counter);
 }
 
-// Settings that make a SQLite file safe for money and quick to read.
+// Settings that make a SQLite file safe for money and quick to read. No
+// memory map here: the tills hand the write turn to one another all the
+// time, and a mapped connection rebuilds its map whenever another process
+// changed the file. Long reads map the file on their own connection.
 const char* const kSqlitePragmas[] = {
-    "PRAGMA journal_mode=WAL",     "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF",
-    "PRAGMA cache_size=-16000",    "PRAGMA mmap_size=268435456",
+    "PRAGMA journal_mode=WAL",  "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF",
+    "PRAGMA cache_size=-16000", "PRAGMA mmap_size=0",
 };
 
 ProviderError missingFile(const QString& path)
@@ -67,13 +69,14 @@ ProviderError ProviderError::fromSql(const QSqlError& error, const QString& sour
     const QString code = error.nativeErrorCode();
     const bool isSqlState = code.size() == 5;
     const QString nativeError = isSqlState || code.isEmpty() ? QStringLiteral("0") : code;
-    return {QString::number(explained.number()), explained.description(), source, isSqlState ? code : QString(),
-            nativeError};
+    return {QString::number(explained.number()), explained.description(), source,
+            isSqlState ? code : QString(), nativeError};
 }
 
 Database::Database(ProgramFolder folder, Dialogs& dialogs, SecretStore& secrets, Hooks hooks)
     : m_folder(std::move(folder)), m_dialogs(dialogs), m_secrets(secrets), m_hooks(std::move(hooks)),
-      m_configName(uniqueConnectionName("ConfigConnection")), m_mainName(uniqueConnectionName("MainConnection"))
+      m_configName(uniqueConnectionName("ConfigConnection")),
+      m_mainName(uniqueConnectionName("MainConnection"))
 {
 }
 
@@ -273,10 +276,9 @@ std::optional<QString> Database::serverPassword(const DatabaseChoice& row)
             config().clearStoredServerPassword();
         return row.sqlPass;
     }
-    auto typed = m_dialogs.askText(kConnectTitle,
-                                   QStringLiteral("Contraseña del usuario %1 en el servidor %2:")
-                                       .arg(row.sqlUser, row.sqlDb),
-                                   true);
+    auto typed = m_dialogs.askText(
+        kConnectTitle,
+        QStringLiteral("Contraseña del usuario %1 en el servidor %2:").arg(row.sqlUser, row.sqlDb), true);
     if (typed)
         m_secrets.write(key, *typed);
     return typed;
