@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "Errors.h"
 #include "QtDialogs.h"
 #include "SecretStore.h"
 #include "Session.h"
@@ -12,8 +13,10 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QThread>
+
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcMain, "kavuro.main")
@@ -35,28 +38,16 @@ private:
     std::unique_ptr<QThread> m_thread;
 };
 
-} // namespace
-
-int main(int argc, char* argv[])
+// Dates and times in Spanish also where the system gives no language (C/POSIX).
+void chooseLocale()
 {
-    QApplication app(argc, argv);
-    const FontWarmUp fonts;
-    // The run ends only by its own ways out (log-in Cancel, the connection
-    // screen, the main window's "Salir"), never because a message box or a
-    // tool window was the last to close.
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setApplicationName(QStringLiteral("Kavuro"));
-    QApplication::setOrganizationName(QStringLiteral("Kavuro"));
-    installSpanishTranslation(app);
-    // The screens' typeface; Debian ships a look-alike under another name.
-    QFont::insertSubstitution(QStringLiteral("Century Gothic"), QStringLiteral("URW Gothic"));
+    const QLocale system = QLocale::system();
+    if (system.language() == QLocale::C || system.language() == QLocale::AnyLanguage)
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
+}
 
-    QtDialogs dialogs;
-    Session::current().setDialogs(&dialogs);
-    // The gradient painter's failure reports reach the user like every other message.
-    clsGrad::setWarningHandler([](const QString& title, const QString& description) {
-        Session::current().dialogs().message(description, MessageIcon::Warning, title, MessageButtons::Ok);
-    });
+int run(Dialogs& dialogs)
+{
     const ProgramFolder folder = ProgramFolder::resolve(QApplication::arguments());
     KeychainSecretStore secrets;
     Database database(folder, dialogs, secrets,
@@ -81,4 +72,35 @@ int main(int argc, char* argv[])
     // From here the run lives in its windows; closing the main window (or
     // Cancel on the log-in) shuts the databases down and leaves the loop.
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const FontWarmUp fonts;
+    // The run ends only by its own ways out (log-in Cancel, the connection
+    // screen, the main window's "Salir"), never because a message box or a
+    // tool window was the last to close.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(QStringLiteral("Kavuro"));
+    QApplication::setOrganizationName(QStringLiteral("Kavuro"));
+    installSpanishTranslation(app);
+    chooseLocale();
+    // The screens' typeface; Debian ships a look-alike under another name.
+    QFont::insertSubstitution(QStringLiteral("Century Gothic"), QStringLiteral("URW Gothic"));
+
+    QtDialogs dialogs;
+    Session::current().setDialogs(&dialogs);
+    // The gradient painter's failure reports reach the user like every other message.
+    clsGrad::setWarningHandler([](const QString& title, const QString& description) {
+        Session::current().dialogs().message(description, MessageIcon::Warning, title, MessageButtons::Ok);
+    });
+    // No error may end the run without saying what happened.
+    installLastResortHandler(dialogs);
+    const int result =
+        runReportingErrors(dialogs, QStringLiteral("run"), [&dialogs] { return run(dialogs); });
+    Session::current().setDatabase(nullptr);
+    return result;
 }

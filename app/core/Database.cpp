@@ -25,6 +25,8 @@ const QString kConnectTitle = QStringLiteral("Conectar a Base de Datos");
 const QString kRelocationQuestion = QStringLiteral(
     "Información:La base de datos a cambiado de ubicación! Oprima Si para que el sistema la busque "
     "automaticamente y No Para buscarla Manualmente");
+const QString kLoginRefused = QStringLiteral(
+    "El servidor de base de datos rechazó el usuario o la contraseña. Escriba la contraseña otra vez.");
 
 QString uniqueConnectionName(const char* role)
 {
@@ -60,13 +62,31 @@ void createOwnerOnlyFile(const QString& path)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// The server gives no SQLSTATE for a refused connection, only its text
+// (English or Spanish, after the server's language): the state it stands for.
+QString serverConnectionState(const QString& text)
+{
+    const QString t = text.toLower();
+    const auto has = [&t](const char* part) { return t.contains(QLatin1String(part)); };
+    if (has("password authentication failed") || has("no password supplied") || has("autentificaci") ||
+        has("autenticaci"))
+        return QStringLiteral("28P01");
+    if (has("no pg_hba.conf entry") || (has("role \"") && has("does not exist")) || has("no existe el rol"))
+        return QStringLiteral("28000");
+    if ((has("database \"") && has("does not exist")) || has("no existe la base de datos"))
+        return QStringLiteral("3D000");
+    return QStringLiteral("08001");
+}
+
 } // namespace
 
 ProviderError ProviderError::fromSql(const QSqlError& error, const QString& source)
 {
     const AppError explained = AppError::fromSql(error);
     // The server reports a five-character SQLSTATE; SQLite a number of at most four digits.
-    const QString code = error.nativeErrorCode();
+    QString code = error.nativeErrorCode();
+    if (code.isEmpty() && source == QLatin1String("PostgreSQL") && error.type() == QSqlError::ConnectionError)
+        code = serverConnectionState(error.text());
     const bool isSqlState = code.size() == 5;
     const QString nativeError = isSqlState || code.isEmpty() ? QStringLiteral("0") : code;
     return {QString::number(explained.number()), explained.description(), source,
@@ -216,6 +236,8 @@ bool Database::ConnectAccess()
         const auto row = configRow(&ConfigStore::accessRow);
         if (row && openMainFile(row->accessPath)) {
             m_engine = Engine::Access;
+            if (onNetworkFileSystem(row->accessPath))
+                m_dialogs.warning(networkShareWarning(row->accessPath));
             return true;
         }
         if (!relocateToDefault())
@@ -225,20 +247,47 @@ bool Database::ConnectAccess()
 
 void Database::ConnectSqlServer()
 {
+    bool askAgain = false;
     for (;;) {
         const auto row = configRow(&ConfigStore::sqlServerRow);
         if (QSqlDatabase::database(m_mainName, false).isOpen())
             return;
         if (row) {
-            const auto password = serverPassword(*row);
-            if (password && openMainServer(row->sqlDb, row->sqlCatalog, row->sqlUser, *password)) {
+            const auto password = askAgain ? askServerPassword(*row) : serverPassword(*row);
+            if (!password) {
+                showConnectionScreen();
+                return;
+            }
+            if (openMainServer(row->sqlDb, row->sqlCatalog, row->sqlUser, *password)) {
                 m_engine = Engine::SqlServer;
+                return;
+            }
+            // A refused login is a matter of the password, not of the database's place.
+            if (serverRefusedLogin()) {
+                m_dialogs.message(kLoginRefused, MessageIcon::Warning, kConnectTitle, MessageButtons::Ok);
+                askAgain = true;
+                continue;
+            }
+            if (!databaseNotFound()) {
+                ShowProviderErrors(m_lastErrors);
+                showConnectionScreen();
                 return;
             }
         }
         if (!relocateToDefault())
             return;
     }
+}
+
+bool Database::serverRefusedLogin() const
+{
+    const QString state = m_lastErrors.isEmpty() ? QString() : m_lastErrors.front().sqlState;
+    return state == QLatin1String("28P01") || state == QLatin1String("28000");
+}
+
+bool Database::databaseNotFound() const
+{
+    return !m_lastErrors.isEmpty() && m_lastErrors.front().sqlState == QLatin1String("3D000");
 }
 
 std::optional<DatabaseChoice> Database::configRow(std::optional<DatabaseChoice> (ConfigStore::*read)() const)
@@ -268,19 +317,38 @@ bool Database::relocateToDefault()
 std::optional<QString> Database::serverPassword(const DatabaseChoice& row)
 {
     const QString key = serverSecretKey(row);
-    if (auto stored = m_secrets.read(key))
-        return stored;
+    std::optional<QString> password = m_secrets.read(key);
     if (!row.sqlPass.isEmpty()) {
-        // A password typed into the table by hand moves to the credential store.
-        if (m_secrets.write(key, row.sqlPass))
-            config().clearStoredServerPassword();
-        return row.sqlPass;
+        // A password typed into the table by hand moves to the credential
+        // store, and leaves the table once the store holds one.
+        if (!password && m_secrets.write(key, row.sqlPass))
+            password = row.sqlPass;
+        if (password)
+            clearHandTypedPassword();
+        else
+            return row.sqlPass;
     }
+    return password ? password : askServerPassword(row);
+}
+
+void Database::clearHandTypedPassword()
+{
+    try {
+        config().clearStoredServerPassword();
+    } catch (const AppError& e) {
+        // DBase.mdb is busy: a later start clears it.
+        qCWarning(lcDatabase) << "the hand-typed server password stays in DBase.mdb for now:"
+                              << e.description();
+    }
+}
+
+std::optional<QString> Database::askServerPassword(const DatabaseChoice& row)
+{
     auto typed = m_dialogs.askText(
         kConnectTitle,
         QStringLiteral("Contraseña del usuario %1 en el servidor %2:").arg(row.sqlUser, row.sqlDb), true);
     if (typed)
-        m_secrets.write(key, *typed);
+        m_secrets.write(serverSecretKey(row), *typed);
     return typed;
 }
 

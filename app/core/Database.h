@@ -8,7 +8,6 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
-
 #include <functional>
 
 namespace kavuro {
@@ -87,6 +86,11 @@ private:
     bool finishMainOpen();
     bool failWith(const QString& connection, const QList<ProviderError>& errors);
     std::optional<QString> serverPassword(const DatabaseChoice& row);
+    std::optional<QString> askServerPassword(const DatabaseChoice& row);
+    void clearHandTypedPassword();
+    // What the last failed open of the server said.
+    bool serverRefusedLogin() const;
+    bool databaseNotFound() const;
     bool askRelocation() const;
     // Reads a BASEDATOS row; a failure is kept in lastErrors and reads as none.
     std::optional<DatabaseChoice> configRow(std::optional<DatabaseChoice> (ConfigStore::*read)() const);

@@ -12,6 +12,8 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
+QString fileStatementFailure(int number);
+
 QString explainSqlError(const QSqlError& error)
 {
     const QString code = error.nativeErrorCode();
@@ -26,9 +28,35 @@ QString explainSqlError(const QSqlError& error)
         return QStringLiteral("El servidor rechazó el usuario o la contraseña.");
     if (code == QLatin1String("3D000") || text.contains(QLatin1String("does not exist")))
         return QStringLiteral("La base de datos indicada no existe en el servidor.");
+    // SQLite reports every failed step as a "connection" error with its own
+    // number; only the server's errors are about reaching it.
+    bool fileEngine = false;
+    const int number = code.toInt(&fileEngine);
+    if (fileEngine)
+        return fileStatementFailure(number);
     if (error.type() == QSqlError::ConnectionError)
         return QStringLiteral("No se puede conectar con el servidor de base de datos.");
     return QStringLiteral("Error de la base de datos.");
+}
+
+QString fileStatementFailure(int number)
+{
+    // The primary result code is the low byte of an extended one.
+    switch (number & 0xff) {
+    case 8:
+        return QStringLiteral("No se pudo escribir: la base de datos es de solo lectura.");
+    case 10:
+        return QStringLiteral("Falló la lectura o escritura del archivo de la base de datos.");
+    case 13:
+        return QStringLiteral("No se pudo escribir: el disco está lleno.");
+    case 19:
+        return QStringLiteral(
+            "No se guardó: el dato viola una regla de la base de datos (repetido o faltante).");
+    case 1:
+        return QStringLiteral("La base de datos rechazó la instrucción.");
+    default:
+        return QStringLiteral("Falló una instrucción en la base de datos.");
+    }
 }
 
 } // namespace
@@ -74,6 +102,66 @@ void ShowUnexpectedError(int number, const QString& description, const QString& 
     } catch (...) {
         // The report itself must never raise.
     }
+}
+
+void reportUncaughtError(Dialogs& dialogs, std::exception_ptr error, const QString& where)
+{
+    int number = 1;
+    QString description = QStringLiteral("Error desconocido.");
+    QString source = QStringLiteral("C++");
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const AppError& e) {
+        number = e.number();
+        description = e.description();
+        source = e.source();
+    } catch (const std::exception& e) {
+        description = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    try {
+        dialogs.message(
+            unexpectedErrorText(number, description, ErrorLocation(source, QStringLiteral("main"), where)),
+            MessageIcon::Critical, productName(), MessageButtons::Ok);
+    } catch (...) {
+        // Nothing is left to report with.
+    }
+}
+
+int runReportingErrors(Dialogs& dialogs, const QString& where, const std::function<int()>& body)
+{
+    try {
+        return body();
+    } catch (...) {
+        reportUncaughtError(dialogs, std::current_exception(), where);
+        return 1;
+    }
+}
+
+namespace {
+Dialogs* g_lastResortDialogs = nullptr;
+std::terminate_handler g_previousTerminate = nullptr;
+
+[[noreturn]] void reportAndAbort()
+{
+    static bool reporting = false;
+    if (!reporting && g_lastResortDialogs) {
+        reporting = true;
+        reportUncaughtError(*g_lastResortDialogs, std::current_exception(), QStringLiteral("terminate"));
+    }
+    if (g_previousTerminate)
+        g_previousTerminate();
+    std::abort();
+}
+} // namespace
+
+void installLastResortHandler(Dialogs& dialogs)
+{
+    g_lastResortDialogs = &dialogs;
+    std::terminate_handler previous = std::set_terminate(&reportAndAbort);
+    if (previous != &reportAndAbort)
+        g_previousTerminate = previous;
 }
 
 bool RequireText(QLineEdit* box)

@@ -2,8 +2,8 @@
 
 #include <QSqlError>
 #include <QString>
-
 #include <exception>
+#include <functional>
 #include <utility>
 
 class QLineEdit;
@@ -43,14 +43,27 @@ void ShowUnexpectedError(int number, const QString& description, const QString& 
 // The text ShowUnexpectedError shows; the support contact is a setting.
 QString unexpectedErrorText(int number, const QString& description, const QString& location);
 
+class Dialogs;
+
+// The error report for an error nothing else caught, shown through `dialogs`;
+// `where` names the step of the run.
+void reportUncaughtError(Dialogs& dialogs, std::exception_ptr error, const QString& where);
+
+// Runs a step of the program's run; any error out of it is reported and the
+// result is 1 instead of the program ending abnormally.
+int runReportingErrors(Dialogs& dialogs, const QString& where, const std::function<int()>& body);
+
+// The last resort for an error that escapes where it cannot be caught (an
+// event handler, a destructor): the report, then the end of the program.
+void installLastResortHandler(Dialogs& dialogs);
+
 // True (after a warning and with the focus put in the box) when the box is
 // exactly empty; blanks count as text.
 bool RequireText(QLineEdit* box);
 
 // The screens' error pattern: run the body; on any error leave it and report
 // the error with this screen's and procedure's names. Returns false on error.
-template <typename Body>
-bool runGuarded(const QString& screen, const QString& procedure, Body&& body)
+template <typename Body> bool runGuarded(const QString& screen, const QString& procedure, Body&& body)
 {
     int number = 0;
     QString description;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace kavuro {
 
@@ -98,10 +99,24 @@ std::optional<Decimal> Decimal::parse(const QString& text, const QLocale& locale
     return Decimal(*m);
 }
 
-Decimal Money::percentOf(Money percent) const
+std::optional<Decimal> Money::percentOf(Money percent) const
 {
-    // hundredths × hundredths = ten-thousandths; ÷ 100 gives millionths.
-    return Decimal::fromMillionths(m_hundredths * percent.m_hundredths);
+    // hundredths × hundredths ÷ 100 (the percentage) gives millionths; the
+    // product of two large values does not fit in 64 bits.
+    const __int128 product = static_cast<__int128>(m_hundredths) * percent.m_hundredths;
+    if (product > std::numeric_limits<std::int64_t>::max() ||
+        product < -std::numeric_limits<std::int64_t>::max())
+        return std::nullopt;
+    return Decimal::fromMillionths(static_cast<std::int64_t>(product));
+}
+
+std::optional<Money> Money::storableSum(Money a, Money b)
+{
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a.m_hundredths, b.m_hundredths, &sum))
+        return std::nullopt;
+    const Money result(sum);
+    return result.storable() ? std::optional<Money>(result) : std::nullopt;
 }
 
 QString Money::format(const QLocale& locale) const

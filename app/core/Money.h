@@ -3,7 +3,6 @@
 #include <QLocale>
 #include <QString>
 #include <QVariant>
-
 #include <cstdint>
 #include <optional>
 
@@ -49,18 +48,29 @@ private:
 class Money
 {
 public:
+    // The largest magnitude a NUMERIC(14,2) column holds: 999,999,999,999.99.
+    static constexpr std::int64_t kMaxHundredths = 99'999'999'999'999;
+
     constexpr Money() = default;
     static constexpr Money fromHundredths(std::int64_t h) { return Money(h); }
+    static constexpr Money max() { return Money(kMaxHundredths); }
     // Rounds half away from zero.
     static Money fromDecimal(Decimal d) { return Money(d.roundedHundredths()); }
 
     constexpr std::int64_t hundredths() const { return m_hundredths; }
     constexpr bool isZero() const { return m_hundredths == 0; }
     constexpr bool isNegative() const { return m_hundredths < 0; }
+    // True when a money column can store the value.
+    constexpr bool storable() const
+    {
+        return m_hundredths >= -kMaxHundredths && m_hundredths <= kMaxHundredths;
+    }
     Decimal toDecimal() const { return Decimal::fromMillionths(m_hundredths * (Decimal::kScale / 100)); }
 
-    // this × percent ÷ 100, exact.
-    Decimal percentOf(Money percent) const;
+    // this × percent ÷ 100, exact; nullopt when the product is beyond what a Decimal holds.
+    std::optional<Decimal> percentOf(Money percent) const;
+    // The sum, or nullopt when a money column could not store it.
+    static std::optional<Money> storableSum(Money a, Money b);
 
     // "0.00": two decimals, no grouping, the locale's decimal separator.
     QString format(const QLocale& locale = QLocale::system()) const;

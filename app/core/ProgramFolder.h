@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace kavuro {
 
@@ -25,5 +26,14 @@ private:
 };
 
 QString joinPath(const QString& folder, const QString& name);
+
+// True when the file (or, while it does not exist, the nearest folder above
+// it) is on a network file system (NFS, SMB/CIFS, 9P, FUSE mounts), where
+// SQLite's write-ahead log is not safe.
+bool onNetworkFileSystem(const QString& path);
+// Replaces the check above (tests); an empty function restores the real one.
+void setNetworkFileSystemCheck(std::function<bool(const QString&)> check);
+// The warning for a main database file on a network file system.
+QString networkShareWarning(const QString& path);
 
 } // namespace kavuro

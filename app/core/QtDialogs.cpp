@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
@@ -17,16 +19,24 @@ namespace kavuro {
 
 namespace {
 
-QWidget* activeParent() { return QApplication::activeWindow(); }
+QWidget* activeParent()
+{
+    return QApplication::activeWindow();
+}
 
 QMessageBox::Icon toQt(MessageIcon icon)
 {
     switch (icon) {
-    case MessageIcon::Information: return QMessageBox::Information;
-    case MessageIcon::Warning: return QMessageBox::Warning;
-    case MessageIcon::Critical: return QMessageBox::Critical;
-    case MessageIcon::Question: return QMessageBox::Question;
-    case MessageIcon::None: break;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Critical:
+        return QMessageBox::Critical;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -34,10 +44,14 @@ QMessageBox::Icon toQt(MessageIcon icon)
 QMessageBox::StandardButtons toQt(MessageButtons buttons)
 {
     switch (buttons) {
-    case MessageButtons::Ok: return QMessageBox::Ok;
-    case MessageButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case MessageButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
-    case MessageButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MessageButtons::Ok:
+        return QMessageBox::Ok;
+    case MessageButtons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
@@ -45,10 +59,14 @@ QMessageBox::StandardButtons toQt(MessageButtons buttons)
 DialogAnswer fromQt(int button)
 {
     switch (button) {
-    case QMessageBox::Yes: return DialogAnswer::Yes;
-    case QMessageBox::No: return DialogAnswer::No;
-    case QMessageBox::Cancel: return DialogAnswer::Cancel;
-    default: return DialogAnswer::Ok;
+    case QMessageBox::Yes:
+        return DialogAnswer::Yes;
+    case QMessageBox::No:
+        return DialogAnswer::No;
+    case QMessageBox::Cancel:
+        return DialogAnswer::Cancel;
+    default:
+        return DialogAnswer::Ok;
     }
 }
 
@@ -58,8 +76,26 @@ QString qtFilter(const QString& filter)
     const QStringList parts = filter.split(u'|', Qt::SkipEmptyParts);
     QStringList entries;
     for (int i = 0; i + 1 < parts.size(); i += 2)
-        entries << (parts[i].contains(u'(') ? parts[i] : QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]));
+        entries << (parts[i].contains(u'(') ? parts[i]
+                                            : QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]));
     return entries.isEmpty() ? filter : entries.join(QStringLiteral(";;"));
+}
+
+// A message box is as narrow as its text; a window manager then cuts a long
+// title short. Make room for the title and the title bar's buttons.
+int titleWidth(const QString& title)
+{
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    return QFontMetrics(titleFont).horizontalAdvance(title) + 160;
+}
+
+void fitTitle(QMessageBox& box)
+{
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(
+            new QSpacerItem(titleWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+            grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 } // namespace
@@ -69,6 +105,7 @@ DialogAnswer QtDialogs::message(const QString& text, MessageIcon icon, const QSt
 {
     qCInfo(lcDialogs).noquote() << title << "|" << text;
     QMessageBox box(toQt(icon), title, text, toQt(buttons), activeParent());
+    fitTitle(box);
     return fromQt(box.exec());
 }
 
@@ -100,12 +137,14 @@ std::optional<QString> QtDialogs::choosePrinter(const QString& current)
 
 std::optional<QString> QtDialogs::askText(const QString& title, const QString& label, bool secret)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(activeParent(), title, label,
-                                               secret ? QLineEdit::Password : QLineEdit::Normal, QString(), &ok);
-    if (!ok)
+    QInputDialog dialog(activeParent());
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setMinimumWidth(titleWidth(title));
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog.textValue();
 }
 
 bool QtDialogs::openWithAssociatedProgram(const QUrl& url)

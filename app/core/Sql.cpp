@@ -1,13 +1,46 @@
 #include "Sql.h"
 
+#include "Product.h"
+
 #include <QHash>
 #include <QLoggingCategory>
-
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcSql, "kavuro.sql")
 
 namespace kavuro {
+
+bool isStorableText(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isNull())
+            return false;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Refused before the driver sees it, so both engines answer alike.
+void bindValues(QSqlQuery& query, const QVariantMap& values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (it.value().typeId() == QMetaType::QString && !isStorableText(it.value().toString()))
+            throw AppError(kUnstorableTextError,
+                           QStringLiteral("El texto contiene caracteres que no se pueden guardar."),
+                           ownErrorSource());
+        query.bindValue(u':' + it.key(), it.value());
+    }
+}
+
+} // namespace
 
 QSqlQuery runSql(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)
 {
@@ -23,8 +56,7 @@ QSqlQuery runSql(const QSqlDatabase& db, const QString& sql, const QVariantMap& 
     }
     if (!query.prepare(sql))
         throw AppError::fromSql(query.lastError());
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        query.bindValue(u':' + it.key(), it.value());
+    bindValues(query, values);
     if (!query.exec())
         throw AppError::fromSql(query.lastError());
     return query;
@@ -58,8 +90,7 @@ QSqlQuery& runPrepared(const QSqlDatabase& db, const QString& sql, const QVarian
         query = std::move(prepared);
     }
     query->finish();
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        query->bindValue(u':' + it.key(), it.value());
+    bindValues(*query, values);
     if (!query->exec())
         throw AppError::fromSql(query->lastError());
     return *query;

@@ -9,6 +9,13 @@
 
 namespace kavuro {
 
+// A NUL or half a surrogate pair: no text column of either engine holds it
+// (the server refuses it outright, SQLite cuts or mangles it).
+bool isStorableText(const QString& text);
+// The error number of a bound text no column can hold; callers that judge
+// typed input check isStorableText first and answer as for any bad value.
+constexpr int kUnstorableTextError = 9001;
+
 // Runs one statement with its values bound by name (":name" → values["name"]).
 // Numbers come back exact (NUMERIC as text). Throws AppError when it fails.
 QSqlQuery runSql(const QSqlDatabase& db, const QString& sql, const QVariantMap& values = {});

@@ -51,7 +51,12 @@ Startup::Outcome Startup::run(const std::function<void()>& showLoginScreen)
     if (!prepareFolder() || !m_database.OpenConfigDatabase())
         return Outcome::ConfigFailed;
     wait.restore();
-    m_database.ReadDatabaseChoice();
+    // An error no step caught is reported; the run goes on to the log-in,
+    // which says when it has no database.
+    runReportingErrors(m_dialogs, QStringLiteral("ReadDatabaseChoice"), [this] {
+        m_database.ReadDatabaseChoice();
+        return 0;
+    });
     if (m_database.programEnding())
         return Outcome::Ended;
     if (showLoginScreen)

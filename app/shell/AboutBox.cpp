@@ -51,7 +51,12 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     auto* sysInfo = new QPushButton(QStringLiteral("&System Info..."), this);
     sysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(sysInfo, &QPushButton::clicked, this, &AboutBox::startSysInfo);
+    // Enter after the tool (or its message) is OK's, never a second start.
+    sysInfo->setAutoDefault(false);
+    connect(sysInfo, &QPushButton::clicked, this, [this, ok] {
+        startSysInfo();
+        ok->setFocus();
+    });
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -34,8 +34,14 @@ bool ensureAdminPassword(const LoginService& service, Dialogs& dialogs)
             dialogs.warning(QStringLiteral("Las contraseñas no coinciden. Intente de nuevo."));
             continue;
         }
-        // Another PC may have chosen it meanwhile; its choice stands.
-        service.setAdminPassword(password::hash(*chosen));
+        // Another PC may have chosen it meanwhile; its choice stands and the
+        // user must know the typed one was not kept.
+        if (!service.setAdminPassword(password::hash(*chosen)))
+            dialogs.message(
+                QStringLiteral("Otra PC ya eligió la contraseña del usuario admin mientras usted la "
+                               "escribía; la suya no se guardó. Ingrese con la contraseña que se "
+                               "eligió en esa PC."),
+                MessageIcon::Information, kTitle, MessageButtons::Ok);
         return true;
     }
 }

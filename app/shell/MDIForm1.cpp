@@ -184,17 +184,20 @@ void MDIForm1::MDIForm_Load()
     m_navigation->clearGroups();
     int number = 0;
     QString description;
+    bool pointsOnly = false;
     try {
-        buildNavigation(MainWindowService(Session::current().database().MainConnection()).pointsOnly());
-        fillStatusBar();
-        getInstitution();
-        setWindowTitle(kCaption + CompanyHeader().CompanyName);
+        pointsOnly = MainWindowService(Session::current().database().MainConnection()).pointsOnly();
     } catch (const AppError& e) {
         number = e.number();
         description = e.description();
     }
-    // The role limits apply even when a step above failed, so a failed read
-    // never shows a user more than the role allows.
+    // An unreadable "ETYPE" is reported below, but the user still gets the
+    // role's screens (both card programmes), the status bar the till screens
+    // read, and the caption.
+    buildNavigation(pointsOnly);
+    fillStatusBar();
+    getInstitution();
+    setWindowTitle(kCaption + CompanyHeader().CompanyName);
     applyRole();
     if (number != 0)
         Session::current().dialogs().message(
@@ -217,7 +220,8 @@ void MDIForm1::fillStatusBar()
     const Session& session = Session::current();
     const QDateTime now = shellNow();
     m_panels[2]->setText(session.CurrentUser.LoginName);
-    m_panels[5]->setText(QLocale::system().toString(now, QLocale::ShortFormat));
+    // The default locale: Spanish where the system gives no language.
+    m_panels[5]->setText(QLocale().toString(now, QLocale::ShortFormat));
     m_panels[8]->setText(now.toString(QStringLiteral("dd/MM/yyyy")));
     m_panels[10]->setText(session.TillCode);
 }

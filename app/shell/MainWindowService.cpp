@@ -1,5 +1,7 @@
 #include "MainWindowService.h"
 
+#include "Errors.h"
+#include "Product.h"
 #include "Sql.h"
 
 namespace kavuro {
@@ -14,11 +16,14 @@ MainWindowService::MainWindowService(QSqlDatabase main) : m_main(std::move(main)
 
 bool MainWindowService::pointsOnly() const
 {
-    const QVariant value = scalar(m_main,
-                                  QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingType = :type "
-                                                 "ORDER BY SettingID"),
-                                  {{QStringLiteral("type"), QStringLiteral("ETYPE")}});
-    return value.toString() == QLatin1String("2");
+    QSqlQuery query = runSql(m_main,
+                             QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingType = :type "
+                                            "ORDER BY SettingID"),
+                             {{QStringLiteral("type"), QStringLiteral("ETYPE")}});
+    if (!query.next())
+        throw AppError(3021, QStringLiteral("No se encontró el ajuste \"ETYPE\" en la tabla Setting."),
+                       ownErrorSource());
+    return query.value(0).toString() == QLatin1String("2");
 }
 
 CompanyHeaderInfo MainWindowService::readCompany() const

@@ -22,8 +22,8 @@ class MainWindowService
 public:
     explicit MainWindowService(QSqlDatabase main);
 
-    // True when the "ETYPE" setting holds "2" (points only). A database
-    // without the setting offers both card programmes.
+    // True when the "ETYPE" setting holds "2" (points only). Throws AppError
+    // when the setting is missing or cannot be read.
     bool pointsOnly() const;
     // Company row 1; throws AppError when it cannot be read, an empty header
     // when the row is missing.

@@ -2,6 +2,7 @@
 
 #include "Product.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -28,17 +29,14 @@ QPixmap fileDialogPicture(const QString& folder)
 
 } // namespace
 
-QString frmAyudaConecta::installationFolder()
+QString frmAyudaConecta::helpText(const QString& folder)
 {
-    return appTitle();
-}
-
-QString frmAyudaConecta::helpText()
-{
+    // The real program folder: it is where this PC keeps Kavuro.mdb.
     return QStringLiteral(
-               "Oprima Buscar para localizar la base de datos que se instalo en su disco duro esta bajo el "
-               "folder archivos de programa/") +
-           installationFolder() + QStringLiteral(" y el nombre de la base de datos es Kavuro.mdb ");
+               "Oprima Buscar para localizar la base de datos que se instalo en su disco duro esta "
+               "bajo el folder ") +
+           QDir::toNativeSeparators(folder) +
+           QStringLiteral(" y el nombre de la base de datos es Kavuro.mdb ");
 }
 
 frmAyudaConecta::frmAyudaConecta(const QString& folder, QWidget* parent) : QDialog(parent)
@@ -61,7 +59,7 @@ frmAyudaConecta::frmAyudaConecta(const QString& folder, QWidget* parent) : QDial
     picture->setPixmap(fileDialogPicture(folder));
     picture->setAlignment(Qt::AlignCenter);
 
-    auto* text = new QLabel(helpText(), this);
+    auto* text = new QLabel(helpText(folder), this);
     text->setObjectName(QStringLiteral("lblAyuda"));
     text->setWordWrap(true);
 

@@ -13,9 +13,8 @@ public:
     // folder: where the program's files are, shown in the picture of the file dialog.
     explicit frmAyudaConecta(const QString& folder, QWidget* parent = nullptr);
 
-    // The folder name the installation uses, as the help text quotes it.
-    static QString installationFolder();
-    static QString helpText();
+    // The help text, naming the program folder where the database file is.
+    static QString helpText(const QString& folder);
 };
 
 } // namespace kavuro

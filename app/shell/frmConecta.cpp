@@ -46,6 +46,7 @@ frmConecta::frmConecta(Database& database, QWidget* parent)
     connect(m_ui->cmdAyuda, &QPushButton::clicked, this, &frmConecta::showHelp);
     connect(m_ui->cmdOk, &QPushButton::clicked, this, &frmConecta::save);
     connect(m_ui->cmdCancel, &QPushButton::clicked, this, &frmConecta::cancel);
+    connect(m_ui->txtPath, &QLineEdit::textChanged, this, &frmConecta::checkNetworkShare);
 
     placeTopLeft(this);
     loadSettings();
@@ -63,6 +64,7 @@ void frmConecta::loadSettings()
     runGuarded(kScreen, QStringLiteral("Form_Load"), [this] {
         const ConnectionSettings store = settings();
         const ConnectionForm stored = store.load();
+        m_storedServer = stored.sqlServer;
         m_ui->txtPath->setText(stored.accessPath);
         m_ui->txtServer->setText(stored.server);
         m_ui->txtSQLBase->setText(stored.catalog);
@@ -71,9 +73,18 @@ void frmConecta::loadSettings()
         if (!stored.server.isEmpty() && store.hasStoredPassword(stored))
             m_ui->txtSQLPass->setPlaceholderText(QStringLiteral("(guardada)"));
     });
-    // The file option is selected whatever the stored choice says.
-    m_ui->optJet4->setChecked(true);
-    setServerMode(false);
+    // The stored choice: opening a server till on the file option would let
+    // one "Guardar" move it to a local file and split the shop's data.
+    (m_storedServer ? m_ui->optSQL : m_ui->optJet4)->setChecked(true);
+    setServerMode(m_storedServer);
+}
+
+void frmConecta::checkNetworkShare()
+{
+    const QString path = m_ui->txtPath->text().trimmed();
+    const bool shared = !m_ui->optSQL->isChecked() && onNetworkFileSystem(path);
+    m_ui->lblAvisoRed->setText(shared ? networkShareWarning(path) : QString());
+    m_ui->lblAvisoRed->setVisible(shared);
 }
 
 void frmConecta::setServerMode(bool server)
@@ -82,6 +93,7 @@ void frmConecta::setServerMode(bool server)
     m_ui->cmdBrowse->setEnabled(!server);
     for (QLineEdit* box : {m_ui->txtServer, m_ui->txtSQLBase, m_ui->txtSQLUser, m_ui->txtSQLPass})
         box->setEnabled(server);
+    checkNetworkShare();
 }
 
 void frmConecta::browse()
@@ -121,6 +133,8 @@ void frmConecta::save()
     Dialogs& dialogs = Session::current().dialogs();
     if (outcome == ConnectionSettings::Outcome::SavedWithoutPassword)
         dialogs.warning(kNoSecretStore);
+    if (!m_ui->optSQL->isChecked() && onNetworkFileSystem(m_ui->txtPath->text().trimmed()))
+        dialogs.warning(networkShareWarning(m_ui->txtPath->text().trimmed()));
     dialogs.information(kRestartMessage);
     accept();
     endProgram();

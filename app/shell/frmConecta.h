@@ -26,6 +26,8 @@ public:
 private:
     void loadSettings();
     void setServerMode(bool server);
+    // Shows the network share warning while the file path is on one.
+    void checkNetworkShare();
     void browse();
     void showHelp();
     void save();
@@ -36,6 +38,7 @@ private:
 
     std::unique_ptr<Ui::frmConecta> m_ui;
     Database& m_database;
+    bool m_storedServer = false;
 };
 
 // At start-up and after the relocation question's "No": modal; "Cancelar"

@@ -267,8 +267,7 @@ void frmLogin::record_logout()
     }
     Session::current().dialogs().message(
         user.LoginName + QStringLiteral(" a salido exitosamente del sistema."), MessageIcon::Information,
-        QStringLiteral("Hora de Salida: ") +
-            QLocale::system().toString(user.LogoutTime, QLocale::ShortFormat),
+        QStringLiteral("Hora de Salida: ") + QLocale().toString(user.LogoutTime, QLocale::ShortFormat),
         MessageButtons::Ok);
 }
 
@@ -287,8 +286,12 @@ void frmLogin::reject()
 
 void frmLogin::cmdKeyboard_Click()
 {
+    // A window manager may re-place a window whose size limits change: the
+    // window keeps its place and grows downwards.
+    const QPoint place = pos();
     if (m_lblTeclado->text() == QLatin1String("Abrir Teclado")) {
         setFixedSize(kWidth, TallHeight);
+        move(place);
         m_keyboard->setVisible(true);
         m_lblTeclado->setText(QStringLiteral("Cerrar Teclado"));
         m_cboUser->setFocus();
@@ -297,6 +300,7 @@ void frmLogin::cmdKeyboard_Click()
         m_lblTeclado->setText(QStringLiteral("Abrir Teclado"));
         m_keyboard->setVisible(false);
         setFixedSize(kWidth, ShortHeight);
+        move(place);
     }
 }
 

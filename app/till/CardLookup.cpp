@@ -66,6 +66,9 @@ LookupResult CardLookup::findCard(const QString& typedNumber, const QString& typ
                                   const QDate& today) const
 {
     const QString number = cleanCardNumber(typedNumber);
+    // No stored number holds such a character: the answer is "not found" on either engine.
+    if (!isStorableText(number))
+        return refused(LookupResult::Outcome::NotFound, kNotFound);
     QSqlQuery& query =
         runPrepared(m_db,
                     QStringLiteral("SELECT CustomerNum, FirstName, LastName, SumAmount, LoyaltyPoint, "

@@ -76,9 +76,11 @@ QStringList ReceiptBuilder::lines(const CompanyRules& company, const ReceiptRow&
         const Money typed = shownMoney(request.typedAmount, locale);
         const QString label = request.isPayment ? QStringLiteral("Movimiento:") : QStringLiteral("Total:");
         out << label + dollar + typed.format(locale)
-            << QStringLiteral("Nuevo Saldo:") + dollar + row.AvailableAmount.format(locale);
+            << QStringLiteral("Nuevo Saldo:") + dollar +
+                   request.newBalance.value_or(row.AvailableAmount).format(locale);
     } else {
-        const Money after = shownMoney(request.previousBalance, locale) + row.POINT;
+        const Money after =
+            request.newBalance.value_or(shownMoney(request.previousBalance, locale) + row.POINT);
         out << QStringLiteral("Total:") + dollar + row.POINT.format(locale)
             << QStringLiteral("Nuevo Saldo:") + dollar + after.format(locale);
     }

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QSqlDatabase>
 #include <QStringList>
+#include <optional>
 
 namespace kavuro {
 
@@ -27,6 +28,9 @@ struct ReceiptRequest
     qint64 TransID = 0;      // lblReciboNum
     QString previousBalance; // lblNewA / lblSaldoNew as shown
     QString typedAmount;     // txtAdd (wallet)
+    // The balance the operation left on the card, read in its transaction;
+    // without it the view's (wallet) or the shown balance plus the points.
+    std::optional<Money> newBalance;
 };
 
 // The vTransTab row of the operation.

@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QValidator>
 
 Q_LOGGING_CATEGORY(lcTillScreen, "kavuro.till.screen")
 
@@ -30,6 +31,17 @@ namespace {
 
 constexpr int kKeypadLimit = 10;
 constexpr int kStatusPanels = 11;
+
+// Leaves everything but an amount beyond the limit to the box's own check.
+class AmountLimit final : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        return TillService::amountTypable(input) ? Acceptable : Invalid;
+    }
+};
 
 QLineEdit* lineEdit(const QString& name, QWidget* parent)
 {
@@ -84,6 +96,11 @@ void TillScreen::setFieldColour(QWidget* field, bool next)
     field->setPalette(palette);
 }
 
+void TillScreen::limitAmountBox(QLineEdit* box)
+{
+    box->setValidator(new AmountLimit(box));
+}
+
 void TillScreen::buildCommon(const QString& subject)
 {
     auto* outer = new QVBoxLayout(this);
@@ -110,6 +127,7 @@ void TillScreen::buildCommon(const QString& subject)
     m_txtEstatus = lineEdit(QStringLiteral("txtEstatus"), this);
     m_txtEstatus->setReadOnly(true);
     m_txtCodigo = lineEdit(QStringLiteral("txtCodigo"), this);
+    connect(m_txtCodigo, &QLineEdit::textChanged, this, &TillScreen::cardNumberEdited);
     m_txtLast = lineEdit(QStringLiteral("txtLast"), this);
     m_txtLast->setReadOnly(true);
     m_txtVigencia = lineEdit(QStringLiteral("txtVigencia"), this);
@@ -122,6 +140,7 @@ void TillScreen::buildCommon(const QString& subject)
     m_lblCardName->setStyleSheet(QStringLiteral("font-weight: bold"));
     m_txtAdd = lineEdit(QStringLiteral("txtAdd"), this);
     m_txtAdd->setStyleSheet(QStringLiteral("color: red; font-weight: bold; font-size: 12pt"));
+    limitAmountBox(m_txtAdd);
     m_lblReciboNum = new QLabel(this);
     m_lblReciboNum->setObjectName(QStringLiteral("lblReciboNum"));
     m_lblReciboNum->hide();
@@ -202,10 +221,12 @@ QWidget* TillScreen::buildKeypad()
 
 void TillScreen::keypadPressed(const QString& caption)
 {
-    // Appends whether the box is locked or not, up to ten characters.
-    if (m_txtAdd->text().size() >= kKeypadLimit)
+    // A locked box holds computed points; the keypad never changes them.
+    if (m_txtAdd->isReadOnly() || m_txtAdd->text().size() >= kKeypadLimit)
         return;
-    m_txtAdd->setText(m_txtAdd->text() + caption);
+    const QString typed = m_txtAdd->text() + caption;
+    if (TillService::amountTypable(typed))
+        m_txtAdd->setText(typed);
 }
 
 void TillScreen::open()
@@ -215,9 +236,9 @@ void TillScreen::open()
         const QSqlDatabase db = database.MainConnection();
         m_rules = CompanyRules::read(db);
         m_lookup = std::make_unique<CardLookup>(db, m_rules, m_kind);
-        m_service =
-            std::make_unique<TillService>(db, database.dialect(), m_rules, Session::current().CurrentUser);
-        m_receipts = std::make_unique<ReceiptBuilder>(db);
+        m_service = std::make_unique<TillService>(db, database.dialect(), m_rules,
+                                                  Session::current().CurrentUser, QLocale());
+        m_receipts = std::make_unique<ReceiptBuilder>(db, QLocale());
     });
     if (!m_service) {
         setEnabled(false);
@@ -276,9 +297,12 @@ bool TillScreen::eventFilter(QObject* watched, QEvent* event)
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // The screen acts first; Enter then reaches the number box as well.
+        // Enter in the number box ends a card read: it looks the card up and
+        // never stores an amount on the card shown before.
+        if (watched == m_txtCodigo)
+            return codigoKey(key);
         enterPressed();
-        return watched == m_txtCodigo ? codigoKey(key) : true;
+        return true;
     default:
         break;
     }
@@ -342,6 +366,17 @@ void TillScreen::forgetCard()
 {
     m_card.reset();
     m_lblCardName->clear();
+    m_txtLast->clear();
+    m_txtVigencia->clear();
+    m_txtEstatus->setText(QStringLiteral("Scan Card"));
+    clearBalances();
+}
+
+void TillScreen::cardNumberEdited(const QString& text)
+{
+    // Another number in the box: the card shown is no longer the one in front of the cashier.
+    if (m_card && CardLookup::cleanCardNumber(text) != m_card->CardSerial)
+        forgetCard();
 }
 
 void TillScreen::clearScreen()
@@ -372,6 +407,13 @@ std::optional<TillResult> TillScreen::runOperation(const std::function<TillResul
 
 void TillScreen::applyRefusal(const TillResult& result, QWidget* receiptBox)
 {
+    // Refused on what the card holds now: show that, not what was read before.
+    if (result.current && m_card) {
+        m_card->SumAmount = result.current->SumAmount;
+        m_card->LoyaltyPoint = result.current->LoyaltyPoint;
+        m_card->AvailableAmount = result.current->AvailableAmount;
+        showBalances();
+    }
     result.message.show(Session::current().dialogs());
     if (result.emptyAmount)
         m_txtAdd->clear();

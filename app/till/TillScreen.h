@@ -48,6 +48,9 @@ protected:
     void open();
 
     virtual void afterCardShown() = 0;
+    // The shown card's balances into the screen's balance fields, or out of them.
+    virtual void showBalances() = 0;
+    virtual void clearBalances() = 0;
     virtual void clearOwnFields() = 0;
     virtual void enterPressed() = 0;
     virtual void downPressed() = 0;
@@ -62,6 +65,8 @@ protected:
     std::optional<TillResult> runOperation(const std::function<TillResult()>& operation);
 
     static void setFieldColour(QWidget* field, bool next);
+    // An amount box takes no keystroke past what a money column holds.
+    static void limitAmountBox(QLineEdit* box);
     static QLabel* caption(const QString& text, QWidget* parent);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -102,6 +107,7 @@ private:
     bool codigoKey(QKeyEvent* key);
     void showCard(const CardInfo& card);
     void forgetCard();
+    void cardNumberEdited(const QString& text);
     // A button with its key legend below it.
     static QWidget* withLegend(QPushButton* button, const QString& legend, QWidget* parent);
 

@@ -3,6 +3,8 @@
 #include "Sql.h"
 #include "TillWriteTurn.h"
 
+#include <QRegularExpression>
+
 namespace kavuro {
 
 namespace {
@@ -16,6 +18,17 @@ const QString kRedeemNeedsZero = QStringLiteral(" Para Redimir Puntos el Campo C
 const QString kNotEnoughPoints = QStringLiteral(" No tiene suficiente Puntos para hacer esta operacion");
 const QString kNotEnoughBalance = QStringLiteral(" No tiene suficiente saldo para hacer esta operacion");
 const QString kCardGone = QStringLiteral("Esta Tarjeta no cuenta con registros");
+const QString kBeyondLimit = QStringLiteral("La cantidad es mayor que el máximo que se puede guardar (%1).");
+const QString kBalanceLimit =
+    QStringLiteral("El saldo de la tarjeta pasaría del máximo que se puede guardar (%1). No se guardó nada.");
+const QString kBadReceipt =
+    QStringLiteral(" El Campo- Concepto o No. De Recibo - tiene caracteres que no se pueden guardar");
+
+const QRegularExpression& amountShape()
+{
+    static const QRegularExpression shape(QStringLiteral("^[+-]?[0-9]*([.,][0-9]*)?$"));
+    return shape;
+}
 
 TillResult refusal(const TillMessage& message, TillField focus = TillField::None)
 {
@@ -44,100 +57,147 @@ QVariant verbatim(const QString& text)
 TillService::TillService(QSqlDatabase db, const SqlDialect& dialect, CompanyRules rules, CurrentUserInfo user,
                          QLocale locale)
     : m_db(std::move(db)), m_dialect(dialect), m_rules(std::move(rules)), m_user(std::move(user)),
-      m_locale(std::move(locale)), m_cashierName(m_user.FirstName + u' ' + m_user.LastName),
-      m_updateSql{updateSql(Debit::None), updateSql(Debit::Points), updateSql(Debit::Wallet)}
+      m_locale(std::move(locale)),
+      m_cashierName(m_user.FirstName + u' ' + m_user.LastName), m_updateSql{updateSql(Debit::None),
+                                                                            updateSql(Debit::Points),
+                                                                            updateSql(Debit::Wallet)}
 {
+}
+
+std::optional<Decimal> TillService::parseAmount(const QString& text)
+{
+    QString t = text.trimmed();
+    if (!amountShape().match(t).hasMatch())
+        return std::nullopt;
+    t.replace(u',', u'.');
+    const qsizetype digits = (t.startsWith(u'-') || t.startsWith(u'+')) ? 1 : 0;
+    if (t.mid(digits).startsWith(u'.'))
+        t.insert(digits, u'0'); // ".5" is 0.5
+    return Decimal::parse(t, QLocale::c());
+}
+
+bool TillService::amountTypable(const QString& text)
+{
+    if (!amountShape().match(text.trimmed()).hasMatch())
+        return true; // not an amount: the box's own check empties it
+    const auto amount = parseAmount(text);
+    if (!amount)
+        return text.trimmed().remove(QRegularExpression(QStringLiteral("[^0-9]"))).isEmpty();
+    return Money::fromDecimal(*amount).storable();
 }
 
 PurchaseChange TillService::purchaseChanged(const QString& purchaseText) const
 {
     PurchaseChange change;
-    const auto purchase = Money::parse(purchaseText, m_locale);
-    if (!purchase)
+    const auto typed = parseAmount(purchaseText);
+    if (!typed)
         return change;
-    if (purchase->isZero()) {
+    // Rounded to hundredths as it is stored; the points follow from that.
+    const Money purchase = Money::fromDecimal(*typed);
+    if (purchase.isZero()) {
         change.kind = PurchaseChange::Kind::Zero;
-    } else if (purchase->isNegative()) {
+    } else if (purchase.isNegative()) {
         change.kind = PurchaseChange::Kind::Negative;
     } else {
         change.kind = PurchaseChange::Kind::Positive;
-        change.points = purchase->percentOf(m_rules.PointAddPer).toLocaleString(m_locale);
+        const auto points = purchase.percentOf(m_rules.PointAddPer);
+        change.points = points ? points->toLocaleString(m_locale) : QString();
     }
     return change;
 }
 
-std::optional<Decimal> TillService::walletPoints(const QString& amountText) const
-{
-    const auto amount = Decimal::parse(amountText, m_locale);
-    if (!amount)
-        return std::nullopt;
-    return Money::fromDecimal(*amount).percentOf(m_rules.PointAddPer);
-}
-
-std::optional<TillResult> TillService::checkText1(const PointsInput& input) const
+std::optional<TillResult> TillService::checkText1(const PointsInput& input,
+                                                  const std::optional<Decimal>& points, bool overLimit) const
 {
     if (!input.card)
         return refusal(TillMessage::information(kPresentCard));
-    const auto points = Decimal::parse(input.points.trimmed(), m_locale);
+    if (overLimit)
+        return beyondLimit();
     if (!points)
-        return refusal(TillMessage::information(kEnterAmount), TillField::Amount);
-    if (*points <= Decimal())
+        return amountTypable(input.points)
+                   ? refusal(TillMessage::information(kEnterAmount), TillField::Amount)
+                   : beyondLimit();
+    if (!Money::fromDecimal(*points).storable())
+        return beyondLimit();
+    // Judged as stored, with two decimals: 0.004 would store a row of 0.00.
+    if (Money::fromDecimal(*points) <= Money())
         return refusal(TillMessage::information(kAboveZero), TillField::Amount);
     if (m_rules.nipRequired() && input.nip.isEmpty())
         return refusal(TillMessage::plain(kNipRequired));
     if (m_rules.receiptRequired() && input.receipt.isEmpty())
         return refusal(TillMessage::plain(kReceiptRequired));
-    return std::nullopt;
+    return checkReceipt(input.receipt, TillField::None);
 }
 
 std::optional<TillResult> TillService::checkWalletInput(const WalletInput& input) const
 {
     if (!input.card)
         return refusal(TillMessage::information(kPresentCard));
-    const auto amount = Decimal::parse(input.amount.trimmed(), m_locale);
+    const auto amount = parseAmount(input.amount);
     if (!amount)
-        return refusal(TillMessage::information(kEnterAmount), TillField::Amount);
+        return amountTypable(input.amount)
+                   ? refusal(TillMessage::information(kEnterAmount), TillField::Amount)
+                   : beyondLimit();
+    if (!Money::fromDecimal(*amount).storable())
+        return beyondLimit();
     // Judged as shown with two decimals, so 0.004 is refused.
     if (Money::fromDecimal(*amount) <= Money())
         return refusal(TillMessage::information(kAboveZero), TillField::Amount);
     if (m_rules.receiptRequired() && input.receipt.isEmpty())
         return refusal(TillMessage::plain(kReceiptRequired), TillField::Receipt);
-    return std::nullopt;
+    return checkReceipt(input.receipt, TillField::Receipt);
+}
+
+std::optional<TillResult> TillService::checkReceipt(const QString& receipt, TillField focus) const
+{
+    if (isStorableText(receipt))
+        return std::nullopt;
+    return refusal(TillMessage::information(kBadReceipt), focus);
+}
+
+TillResult TillService::beyondLimit() const
+{
+    return refusal(TillMessage::information(kBeyondLimit.arg(Money::max().format(m_locale))),
+                   TillField::Amount);
 }
 
 TillResult TillService::award(const PointsInput& input) const
 {
     // Only a purchase above 0 earns points; a negative one would take money off the purchase total.
-    const auto purchase = Money::parse(input.purchase, m_locale);
-    if (!purchase || *purchase <= Money())
+    const auto typed = parseAmount(input.purchase);
+    if (!typed || Money::fromDecimal(*typed) <= Money())
         return {};
-    if (auto refused = checkText1(input))
+    const Money purchase = Money::fromDecimal(*typed);
+    // The points are always those of the purchase, whatever the points box holds.
+    const auto points = purchase.percentOf(m_rules.PointAddPer);
+    if (auto refused = checkText1(input, points, !purchase.storable() || !points))
         return *refused;
     Change change;
     change.serial = input.card->CardSerial;
-    change.point = Money::fromDecimal(*Decimal::parse(input.points.trimmed(), m_locale));
-    change.sumAmount = *purchase;
+    change.point = Money::fromDecimal(*points);
+    change.sumAmount = purchase;
     change.receipt = input.receipt;
-    change.cardSumAmount = *purchase;
+    change.cardSumAmount = purchase;
     return save(change);
 }
 
 TillResult TillService::redeem(const PointsInput& input) const
 {
-    const auto purchase = Money::parse(input.purchase, m_locale);
-    if (!purchase || !purchase->isZero()) {
+    const auto purchase = parseAmount(input.purchase);
+    if (!purchase || !Money::fromDecimal(*purchase).isZero()) {
         TillResult result = refusal(TillMessage::information(kRedeemNeedsZero));
         result.zeroPurchase = true;
         return result;
     }
-    if (auto refused = checkText1(input))
+    const auto typed = parseAmount(input.points);
+    if (auto refused = checkText1(input, typed, false))
         return *refused;
-    const Decimal wanted = *Decimal::parse(input.points.trimmed(), m_locale);
-    if (wanted > input.card->LoyaltyPoint.toDecimal())
+    const Money wanted = Money::fromDecimal(*typed);
+    if (wanted > input.card->LoyaltyPoint)
         return notEnough(kNotEnoughPoints);
     Change change;
     change.serial = input.card->CardSerial;
-    change.point = -Money::fromDecimal(wanted);
+    change.point = -wanted;
     change.receipt = input.receipt;
     change.debit = Debit::Points;
     return save(change);
@@ -147,10 +207,13 @@ TillResult TillService::load(const WalletInput& input) const
 {
     if (auto refused = checkWalletInput(input))
         return *refused;
-    const Money amount = Money::fromDecimal(*Decimal::parse(input.amount.trimmed(), m_locale));
+    const Money amount = Money::fromDecimal(*parseAmount(input.amount));
+    const auto points = amount.percentOf(m_rules.PointAddPer);
+    if (!points || !Money::fromDecimal(*points).storable())
+        return beyondLimit();
     Change change;
     change.serial = input.card->CardSerial;
-    change.point = Money::fromDecimal(amount.percentOf(m_rules.PointAddPer));
+    change.point = Money::fromDecimal(*points);
     change.sumAmount = amount;
     change.amount = amount;
     change.receipt = input.receipt;
@@ -163,10 +226,10 @@ TillResult TillService::pay(const WalletInput& input) const
 {
     if (auto refused = checkWalletInput(input))
         return *refused;
-    const Decimal wanted = *Decimal::parse(input.amount.trimmed(), m_locale);
-    if (wanted > input.card->AvailableAmount.toDecimal())
+    const Money wanted = Money::fromDecimal(*parseAmount(input.amount));
+    if (wanted > input.card->AvailableAmount)
         return notEnough(kNotEnoughBalance);
-    const Money amount = -Money::fromDecimal(wanted);
+    const Money amount = -wanted;
     Change change;
     change.serial = input.card->CardSerial;
     change.sumAmount = amount;
@@ -181,12 +244,30 @@ TillResult TillService::save(const Change& change) const
 {
     TillWriteTurn turn(m_db, m_dialect.engine());
     TransactionGuard transaction(m_db, m_dialect);
-    if (!updateCard(change)) {
-        // Another till spent the balance first, or the card was removed since it was read.
-        if (change.debit == Debit::None || !cardExists(change.serial))
-            return refusal(TillMessage::information(kCardGone));
-        return notEnough(change.debit == Debit::Points ? kNotEnoughPoints : kNotEnoughBalance);
+    // Read under the write lock, so what is judged here is what the update changes.
+    const auto current = readCard(change.serial);
+    if (!current)
+        return refusal(TillMessage::information(kCardGone));
+    TillResult refused;
+    const bool pointsShort = change.debit == Debit::Points && current->LoyaltyPoint + change.point < Money();
+    const bool walletShort =
+        change.debit == Debit::Wallet && current->AvailableAmount + change.cardWallet < Money();
+    if (pointsShort || walletShort) {
+        // Another till spent the balance first.
+        refused = notEnough(pointsShort ? kNotEnoughPoints : kNotEnoughBalance);
+    } else if (!Money::storableSum(current->SumAmount, change.cardSumAmount) ||
+               !Money::storableSum(current->LoyaltyPoint, change.point) ||
+               !Money::storableSum(current->AvailableAmount, change.cardWallet)) {
+        refused = refusal(TillMessage::information(kBalanceLimit.arg(Money::max().format(m_locale))),
+                          TillField::Amount);
     }
+    if (refused.isRefused()) {
+        refused.current = current;
+        return refused;
+    }
+    const auto after = updateCard(change);
+    if (!after)
+        return refusal(TillMessage::information(kCardGone));
     TillResult result;
     result.stored.TransID = insertRow(change);
     transaction.commit();
@@ -194,7 +275,23 @@ TillResult TillService::save(const Change& change) const
     result.stored.Point = change.point;
     result.stored.SumAmount = change.sumAmount;
     result.stored.Amount = change.amount;
+    result.stored.after = *after;
     return result;
+}
+
+std::optional<CardBalance> TillService::readCard(const QString& serial) const
+{
+    QString sql = QStringLiteral(
+        "SELECT SumAmount, LoyaltyPoint, AvailableAmount FROM Card WHERE CardSerial = :serial");
+    if (m_dialect.engine() == Engine::SqlServer)
+        sql += QStringLiteral(" FOR UPDATE");
+    QSqlQuery& query = runPrepared(m_db, sql, {{QStringLiteral("serial"), serial}});
+    std::optional<CardBalance> balance;
+    if (query.next())
+        balance = CardBalance{Money::fromVariant(query.value(0)), Money::fromVariant(query.value(1)),
+                              Money::fromVariant(query.value(2))};
+    query.finish();
+    return balance;
 }
 
 QString TillService::updateSql(Debit debit) const
@@ -209,10 +306,10 @@ QString TillService::updateSql(Debit debit) const
         sql += QStringLiteral(" AND LoyaltyPoint >= :needed");
     else if (debit == Debit::Wallet)
         sql += QStringLiteral(" AND AvailableAmount >= :needed");
-    return sql;
+    return sql + QStringLiteral(" RETURNING SumAmount, LoyaltyPoint, AvailableAmount");
 }
 
-bool TillService::updateCard(const Change& change) const
+std::optional<CardBalance> TillService::updateCard(const Change& change) const
 {
     QVariantMap values{{QStringLiteral("serial"), change.serial},
                        {QStringLiteral("sum"), m_dialect.moneyValue(change.cardSumAmount)},
@@ -223,9 +320,12 @@ bool TillService::updateCard(const Change& change) const
     else if (change.debit == Debit::Wallet)
         values.insert(QStringLiteral("needed"), m_dialect.moneyValue(-change.cardWallet));
     QSqlQuery& query = runPrepared(m_db, m_updateSql[int(change.debit)], values);
-    const bool changed = query.numRowsAffected() > 0;
+    std::optional<CardBalance> after;
+    if (query.next())
+        after = CardBalance{Money::fromVariant(query.value(0)), Money::fromVariant(query.value(1)),
+                            Money::fromVariant(query.value(2))};
     query.finish();
-    return changed;
+    return after;
 }
 
 qint64 TillService::insertRow(const Change& change) const
@@ -245,13 +345,6 @@ qint64 TillService::insertRow(const Change& change) const
          {QStringLiteral("receipt"), verbatim(change.receipt)},
          {QStringLiteral("cashier"), m_cashierName},
          {QStringLiteral("cashierId"), m_user.UserId}});
-}
-
-bool TillService::cardExists(const QString& serial) const
-{
-    return scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM Card WHERE CardSerial = :serial"),
-                  {{QStringLiteral("serial"), serial}})
-               .toLongLong() > 0;
 }
 
 } // namespace kavuro

@@ -41,6 +41,14 @@ enum class TillField
     Receipt
 };
 
+// A card's balances as the database holds them.
+struct CardBalance
+{
+    Money SumAmount;
+    Money LoyaltyPoint;
+    Money AvailableAmount;
+};
+
 // The row one stored operation inserted.
 struct StoredOperation
 {
@@ -48,6 +56,7 @@ struct StoredOperation
     Money Point;        // signed
     Money SumAmount;    // purchase, or the signed wallet amount
     std::optional<Money> Amount;
+    CardBalance after; // the card's balances as this operation left them
 };
 
 struct TillResult
@@ -65,6 +74,9 @@ struct TillResult
     bool emptyAmount = false;  // empty txtAdd
     bool zeroPurchase = false; // put "0" in txtCompra
     StoredOperation stored;
+    // The card's balances read inside an operation refused there (another
+    // till changed them since the card was shown).
+    std::optional<CardBalance> current;
 
     bool isStored() const { return status == Status::Stored; }
     bool isRefused() const { return status == Status::Refused; }
@@ -99,9 +111,14 @@ public:
     const CompanyRules& rules() const { return m_rules; }
     const QLocale& locale() const { return m_locale; }
 
+    // A till amount as typed: "." and "," both separate the decimals (an
+    // amount is never typed with group separators), under every locale.
+    static std::optional<Decimal> parseAmount(const QString& text);
+    // False for a text that looks like an amount and is beyond what a money
+    // column holds: the amount boxes stop taking keystrokes there.
+    static bool amountTypable(const QString& text);
+
     PurchaseChange purchaseChanged(const QString& purchaseText) const;
-    // The points a load of the typed amount gives, unrounded; nullopt when not a number.
-    std::optional<Decimal> walletPoints(const QString& amountText) const;
 
     TillResult award(const PointsInput& input) const;
     TillResult redeem(const PointsInput& input) const;
@@ -128,13 +145,16 @@ private:
         Debit debit = Debit::None;
     };
 
-    std::optional<TillResult> checkText1(const PointsInput& input) const;
+    std::optional<TillResult> checkText1(const PointsInput& input, const std::optional<Decimal>& points,
+                                         bool beyondLimit) const;
     std::optional<TillResult> checkWalletInput(const WalletInput& input) const;
+    std::optional<TillResult> checkReceipt(const QString& receipt, TillField focus) const;
+    TillResult beyondLimit() const;
     TillResult save(const Change& change) const;
     QString updateSql(Debit debit) const;
-    bool updateCard(const Change& change) const;
+    std::optional<CardBalance> readCard(const QString& serial) const;
+    std::optional<CardBalance> updateCard(const Change& change) const;
     qint64 insertRow(const Change& change) const;
-    bool cardExists(const QString& serial) const;
 
     QSqlDatabase m_db;
     const SqlDialect& m_dialect;

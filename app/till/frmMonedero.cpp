@@ -62,16 +62,27 @@ void frmMonedero::amountChanged()
 {
     // The points of a load follow from the amount when it is stored; here
     // only a text that is not a number is taken away.
-    if (m_service && !m_txtAdd->text().isEmpty() && !m_service->walletPoints(m_txtAdd->text())) {
+    if (m_service && !m_txtAdd->text().isEmpty() && !TillService::parseAmount(m_txtAdd->text())) {
         m_txtAdd->clear();
         m_txtAdd->setFocus();
     }
 }
 
+void frmMonedero::showBalances()
+{
+    m_lblSaldoPuntos->setText(m_card->LoyaltyPoint.format(QLocale()));
+    m_lblSaldoNew->setText(m_card->AvailableAmount.format(QLocale()));
+}
+
+void frmMonedero::clearBalances()
+{
+    m_lblSaldoPuntos->clear();
+    m_lblSaldoNew->clear();
+}
+
 void frmMonedero::afterCardShown()
 {
-    m_lblSaldoPuntos->setText(m_card->LoyaltyPoint.format());
-    m_lblSaldoNew->setText(m_card->AvailableAmount.format());
+    showBalances();
     setFieldColour(m_txtAdd, true);
     m_txtAdd->setFocus();
 }
@@ -119,11 +130,16 @@ void frmMonedero::store(bool isPayment)
         applyRefusal(*result, m_txtRecibo);
         return;
     }
+    // Every line of the receipt from what this operation stored: the new
+    // balance as it left the card, the previous one as that less the amount.
+    const Money amount = result->stored.Amount.value_or(Money());
+    const Money after = result->stored.after.AvailableAmount;
     ReceiptRequest request;
     request.wallet = true;
     request.isPayment = isPayment;
-    request.previousBalance = m_lblSaldoNew->text();
-    request.typedAmount = m_txtAdd->text();
+    request.previousBalance = (after - amount).format(QLocale());
+    request.typedAmount = (amount.isNegative() ? -amount : amount).format(QLocale());
+    request.newBalance = after;
     finishStored(*result, request);
 }
 

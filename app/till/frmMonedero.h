@@ -18,6 +18,8 @@ public:
 private:
     void buildFields();
     void afterCardShown() override;
+    void showBalances() override;
+    void clearBalances() override;
     void clearOwnFields() override;
     void enterPressed() override;
     void downPressed() override;

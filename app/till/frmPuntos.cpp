@@ -36,6 +36,7 @@ void frmPuntos::buildFields()
     m_txtCompra = new QLineEdit(this);
     m_txtCompra->setObjectName(QStringLiteral("txtCompra"));
     m_txtCompra->setFont(big);
+    limitAmountBox(m_txtCompra);
     m_txtRecibo = new QPlainTextEdit(this);
     m_txtRecibo->setObjectName(QStringLiteral("txtRecibo"));
     m_txtRecibo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -120,10 +121,21 @@ void frmPuntos::txtCompra_Change()
     });
 }
 
+void frmPuntos::showBalances()
+{
+    m_txtValue->setText(m_card->SumAmount.format(QLocale()));
+    m_lblNewA->setText(m_card->LoyaltyPoint.format(QLocale()));
+}
+
+void frmPuntos::clearBalances()
+{
+    m_txtValue->clear();
+    m_lblNewA->clear();
+}
+
 void frmPuntos::afterCardShown()
 {
-    m_txtValue->setText(m_card->SumAmount.format());
-    m_lblNewA->setText(m_card->LoyaltyPoint.format());
+    showBalances();
     setFieldColour(m_txtNip, false);
     setFieldColour(m_txtCompra, true);
     m_txtCompra->setFocus();
@@ -184,8 +196,11 @@ void frmPuntos::store(const std::function<TillResult(const PointsInput&)>& opera
             m_txtCompra->setText(QStringLiteral("0"));
         return;
     }
+    // The balances this operation left on the card; the previous one is that less the points.
+    const Money after = result->stored.after.LoyaltyPoint;
     ReceiptRequest request;
-    request.previousBalance = m_lblNewA->text();
+    request.previousBalance = (after - result->stored.Point).format(QLocale());
+    request.newBalance = after;
     finishStored(*result, request);
 }
 

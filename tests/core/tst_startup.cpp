@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "Errors.h"
 #include "FieldValues.h"
 #include "Sql.h"
 #include "Startup.h"
@@ -13,9 +14,9 @@ using test::ScriptedDialogs;
 
 namespace {
 
-const QString kRelocation =
-    QStringLiteral("Información:La base de datos a cambiado de ubicación! Oprima Si para que el sistema la busque "
-                   "automaticamente y No Para buscarla Manualmente");
+const QString kRelocation = QStringLiteral(
+    "Información:La base de datos a cambiado de ubicación! Oprima Si para que el sistema la busque "
+    "automaticamente y No Para buscarla Manualmente");
 
 // A program folder with a Database and Startup wired to scripted dialogs and
 // to a connection screen that only records that it was shown.
@@ -81,7 +82,8 @@ struct StartupRig
     {
         return int(std::count_if(dialogs->messages.cbegin(), dialogs->messages.cend(), [](const auto& m) {
             return m.text == kRelocation && m.icon == MessageIcon::Question &&
-                   m.title == QStringLiteral("Conectar a Base de Datos") && m.buttons == MessageButtons::YesNo;
+                   m.title == QStringLiteral("Conectar a Base de Datos") &&
+                   m.buttons == MessageButtons::YesNo;
         }));
     }
 };
@@ -112,6 +114,9 @@ private Q_SLOTS:
     void bothFlagsOffIsAFailedConnection();
     void serverConnection_data();
     void serverConnection();
+    void handTypedPasswordWhileConfigIsBusy();
+    void errorOutOfAStepIsReported();
+    void networkShareIsWarnedAtStart();
     void shutDownClosesAndEnds();
     void joinPathUsesOneSeparator_data();
     void joinPathUsesOneSeparator();
@@ -128,8 +133,8 @@ void tst_startup::firstStartCreatesBothDatabases()
     for (const char* name : {"DBase.mdb", "Kavuro.mdb"}) {
         const QString path = rig.folder.file(QLatin1String(name));
         QVERIFY2(fileHeader(path).startsWith("SQLite format 3"), name);
-        QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
-                                            QFileDevice::WriteOther),
+        QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                             QFileDevice::WriteGroup | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
     }
     const auto choice = rig.database->config().readChoice();
@@ -268,13 +273,15 @@ void tst_startup::relocationYesRepeatsWhileDefaultIsMissing()
 {
     StartupRig rig;
     rig.firstRun();
-    QVERIFY(QFile::rename(rig.folder.file(QStringLiteral("Kavuro.mdb")), rig.folder.file(QStringLiteral("Otro.mdb"))));
+    QVERIFY(QFile::rename(rig.folder.file(QStringLiteral("Kavuro.mdb")),
+                          rig.folder.file(QStringLiteral("Otro.mdb"))));
     rig.dialogs->answers << DialogAnswer::Yes << DialogAnswer::Yes << DialogAnswer::No;
     QCOMPARE(rig.start(), Startup::Outcome::Started);
     QCOMPARE(rig.relocationQuestions(), 3);
     QCOMPARE(rig.events, (QStringList{QStringLiteral("connection screen"), QStringLiteral("login")}));
     QVERIFY(!rig.database->MainConnected());
-    QVERIFY(!QFile::exists(rig.folder.file(QStringLiteral("Kavuro.mdb")))); // never created behind the user's back
+    QVERIFY(!QFile::exists(
+        rig.folder.file(QStringLiteral("Kavuro.mdb")))); // never created behind the user's back
 }
 
 void tst_startup::mainFileThatIsNotADatabase()
@@ -290,7 +297,8 @@ void tst_startup::mainFileThatIsNotADatabase()
     rig.dialogs->answers << DialogAnswer::No;
     QCOMPARE(rig.start(), Startup::Outcome::Started);
     QCOMPARE(rig.dialogs->messages.size(), 2);
-    QVERIFY(rig.dialogs->messages[0].text.contains(QStringLiteral("El archivo no es una base de datos válida")));
+    QVERIFY(
+        rig.dialogs->messages[0].text.contains(QStringLiteral("El archivo no es una base de datos válida")));
     QCOMPARE(rig.relocationQuestions(), 1);
     QVERIFY(!rig.database->MainConnected());
 }
@@ -309,24 +317,38 @@ void tst_startup::bothFlagsOffIsAFailedConnection()
 
 void tst_startup::serverConnection_data()
 {
-    QTest::addColumn<QString>("password");
+    QTest::addColumn<QStringList>("typed"); // the passwords typed when asked; "-" cancels
     QTest::addColumn<bool>("accessFlagToo");
     QTest::addColumn<bool>("reachable");
-    QTest::addColumn<QString>("explanation");
-    QTest::newRow("right password") << "" << false << true << "";
-    QTest::newRow("both flags: the server wins") << "" << true << true << "";
-    QTest::newRow("password refused") << "equivocada" << false << true
-                                      << "El servidor rechazó el usuario o la contraseña.";
-    QTest::newRow("server unreachable") << "" << false << false
-                                        << "No se puede conectar con el servidor de base de datos.";
+    QTest::addColumn<bool>("catalogExists");
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<QString>("errorList"); // the explanation in the provider error list, if one is shown
+    QTest::addColumn<int>("refusals");
+    QTest::addColumn<int>("relocations");
+    const QString right = QStringLiteral("RIGHT");
+    QTest::newRow("right password") << QStringList{right} << false << true << true << true << "" << 0 << 0;
+    QTest::newRow("both flags: the server wins")
+        << QStringList{right} << true << true << true << true << "" << 0 << 0;
+    QTest::newRow("refused, then the right one")
+        << QStringList{QStringLiteral("equivocada"), right} << false << true << true << true << "" << 1 << 0;
+    QTest::newRow("refused, then cancelled") << QStringList{QStringLiteral("equivocada"), QStringLiteral("-")}
+                                             << false << true << true << false << "" << 1 << 0;
+    QTest::newRow("database not found") << QStringList{right} << false << true << false << false
+                                        << "La base de datos indicada no existe en el servidor." << 0 << 1;
+    QTest::newRow("server unreachable") << QStringList{right} << false << false << true << false
+                                        << "No se puede conectar con el servidor de base de datos." << 0 << 0;
 }
 
 void tst_startup::serverConnection()
 {
-    QFETCH(QString, password);
+    QFETCH(QStringList, typed);
     QFETCH(bool, accessFlagToo);
     QFETCH(bool, reachable);
-    QFETCH(QString, explanation);
+    QFETCH(bool, catalogExists);
+    QFETCH(bool, connected);
+    QFETCH(QString, errorList);
+    QFETCH(int, refusals);
+    QFETCH(int, relocations);
     const auto server = test::PgServer::fromEnvironment();
     if (!server)
         QSKIP("no test PostgreSQL server");
@@ -334,29 +356,138 @@ void tst_startup::serverConnection()
     StartupRig rig;
     rig.firstRun();
     const QString host = reachable ? server->hostAndPort() : QStringLiteral("127.0.0.1:1");
-    rig.editConfig(QStringLiteral("UPDATE BASEDATOS SET ACCESS = :a, SQLSERVER = 1, SQLDB = :h, SQLCATALOG = :c, "
-                                  "SQLUSER = :u"),
-                   {{QStringLiteral("a"), accessFlagToo ? 1 : 0},
-                    {QStringLiteral("h"), host},
-                    {QStringLiteral("c"), catalog.name()},
-                    {QStringLiteral("u"), server->user}});
-    // The password is asked for once and kept in the credential store.
-    rig.dialogs->texts << (password.isEmpty() ? server->password : password);
-    rig.dialogs->answers << DialogAnswer::No;
-    QCOMPARE(rig.start(), Startup::Outcome::Started);
-    QCOMPARE(rig.database->DatabaseEngine(), QStringLiteral("SQLSERVER"));
-    if (explanation.isEmpty()) {
-        QVERIFY(rig.dialogs->messages.isEmpty());
-        QVERIFY(rig.database->MainConnected());
-        QCOMPARE(scalar(rig.database->MainConnection(), QStringLiteral("SELECT COUNT(*) FROM Company")).toInt(), 1);
-        return;
+    rig.editConfig(
+        QStringLiteral("UPDATE BASEDATOS SET ACCESS = :a, SQLSERVER = 1, SQLDB = :h, SQLCATALOG = :c, "
+                       "SQLUSER = :u"),
+        {{QStringLiteral("a"), accessFlagToo ? 1 : 0},
+         {QStringLiteral("h"), host},
+         {QStringLiteral("c"), catalogExists ? catalog.name() : QStringLiteral("no_existe_kavuro")},
+         {QStringLiteral("u"), server->user}});
+    for (const QString& text : typed) {
+        if (text == QLatin1String("-"))
+            rig.dialogs->texts << std::nullopt;
+        else
+            rig.dialogs->texts << (text == QLatin1String("RIGHT") ? server->password : text);
     }
-    QVERIFY(!rig.database->MainConnected());
-    QCOMPARE(rig.dialogs->messages.size(), 2);
-    QVERIFY2(rig.dialogs->messages[0].text.contains(explanation), qPrintable(rig.dialogs->messages[0].text));
-    QVERIFY(!rig.dialogs->messages[0].text.contains(password.isEmpty() ? server->password : password));
-    QCOMPARE(rig.relocationQuestions(), 1);
-    QCOMPARE(rig.events.value(0), QStringLiteral("connection screen"));
+    rig.dialogs->answers << DialogAnswer::No;
+
+    QCOMPARE(rig.start(), Startup::Outcome::Started);
+
+    QCOMPARE(rig.database->DatabaseEngine(), QStringLiteral("SQLSERVER"));
+    QCOMPARE(rig.database->MainConnected(), connected);
+    QVERIFY(rig.dialogs->texts.isEmpty()); // asked once per typed password, no more
+    const auto& messages = rig.dialogs->messages;
+    const int refused = int(std::count_if(messages.cbegin(), messages.cend(), [](const auto& m) {
+        return m.text.contains(QStringLiteral("rechazó el usuario o la contraseña")) &&
+               m.icon == MessageIcon::Warning && !m.text.contains(QStringLiteral("SQL State"));
+    }));
+    QCOMPARE(refused, refusals);
+    QCOMPARE(rig.relocationQuestions(), relocations);
+    for (const auto& m : messages)
+        QVERIFY(!m.text.contains(server->password));
+    if (!errorList.isEmpty()) {
+        QVERIFY2(messages.value(0).text.contains(errorList), qPrintable(messages.value(0).text));
+        QVERIFY2(!messages.value(0).text.contains(QStringLiteral("SQL State: \r\n")),
+                 qPrintable(messages[0].text));
+    }
+    if (connected) {
+        QCOMPARE(rig.dialogs->messages.size(), refusals);
+        QCOMPARE(
+            scalar(rig.database->MainConnection(), QStringLiteral("SELECT COUNT(*) FROM Company")).toInt(),
+            1);
+        QCOMPARE(rig.events, QStringList{QStringLiteral("login")});
+    } else {
+        QCOMPARE(rig.events.value(0), QStringLiteral("connection screen"));
+    }
+}
+
+void tst_startup::handTypedPasswordWhileConfigIsBusy()
+{
+    // A password typed into BASEDATOS by hand moves to the credential store;
+    // with DBase.mdb busy in another program it cannot be cleared there yet,
+    // and the start goes on instead of ending abnormally.
+    const auto server = test::PgServer::fromEnvironment();
+    if (!server)
+        QSKIP("no test PostgreSQL server");
+    test::TempPgDatabase catalog(*server);
+    StartupRig rig;
+    rig.firstRun();
+    rig.editConfig(
+        QStringLiteral("UPDATE BASEDATOS SET ACCESS = 0, SQLSERVER = 1, SQLDB = :h, SQLCATALOG = :c, "
+                       "SQLUSER = :u, SQLPASS = :p"),
+        {{QStringLiteral("h"), server->hostAndPort()},
+         {QStringLiteral("c"), catalog.name()},
+         {QStringLiteral("u"), server->user},
+         {QStringLiteral("p"), server->password}});
+    const QString name = QStringLiteral("busy-holder");
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        holder.setDatabaseName(rig.folder.file(QStringLiteral("DBase.mdb")));
+        QVERIFY(holder.open());
+        runSql(holder, QStringLiteral("BEGIN IMMEDIATE")); // readers go on, writers wait
+        runSql(holder, QStringLiteral("UPDATE BASEDATOS SET RutaLogo = RutaLogo"));
+
+        QCOMPARE(rig.start(), Startup::Outcome::Started);
+
+        runSql(holder, QStringLiteral("ROLLBACK"));
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    QVERIFY(rig.database->MainConnected());
+    QCOMPARE(rig.events, QStringList{QStringLiteral("login")});
+    QVERIFY(rig.dialogs->messages.isEmpty());
+    DatabaseChoice key;
+    key.sqlDb = server->hostAndPort();
+    key.sqlCatalog = catalog.name();
+    key.sqlUser = server->user;
+    QCOMPARE(rig.secrets.read(serverSecretKey(key)), std::optional<QString>(server->password));
+
+    // The next start, with the file free, clears the table's copy.
+    rig.database->CloseConfigDatabase();
+    rig.reset();
+    QCOMPARE(rig.start(), Startup::Outcome::Started);
+    QVERIFY(rig.database->MainConnected());
+    QVERIFY(rig.database->config().readChoice()->sqlPass.isEmpty());
+}
+
+void tst_startup::errorOutOfAStepIsReported()
+{
+    // The last resort of the run: whatever a step throws is reported through
+    // the dialogs and the run ends with a failure code, not abnormally.
+    test::ScopedScriptedDialogs dialogs;
+    const int result = runReportingErrors(*dialogs, QStringLiteral("run"), []() -> int {
+        throw AppError(3704, QStringLiteral("La operación no se permite si el objeto está cerrado."),
+                       QStringLiteral("Kavuro"));
+    });
+    QCOMPARE(result, 1);
+    QCOMPARE(dialogs->messages.size(), 1);
+    const auto& m = dialogs->messages.front();
+    QCOMPARE(m.icon, MessageIcon::Critical);
+    QVERIFY(m.text.contains(QStringLiteral("3704\r\nLa operación no se permite si el objeto está cerrado.")));
+    QVERIFY(m.text.endsWith(QStringLiteral("Kavuro.main.run")));
+    dialogs->clear();
+    QCOMPARE(runReportingErrors(*dialogs, QStringLiteral("run"), []() -> int { throw std::bad_alloc(); }), 1);
+    QCOMPARE(dialogs->messages.size(), 1);
+    QCOMPARE(runReportingErrors(*dialogs, QStringLiteral("run"), [] { return 0; }), 0);
+    QCOMPARE(dialogs->messages.size(), 1);
+}
+
+void tst_startup::networkShareIsWarnedAtStart()
+{
+    StartupRig rig;
+    rig.firstRun();
+    const QString mainFile = rig.folder.file(QStringLiteral("Kavuro.mdb"));
+    setNetworkFileSystemCheck([&](const QString& path) { return path == mainFile; });
+    QCOMPARE(rig.start(), Startup::Outcome::Started);
+    setNetworkFileSystemCheck({});
+    QVERIFY(rig.database->MainConnected());
+    QCOMPARE(rig.dialogs->messages.size(), 1);
+    QCOMPARE(rig.dialogs->messages.front().icon, MessageIcon::Warning);
+    QCOMPARE(rig.dialogs->messages.front().text, networkShareWarning(mainFile));
+    QVERIFY(rig.dialogs->messages.front().text.contains(QStringLiteral("servidor de base de datos")));
+    // The real check: a temporary folder is on a local file system.
+    QVERIFY(!onNetworkFileSystem(mainFile));
+    QVERIFY(!onNetworkFileSystem(rig.folder.file(QStringLiteral("no/existe/aun.mdb"))));
 }
 
 void tst_startup::shutDownClosesAndEnds()
@@ -374,10 +505,14 @@ void tst_startup::joinPathUsesOneSeparator_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("root") << "/" << "/DBase.mdb";
-    QTest::newRow("drive root") << "C:\\" << "C:\\DBase.mdb";
-    QTest::newRow("plain") << "/opt/kavuro" << "/opt/kavuro/DBase.mdb";
-    QTest::newRow("trailing separator") << "/opt/kavuro/" << "/opt/kavuro/DBase.mdb";
+    QTest::newRow("root") << "/"
+                          << "/DBase.mdb";
+    QTest::newRow("drive root") << "C:\\"
+                                << "C:\\DBase.mdb";
+    QTest::newRow("plain") << "/opt/kavuro"
+                           << "/opt/kavuro/DBase.mdb";
+    QTest::newRow("trailing separator") << "/opt/kavuro/"
+                                        << "/opt/kavuro/DBase.mdb";
 }
 
 void tst_startup::joinPathUsesOneSeparator()

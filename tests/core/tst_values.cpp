@@ -30,12 +30,18 @@ void tst_values::format_data()
     QTest::addColumn<qint64>("hundredths");
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("zero") << qint64(0) << "es_MX" << "0.00";
-    QTest::newRow("cents") << qint64(5) << "es_MX" << "0.05";
-    QTest::newRow("negative") << qint64(-3000) << "es_MX" << "-30.00";
-    QTest::newRow("no grouping MX") << qint64(123456789) << "es_MX" << "1234567.89";
-    QTest::newRow("comma ES") << qint64(123456789) << "es_ES" << "1234567,89";
-    QTest::newRow("small ES") << qint64(1234) << "es_ES" << "12,34";
+    QTest::newRow("zero") << qint64(0) << "es_MX"
+                          << "0.00";
+    QTest::newRow("cents") << qint64(5) << "es_MX"
+                           << "0.05";
+    QTest::newRow("negative") << qint64(-3000) << "es_MX"
+                              << "-30.00";
+    QTest::newRow("no grouping MX") << qint64(123456789) << "es_MX"
+                                    << "1234567.89";
+    QTest::newRow("comma ES") << qint64(123456789) << "es_ES"
+                              << "1234567,89";
+    QTest::newRow("small ES") << qint64(1234) << "es_ES"
+                              << "12,34";
 }
 
 void tst_values::format()
@@ -52,19 +58,32 @@ void tst_values::parse_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<qint64>("hundredths");
-    QTest::newRow("whole") << "200" << "es_MX" << true << qint64(20000);
-    QTest::newRow("decimals MX") << "12.34" << "es_MX" << true << qint64(1234);
-    QTest::newRow("decimals ES") << "12,34" << "es_ES" << true << qint64(1234);
-    QTest::newRow("point in ES is refused") << "1.234" << "es_ES" << false << qint64(0);
-    QTest::newRow("leading point") << ".5" << "es_MX" << true << qint64(50);
-    QTest::newRow("blanks around") << " 7.10 " << "es_MX" << true << qint64(710);
-    QTest::newRow("negative") << "-30" << "es_MX" << true << qint64(-3000);
-    QTest::newRow("three decimals") << "0.004" << "es_MX" << false << qint64(0);
-    QTest::newRow("trailing zero decimals") << "1.500" << "es_MX" << true << qint64(150);
-    QTest::newRow("letters") << "12a" << "es_MX" << false << qint64(0);
-    QTest::newRow("empty") << "" << "es_MX" << false << qint64(0);
-    QTest::newRow("sign only") << "-" << "es_MX" << false << qint64(0);
-    QTest::newRow("too large") << "99999999999999" << "es_MX" << false << qint64(0);
+    QTest::newRow("whole") << "200"
+                           << "es_MX" << true << qint64(20000);
+    QTest::newRow("decimals MX") << "12.34"
+                                 << "es_MX" << true << qint64(1234);
+    QTest::newRow("decimals ES") << "12,34"
+                                 << "es_ES" << true << qint64(1234);
+    QTest::newRow("point in ES is refused") << "1.234"
+                                            << "es_ES" << false << qint64(0);
+    QTest::newRow("leading point") << ".5"
+                                   << "es_MX" << true << qint64(50);
+    QTest::newRow("blanks around") << " 7.10 "
+                                   << "es_MX" << true << qint64(710);
+    QTest::newRow("negative") << "-30"
+                              << "es_MX" << true << qint64(-3000);
+    QTest::newRow("three decimals") << "0.004"
+                                    << "es_MX" << false << qint64(0);
+    QTest::newRow("trailing zero decimals") << "1.500"
+                                            << "es_MX" << true << qint64(150);
+    QTest::newRow("letters") << "12a"
+                             << "es_MX" << false << qint64(0);
+    QTest::newRow("empty") << ""
+                           << "es_MX" << false << qint64(0);
+    QTest::newRow("sign only") << "-"
+                               << "es_MX" << false << qint64(0);
+    QTest::newRow("too large") << "99999999999999"
+                               << "es_MX" << false << qint64(0);
 }
 
 void tst_values::parse()
@@ -85,12 +104,42 @@ void tst_values::percentOfIsExact_data()
     QTest::addColumn<QString>("percent");
     QTest::addColumn<QString>("exact");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("200 at 5") << "200" << "5" << "10" << "10.00";
-    QTest::newRow("12.34 at 5") << "12.34" << "5" << "0.617" << "0.62";
-    QTest::newRow("half rounds away from zero") << "0.5" << "1" << "0.005" << "0.01";
-    QTest::newRow("negative half") << "-0.5" << "1" << "-0.005" << "-0.01";
-    QTest::newRow("0.1 at 3 (binary float gives 0.0030000000000000005)") << "0.1" << "3" << "0.003" << "0.00";
-    QTest::newRow("fractional percent") << "1000" << "2.5" << "25" << "25.00";
+    QTest::newRow("200 at 5") << "200"
+                              << "5"
+                              << "10"
+                              << "10.00";
+    QTest::newRow("12.34 at 5") << "12.34"
+                                << "5"
+                                << "0.617"
+                                << "0.62";
+    QTest::newRow("half rounds away from zero") << "0.5"
+                                                << "1"
+                                                << "0.005"
+                                                << "0.01";
+    QTest::newRow("negative half") << "-0.5"
+                                   << "1"
+                                   << "-0.005"
+                                   << "-0.01";
+    QTest::newRow("0.1 at 3 (binary float gives 0.0030000000000000005)") << "0.1"
+                                                                         << "3"
+                                                                         << "0.003"
+                                                                         << "0.00";
+    QTest::newRow("fractional percent") << "1000"
+                                        << "2.5"
+                                        << "25"
+                                        << "25.00";
+    QTest::newRow("largest amount at 100") << "999999999999.99"
+                                           << "100"
+                                           << "999999999999.99"
+                                           << "999999999999.99";
+    QTest::newRow("beyond a money column") << "999999999999.99"
+                                           << "500"
+                                           << "4999999999999.95"
+                                           << "4999999999999.95";
+    QTest::newRow("beyond 64 bits") << "999999999999.99"
+                                    << "1000"
+                                    << ""
+                                    << "";
 }
 
 void tst_values::percentOfIsExact()
@@ -100,9 +149,15 @@ void tst_values::percentOfIsExact()
     QFETCH(QString, exact);
     QFETCH(QString, stored);
     const QLocale c(QLocale::C);
-    const Decimal product = Money::parse(amount, c)->percentOf(*Money::parse(percent, c));
-    QCOMPARE(product.toPlainString(), exact);
-    QCOMPARE(Money::fromDecimal(product).toSqlString(), stored);
+    const auto product = Money::parse(amount, c)->percentOf(*Money::parse(percent, c));
+    if (exact.isEmpty()) {
+        QVERIFY(!product); // beyond 64 bits: refused, never wrapped round
+        return;
+    }
+    QVERIFY(product);
+    QCOMPARE(product->toPlainString(), exact);
+    QCOMPARE(Money::fromDecimal(*product).toSqlString(), stored);
+    QCOMPARE(Money::fromDecimal(*product).storable(), stored.size() <= 15);
 }
 
 void tst_values::readsStoredValues_data()

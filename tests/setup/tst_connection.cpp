@@ -98,7 +98,8 @@ class tst_connection : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void opensInFileModeWithTheStoredValues();
+    void opensOnTheStoredChoice();
+    void networkShareIsWarned();
     void save_data();
     void save();
     void emptyPathStoresNothing_data();
@@ -115,7 +116,7 @@ private Q_SLOTS:
     void help();
 };
 
-void tst_connection::opensInFileModeWithTheStoredValues()
+void tst_connection::opensOnTheStoredChoice()
 {
     ConnectionFixture fx(true);
     fx.setStoredRow(
@@ -134,34 +135,69 @@ void tst_connection::opensInFileModeWithTheStoredValues()
     QCOMPARE(child<QPushButton>(&screen, "cmdCancel")->text(), QStringLiteral("Cancelar"));
     QCOMPARE(child<QPushButton>(&screen, "cmdAyuda")->text(), QStringLiteral("Ayuda"));
 
-    // The file option whatever the row says; the server boxes visible but disabled.
-    QVERIFY(child<QRadioButton>(&screen, "optJet4")->isChecked());
-    QVERIFY(child<QLineEdit>(&screen, "txtPath")->isEnabled());
+    // A server till opens on the server option: one "Guardar" must not move
+    // it to a local file and split the shop's data.
+    QVERIFY(child<QRadioButton>(&screen, "optSQL")->isChecked());
+    QVERIFY(!child<QLineEdit>(&screen, "txtPath")->isEnabled());
+    QVERIFY(!child<QPushButton>(&screen, "cmdBrowse")->isEnabled());
     QCOMPARE(child<QLineEdit>(&screen, "txtPath")->text(), fx.folder.file(QStringLiteral("Kavuro.mdb")));
     QCOMPARE(child<QLineEdit>(&screen, "txtServer")->text(), QStringLiteral("db.local:5433"));
     QCOMPARE(child<QLineEdit>(&screen, "txtSQLBase")->text(), QStringLiteral("kavuro"));
     QCOMPARE(child<QLineEdit>(&screen, "txtSQLUser")->text(), QStringLiteral("caja"));
     for (const char* name : {"txtServer", "txtSQLBase", "txtSQLUser", "txtSQLPass"}) {
         QVERIFY2(child<QLineEdit>(&screen, name)->isVisible(), name);
-        QVERIFY2(!child<QLineEdit>(&screen, name)->isEnabled(), name);
+        QVERIFY2(child<QLineEdit>(&screen, name)->isEnabled(), name);
     }
     // Neither the stored nor the hand-typed password is ever shown.
     auto* password = child<QLineEdit>(&screen, "txtSQLPass");
     QVERIFY(password->text().isEmpty());
     QCOMPARE(password->echoMode(), QLineEdit::Password);
 
-    QTest::mouseClick(child<QRadioButton>(&screen, "optSQL"), Qt::LeftButton);
-    QVERIFY(!child<QLineEdit>(&screen, "txtPath")->isEnabled());
-    QVERIFY(!child<QPushButton>(&screen, "cmdBrowse")->isEnabled());
-    QVERIFY(password->isEnabled());
     QTest::mouseClick(child<QRadioButton>(&screen, "optJet4"), Qt::LeftButton);
+    QVERIFY(child<QLineEdit>(&screen, "txtPath")->isEnabled());
     QVERIFY(!password->isEnabled());
+    QTest::mouseClick(child<QRadioButton>(&screen, "optSQL"), Qt::LeftButton);
+    QVERIFY(password->isEnabled());
 
-    // Saving without touching the option switches the installation back to the file.
+    // Saving without touching the option keeps the server.
     QTest::mouseClick(child<QPushButton>(&screen, "cmdOk"), Qt::LeftButton);
     const QSqlRecord row = fx.storedRow();
-    QCOMPARE(row.value(QStringLiteral("ACCESS")).toInt(), 1);
-    QCOMPARE(row.value(QStringLiteral("SQLSERVER")).toInt(), 0);
+    QCOMPARE(row.value(QStringLiteral("ACCESS")).toInt(), 0);
+    QCOMPARE(row.value(QStringLiteral("SQLSERVER")).toInt(), 1);
+    QCOMPARE(row.value(QStringLiteral("SQLDB")).toString(), QStringLiteral("db.local:5433"));
+    QCOMPARE(fx.ended, 1);
+
+    // A file installation opens on the file option.
+    ConnectionFixture file(true);
+    frmConecta fileScreen(*file.database);
+    QVERIFY(child<QRadioButton>(&fileScreen, "optJet4")->isChecked());
+    QVERIFY(child<QLineEdit>(&fileScreen, "txtPath")->isEnabled());
+    QVERIFY(!child<QLineEdit>(&fileScreen, "txtServer")->isEnabled());
+}
+
+void tst_connection::networkShareIsWarned()
+{
+    ConnectionFixture fx(true);
+    const QString shared = QStringLiteral("/mnt/red/Kavuro.mdb");
+    setNetworkFileSystemCheck([&](const QString& path) { return path == shared; });
+    frmConecta screen(*fx.database);
+    screen.show();
+    auto* warning = child<QLabel>(&screen, "lblAvisoRed");
+    QVERIFY(!warning->isVisible()); // the stored local file
+
+    typeInto(child<QLineEdit>(&screen, "txtPath"), shared);
+    QVERIFY(warning->isVisible());
+    QCOMPARE(warning->text(), networkShareWarning(shared));
+    QVERIFY(warning->text().contains(QStringLiteral("varias PCs")));
+    QTest::mouseClick(child<QRadioButton>(&screen, "optSQL"), Qt::LeftButton);
+    QVERIFY(!warning->isVisible()); // the server needs no warning
+    QTest::mouseClick(child<QRadioButton>(&screen, "optJet4"), Qt::LeftButton);
+    QVERIFY(warning->isVisible());
+
+    QTest::mouseClick(child<QPushButton>(&screen, "cmdOk"), Qt::LeftButton);
+    setNetworkFileSystemCheck({});
+    QCOMPARE(fx.dialogs->messageTexts(), (QStringList{networkShareWarning(shared), kRestart}));
+    QCOMPARE(fx.dialogs->messages.front().icon, MessageIcon::Warning);
     QCOMPARE(fx.ended, 1);
 }
 
@@ -504,10 +540,11 @@ void tst_connection::help()
 
     QVERIFY(wasModal);
     QCOMPARE(title, QStringLiteral("Ayuda para conectar a base de datos"));
-    QCOMPARE(text, QStringLiteral(
-                       "Oprima Buscar para localizar la base de datos que se instalo en su disco duro esta "
-                       "bajo el folder archivos de programa/Kavuro y el nombre de la base de datos es "
-                       "Kavuro.mdb "));
+    // The real program folder, where this PC's Kavuro.mdb is.
+    QCOMPARE(text,
+             QStringLiteral("Oprima Buscar para localizar la base de datos que se instalo en su disco duro "
+                            "esta bajo el folder ") +
+                 fx.folder.path() + QStringLiteral(" y el nombre de la base de datos es Kavuro.mdb "));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 

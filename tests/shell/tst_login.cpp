@@ -61,7 +61,8 @@ private Q_SLOTS:
     void enterInPasswordLogsInAndRecordsTheMinute();
     void firstLoginOnThisPcOpensTheTillsScreen();
     void tillsScreenClosedUnsavedLogsOutAndEnds();
-    void firstLoginWithoutTillsScreenOpensTheMainWindow();
+    void cancelOrEscapeEndsTheRun_data();
+    void cancelOrEscapeEndsTheRun();
     void onScreenKeyboard();
 };
 
@@ -206,14 +207,35 @@ void tst_login::tillsScreenClosedUnsavedLogsOutAndEnds()
     QVERIFY(!row.value(0).isNull());
 }
 
-void tst_login::firstLoginWithoutTillsScreenOpensTheMainWindow()
+void tst_login::cancelOrEscapeEndsTheRun_data()
 {
-    ShellFixture shell(false);
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("Escape in the password box") << true;
+}
+
+void tst_login::cancelOrEscapeEndsTheRun()
+{
+    QFETCH(bool, escape);
+    ShellFixture shell;
     QVERIFY(shell.ready());
-    frmLogin login;
-    type(login, QStringLiteral("admin"), QStringLiteral("clave"));
-    QTest::mouseClick(login.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
-    QVERIFY(login.mainWindow());
+    frmLogin login; // the real end of the program: the databases close
+    login.show();
+    type(login, QStringLiteral("admin"), QStringLiteral("cla"));
+
+    if (escape)
+        QTest::keyClick(passwordBox(login), Qt::Key_Escape);
+    else
+        QTest::mouseClick(login.findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+
+    QVERIFY(shell.database().programEnding());
+    QVERIFY(!shell.database().ConfigConnection().isOpen());
+    QVERIFY(!shell.database().MainConnection().isOpen());
+    QCOMPARE(userBox(login)->currentText(), QString());
+    QCOMPARE(passwordBox(login)->text(), QString());
+    QVERIFY(!login.mainWindow());
+    QVERIFY(shell.dialogs().messages.isEmpty()); // no log-in, so no log-out or farewell
+    QVERIFY(Session::current().CurrentUser.LoginName.isEmpty());
 }
 
 void tst_login::onScreenKeyboard()
@@ -232,8 +254,10 @@ void tst_login::onScreenKeyboard()
     QCOMPARE(user->text(), QStringLiteral("admin"));
     QCOMPARE(password->text(), QString());
 
+    const QPoint place = login.pos();
     QTest::mouseClick(toggle, Qt::LeftButton);
     QCOMPARE(login.height(), frmLogin::TallHeight);
+    QCOMPARE(login.pos(), place); // grows downwards where it stands
     QCOMPARE(label->text(), QStringLiteral("Cerrar Teclado"));
     QVERIFY(keyboard->isVisible());
     Q_EMIT keyboard->Keyboard(QStringLiteral("Ñ")); // opening it points the keys at the user box

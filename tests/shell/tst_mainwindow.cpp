@@ -90,6 +90,7 @@ private Q_SLOTS:
     void walletItemFollowsEtype_data();
     void walletItemFollowsEtype();
     void captionStatusBarAndToolbar();
+    void unreadableSettingsStillLimitTheRole_data();
     void unreadableSettingsStillLimitTheRole();
     void toolbarCommandsGoToTheActiveChild();
     void itemClickClosesChildrenButNotWindows();
@@ -174,12 +175,32 @@ void tst_mainwindow::captionStatusBarAndToolbar()
     QVERIFY(window.findChild<QAction*>(QStringLiteral("lcmdCloseApp"))->isEnabled());
 }
 
+void tst_mainwindow::unreadableSettingsStillLimitTheRole_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QStringList>("groups");
+    const QString unreadable = QStringLiteral("ALTER TABLE Setting RENAME TO SettingOld");
+    const QString missing = QStringLiteral("DELETE FROM Setting WHERE SettingType = 'ETYPE'");
+    QTest::newRow("unreadable, Cashier") << unreadable << "Cashier" << QStringList{"MONEDEROS", "AYUDA"};
+    QTest::newRow("unreadable, Manager")
+        << unreadable << "Manager" << QStringList{"MONEDEROS", "REPORTES", "AYUDA"};
+    QTest::newRow("unreadable, Admin")
+        << unreadable << "Admin" << QStringList{"MONEDEROS", "TARJETASNEW", "CONFIG", "REPORTES", "AYUDA"};
+    QTest::newRow("unreadable, Company") << unreadable << "Company" << kAllGroups;
+    QTest::newRow("no ETYPE row, Cashier") << missing << "Cashier" << QStringList{"MONEDEROS", "AYUDA"};
+    QTest::newRow("no ETYPE row, Company") << missing << "Company" << kAllGroups;
+}
+
 void tst_mainwindow::unreadableSettingsStillLimitTheRole()
 {
+    QFETCH(QString, fault);
+    QFETCH(QString, role);
+    QFETCH(QStringList, groups);
     ShellFixture shell;
     QVERIFY(shell.ready());
-    runSql(shell.main(), QStringLiteral("ALTER TABLE Setting RENAME TO SettingOld"));
-    shell.becomeUser(QStringLiteral("Cashier"));
+    runSql(shell.main(), fault);
+    shell.becomeUser(role);
     MDIForm1 window({});
     QCOMPARE(shell.dialogs().messages.size(), 1);
     const auto& message = shell.dialogs().messages.first();
@@ -187,8 +208,12 @@ void tst_mainwindow::unreadableSettingsStillLimitTheRole()
     QVERIFY2(message.text.endsWith(QLatin1String(")  MDIForm_Load de Formulario MDIForm1")),
              qPrintable(message.text));
     QCOMPARE(message.buttons, MessageButtons::Ok);
-    for (const QString& key : window.navigationBar()->groupKeys())
-        QVERIFY2(key == QLatin1String("MONEDEROS") || key == QLatin1String("AYUDA"), qPrintable(key));
+    // The role's groups, with both card programmes, and what the till screens read.
+    QCOMPARE(window.navigationBar()->groupKeys(), groups);
+    QCOMPARE(window.navigationBar()->itemKeys(QStringLiteral("MONEDEROS")),
+             (QStringList{"DEBITO", "PUNTOS", "REGISTROS"}));
+    QCOMPARE(window.panelText(11), Session::current().TillCode);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Kavuro vr. 1.0 - Mi Empresa"));
 }
 
 void tst_mainwindow::toolbarCommandsGoToTheActiveChild()

@@ -1,4 +1,5 @@
 #include "AdminPasswordSetup.h"
+#include "Errors.h"
 #include "LoginService.h"
 #include "MainWindowService.h"
 #include "PasswordHash.h"
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void authenticate();
     void userNamesInKeyOrderTrimmed();
     void adminChoosesFirstPassword();
+    void adminPasswordChosenMeanwhileOnAnotherPc();
     void adminPasswordCancelledStaysUnset();
     void logoutWritesOnlyThisRunsRow();
     void tillRow();
@@ -142,6 +144,29 @@ void tst_shellservices::adminChoosesFirstPassword()
     QVERIFY(fx.dialogs().messages.isEmpty());
 }
 
+void tst_shellservices::adminPasswordChosenMeanwhileOnAnotherPc()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    const LoginService service = serviceOf(fx);
+    fx.dialogs().texts << QStringLiteral("mia") << QStringLiteral("mia");
+    // The other PC stores its choice while this one is typing the confirmation.
+    int asked = 0;
+    fx.dialogs().onAskText = [&] {
+        if (++asked == 2)
+            QVERIFY(service.setAdminPassword(password::hash(QStringLiteral("de la otra"))));
+    };
+
+    QVERIFY(ensureAdminPassword(service, fx.dialogs()));
+
+    QCOMPARE(fx.dialogs().messages.size(), 1);
+    const auto& told = fx.dialogs().messages.front();
+    QVERIFY2(told.text.contains(QStringLiteral("Otra PC ya eligió la contraseña")), qPrintable(told.text));
+    QVERIFY(told.text.contains(QStringLiteral("Ingrese con la contraseña")));
+    QCOMPARE(told.title, QStringLiteral("Contraseña del administrador"));
+    QVERIFY(!service.authenticate(QStringLiteral("admin"), QStringLiteral("mia")));
+    QVERIFY(service.authenticate(QStringLiteral("admin"), QStringLiteral("de la otra")));
+}
+
 void tst_shellservices::adminPasswordCancelledStaysUnset()
 {
     KAVURO_ENGINE_FIXTURE(fx);
@@ -200,7 +225,7 @@ void tst_shellservices::mainWindowReads()
     runSql(fx.main(), QStringLiteral("UPDATE Setting SET SettingValue = '2' WHERE SettingType = 'ETYPE'"));
     QVERIFY(service.pointsOnly());
     runSql(fx.main(), QStringLiteral("DELETE FROM Setting WHERE SettingType = 'ETYPE'"));
-    QVERIFY(!service.pointsOnly());
+    QVERIFY_THROWS_EXCEPTION(AppError, service.pointsOnly()); // a missing setting is a load error
 
     runSql(fx.main(),
            QStringLiteral("UPDATE Company SET CompanyName = ' Abarrotes Lupita ', Address = 'Calle 5' "

@@ -41,6 +41,8 @@ std::optional<QString> ScriptedDialogs::choosePrinter(const QString&)
 
 std::optional<QString> ScriptedDialogs::askText(const QString&, const QString&, bool)
 {
+    if (onAskText)
+        onAskText();
     return texts.isEmpty() ? std::nullopt : texts.dequeue();
 }
 
@@ -65,6 +67,7 @@ void ScriptedDialogs::clear()
     fileNames.clear();
     printers.clear();
     texts.clear();
+    onAskText = {};
     openedUrls.clear();
 }
 

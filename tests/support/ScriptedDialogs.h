@@ -5,6 +5,7 @@
 #include <QList>
 #include <QQueue>
 #include <QStringList>
+#include <functional>
 
 namespace kavuro::test {
 
@@ -36,6 +37,8 @@ public:
     QQueue<QString> fileNames;
     QQueue<std::optional<QString>> printers;
     QQueue<std::optional<QString>> texts;
+    // Runs when a text is asked for, before the answer: what happens meanwhile elsewhere.
+    std::function<void()> onAskText;
     QList<QUrl> openedUrls;
     QStringList fileDialogTitles;
     QStringList fileDialogFilters;

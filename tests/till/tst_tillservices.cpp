@@ -85,6 +85,9 @@ private Q_SLOTS:
     void refusalsWriteNothing();
     void debitsAreRecheckedInsideTheTransaction();
     void typedTextsAreStoredVerbatim();
+    void oneLimitOnBothEngines_data();
+    void oneLimitOnBothEngines();
+    void unstorableTextsAreRefused();
     void receiptLines_data();
     void receiptLines();
 };
@@ -458,14 +461,17 @@ void tst_tillservices::refusalsWriteNothing_data()
                                     << "10"
                                     << ""
                                     << "" << S::Refused << noCard << I << X << false << false;
-    QTest::newRow("award: points not a number") << "award" << 0 << 0 << true << "200"
-                                                << "1x"
-                                                << ""
-                                                << "" << S::Refused << enter << I << A << false << false;
-    QTest::newRow("award: points zero") << "award" << 0 << 0 << true << "200"
-                                        << "0"
-                                        << ""
-                                        << "" << S::Refused << aboveZero << I << A << false << false;
+    // The points box is not read for an award: its points are the purchase's.
+    QTest::newRow("award: points of the purchase round to 0.00")
+        << "award" << 0 << 0 << true << "0.09"
+        << "1000"
+        << ""
+        << "" << S::Refused << aboveZero << I << A << false << false;
+    QTest::newRow("redeem: 0.004 rounds to 0.00")
+        << "redeem" << 0 << 0 << true << "0"
+        << "0.004"
+        << ""
+        << "" << S::Refused << aboveZero << I << A << false << false;
     QTest::newRow("award: NIP required") << "award" << 1 << 0 << true << "200"
                                          << "10"
                                          << ""
@@ -639,6 +645,115 @@ void tst_tillservices::typedTextsAreStoredVerbatim()
     QCOMPARE(transRow(fx.main(), paid.stored.TransID).value("posreceiptnum").toString(), QStringLiteral("'"));
     QCOMPARE(balances(balancesOf(fx.main(), QStringLiteral("AB-1"))),
              QStringLiteral("points 0.50 wallet 55.00 purchases 10.00"));
+}
+
+void tst_tillservices::oneLimitOnBothEngines_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<qint64>("percent"); // hundredths
+    QTest::addColumn<qint64>("startPoints");
+    QTest::addColumn<qint64>("startWallet");
+    QTest::addColumn<QString>("purchase");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("message"); // empty: stored
+    QTest::addColumn<QString>("after");
+
+    const qint64 max = Money::kMaxHundredths;
+    const QString amountLimit =
+        QStringLiteral("La cantidad es mayor que el máximo que se puede guardar (999999999999.99).");
+    const QString balanceLimit = QStringLiteral("El saldo de la tarjeta pasaría del máximo que se puede "
+                                                "guardar (999999999999.99). No se guardó nada.");
+    const QString untouched = QStringLiteral("points 0.00 wallet 0.00 purchases 0.00");
+    QTest::newRow("load of the largest amount at 1000 % (beyond 64 bits)")
+        << "load" << qint64(100000) << qint64(0) << qint64(0) << ""
+        << "999999999999.99" << amountLimit << untouched;
+    QTest::newRow("load rounding up to 10^12") << "load" << qint64(500) << qint64(0) << qint64(0) << ""
+                                               << "999999999999.995" << amountLimit << untouched;
+    QTest::newRow("load of 13 digits") << "load" << qint64(500) << qint64(0) << qint64(0) << ""
+                                       << "1000000000000" << amountLimit << untouched;
+    QTest::newRow("load of the largest amount is stored")
+        << "load" << qint64(500) << qint64(0) << qint64(0) << ""
+        << "999999999999.99"
+        << ""
+        << "points 50000000000.00 wallet 999999999999.99 purchases 999999999999.99";
+    QTest::newRow("load taking the wallet past the limit")
+        << "load" << qint64(0) << qint64(0) << max << ""
+        << "0.01" << balanceLimit << "points 0.00 wallet 999999999999.99 purchases 0.00";
+    QTest::newRow("award whose points pass the limit")
+        << "award" << qint64(20000) << qint64(0) << qint64(0) << "999999999999.99"
+        << "" << amountLimit << untouched;
+    QTest::newRow("award taking the points past the limit")
+        << "award" << qint64(500) << max << qint64(0) << "100"
+        << "" << balanceLimit << "points 999999999999.99 wallet 0.00 purchases 0.00";
+    QTest::newRow("redemption typed past the limit")
+        << "redeem" << qint64(500) << qint64(1000) << qint64(0) << "0"
+        << "99999999999999" << amountLimit << "points 10.00 wallet 0.00 purchases 0.00";
+}
+
+void tst_tillservices::oneLimitOnBothEngines()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    QFETCH(QString, operation);
+    QFETCH(qint64, percent);
+    QFETCH(qint64, startPoints);
+    QFETCH(qint64, startWallet);
+    QFETCH(QString, purchase);
+    QFETCH(QString, amount);
+    QFETCH(QString, message);
+    QFETCH(QString, after);
+    addCard(fx.main(), fx.dialect(), {.points = cents(startPoints), .wallet = cents(startWallet)});
+    RulesSeed rules;
+    rules.pointAddPer = cents(percent);
+    const bool wallet = operation == QLatin1String("load");
+    Till till(fx, wallet ? TillKind::Wallet : TillKind::Points, rules);
+    const CardInfo card = till.card();
+
+    TillResult result;
+    if (operation == QLatin1String("award"))
+        result = till.service.award({card, purchase, {}, {}, {}});
+    else if (operation == QLatin1String("redeem"))
+        result = till.service.redeem({card, purchase, amount, {}, {}});
+    else
+        result = till.service.load({card, amount, {}});
+
+    QCOMPARE(result.message.text, message);
+    QCOMPARE(result.isStored(), message.isEmpty());
+    QCOMPARE(transCount(fx.main()), qint64(message.isEmpty() ? 1 : 0));
+    QCOMPARE(balances(balancesOf(fx.main(), QStringLiteral("1001"))), after);
+    if (result.isStored())
+        QCOMPARE(balances({result.stored.after.LoyaltyPoint, result.stored.after.AvailableAmount,
+                           result.stored.after.SumAmount}),
+                 after);
+}
+
+void tst_tillservices::unstorableTextsAreRefused()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    addCard(fx.main(), fx.dialect(), {.wallet = cents(5000)});
+    Till till(fx, TillKind::Wallet, {});
+    const QString nul = QStringLiteral("10") + QChar(0) + QStringLiteral("01");
+    // A number no stored card can have is simply not found, on either engine.
+    for (const QString& number : {nul, QStringLiteral("1001") + QChar(0), QString(QChar(0xD800)) + u'1'}) {
+        const LookupResult found = till.lookup.findCard(number, {}, kToday);
+        QCOMPARE(found.outcome, LookupResult::Outcome::NotFound);
+        QCOMPARE(found.message.text, QStringLiteral("Esta Tarjeta no cuenta con registros"));
+    }
+    const TillResult loaded = till.service.load({till.card(), QStringLiteral("10"), nul});
+    QVERIFY(loaded.isRefused());
+    QCOMPARE(
+        loaded.message.text,
+        QStringLiteral(" El Campo- Concepto o No. De Recibo - tiene caracteres que no se pueden guardar"));
+    QCOMPARE(loaded.focus, TillField::Receipt);
+    QCOMPARE(transCount(fx.main()), qint64(0));
+    // The data layer itself refuses the text before the driver sees it.
+    try {
+        runSql(fx.main(), QStringLiteral("SELECT COUNT(*) FROM Card WHERE CardSerial = :serial"),
+               {{QStringLiteral("serial"), nul}});
+        QFAIL("a text holding NUL was bound");
+    } catch (const AppError& e) {
+        QCOMPARE(e.number(), kUnstorableTextError);
+        QCOMPARE(e.description(), QStringLiteral("El texto contiene caracteres que no se pueden guardar."));
+    }
 }
 
 void tst_tillservices::receiptLines_data()
