@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -16,13 +17,22 @@ namespace {
 
 constexpr int kRounds = 6;
 
-void timeRound(const Operation& op, int first, int count, std::vector<double>& micros)
+double threadCpuMicros()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+void timeRound(const Operation& op, int first, int count, std::vector<double>& micros, std::vector<double>& cpu)
 {
     QElapsedTimer timer;
     for (int i = first; i < first + count; ++i) {
+        const double cpuStart = threadCpuMicros();
         timer.start();
         op(i);
         micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
+        cpu.push_back(threadCpuMicros() - cpuStart);
     }
 }
 
@@ -73,15 +83,17 @@ double median(std::vector<double> values)
 
 Medians compare(const char* engine, const Operation& kavuro, const Operation& raw, int operations)
 {
-    std::vector<double> k, r;
+    std::vector<double> k, r, kCpu, rCpu;
     const int perRound = std::max(1, operations / kRounds);
     for (int round = 0; round < kRounds; ++round) { // alternate so drift hits both alike
-        timeRound(kavuro, round * 2 * perRound, perRound, k);
-        timeRound(raw, (round * 2 + 1) * perRound, perRound, r);
+        timeRound(kavuro, round * 2 * perRound, perRound, k, kCpu);
+        timeRound(raw, (round * 2 + 1) * perRound, perRound, r, rCpu);
     }
-    const Medians m{median(k), median(r)};
-    std::printf("%-10s  kavuro %8.1f us  raw %8.1f us  ratio kavuro/raw %.2f  (%d ops each, median)\n",
-                engine, m.kavuro, m.raw, m.kavuro / m.raw, perRound * kRounds);
+    const Medians m{median(k), median(r), median(kCpu), median(rCpu)};
+    std::printf("%-10s  kavuro %8.1f us  raw %8.1f us  ratio kavuro/raw %.2f  (%d ops each, median); this "
+                "process's CPU: kavuro %.1f us raw %.1f us ratio %.2f\n",
+                engine, m.kavuro, m.raw, m.kavuro / m.raw, perRound * kRounds, m.kavuroCpu, m.rawCpu,
+                m.kavuroCpu / m.rawCpu);
     return m;
 }
 

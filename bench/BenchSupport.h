@@ -33,8 +33,10 @@ double median(std::vector<double> values);
 using Operation = std::function<void(int)>;
 struct Medians
 {
-    double kavuro = 0; // µs
-    double raw = 0;    // µs
+    double kavuro = 0; // µs, wall clock
+    double raw = 0;
+    double kavuroCpu = 0; // µs of this process's CPU: what the client side costs
+    double rawCpu = 0;
 };
 // Times both operations in alternating rounds and prints medians and their ratio.
 Medians compare(const char* engine, const Operation& kavuro, const Operation& raw, int operations);

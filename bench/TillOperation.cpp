@@ -30,11 +30,18 @@ const char* const kSelectRow =
     "SELECT RetailerNum, CardSerial, FirstName, LastName, sDate, Point, AvailableAmount, "
     "Cashier, CashierID FROM vTransTab WHERE TransID = :id";
 
+// The balances read again under the write lock, then changed; as the till does.
+QString balanceSql(const SqlDialect& d)
+{
+    return QStringLiteral("SELECT SumAmount, LoyaltyPoint, AvailableAmount FROM Card WHERE CardSerial = :serial") +
+           (d.engine() == Engine::SqlServer ? QStringLiteral(" FOR UPDATE") : QString());
+}
+
 QString updateSql(const SqlDialect& d)
 {
     return QStringLiteral(
                "UPDATE Card SET SumAmount = %1, LoyaltyPoint = %2, AvailableAmount = %3, LastVisited = %4 "
-               "WHERE CardSerial = :serial")
+               "WHERE CardSerial = :serial RETURNING SumAmount, LoyaltyPoint, AvailableAmount")
         .arg(d.addMoney(QStringLiteral("SumAmount"), QStringLiteral(":sum")),
              d.addMoney(QStringLiteral("LoyaltyPoint"), QStringLiteral(":points")),
              d.addMoney(QStringLiteral("AvailableAmount"), QStringLiteral(":wallet")), d.currentTimestamp());
@@ -146,6 +153,7 @@ RawSqlite::RawSqlite(const QString& path, int cardCount) : db(openRawSqlite(path
         sqlite3_prepare_v2(db, positional(sql, false).c_str(), -1, stmt, nullptr);
     };
     prepare(QLatin1String(kSelectCard), &card);
+    prepare(balanceSql(SqlDialect::of(Engine::Access)), &balance);
     prepare(updateSql(SqlDialect::of(Engine::Access)), &update);
     prepare(QLatin1String(kInsert), &insert);
     prepare(QLatin1String(kSelectCompany), &company);
@@ -154,7 +162,7 @@ RawSqlite::RawSqlite(const QString& path, int cardCount) : db(openRawSqlite(path
 
 RawSqlite::~RawSqlite()
 {
-    for (auto* s : {card, update, insert, company, row})
+    for (auto* s : {card, balance, update, insert, company, row})
         sqlite3_finalize(s);
     sqlite3_close(db);
 }
@@ -168,11 +176,16 @@ void RawSqlite::operate(int i)
     sqlite3_reset(card);
 
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_bind_text(balance, 1, serial.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(balance);
+    const auto current = columns(balance);
+    sqlite3_reset(balance);
     sqlite3_bind_double(update, 1, 200.0);
     sqlite3_bind_double(update, 2, 10.0);
     sqlite3_bind_double(update, 3, 0.0);
     sqlite3_bind_text(update, 4, serial.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_step(update);
+    const auto after = columns(update);
     sqlite3_reset(update);
     sqlite3_bind_text(insert, 1, "Centro", -1, SQLITE_STATIC);
     sqlite3_bind_text(insert, 2, serial.c_str(), -1, SQLITE_TRANSIENT);
@@ -206,6 +219,7 @@ RawPostgres::RawPostgres(const QString& catalog, int cardCount)
         check(conn, PQprepare(conn, name, positional(sql, true).c_str(), 0, nullptr));
     };
     prepare("card", QLatin1String(kSelectCard));
+    prepare("balance", balanceSql(SqlDialect::of(Engine::SqlServer)));
     prepare("upd", updateSql(SqlDialect::of(Engine::SqlServer)));
     prepare("ins", QLatin1String(kInsert));
     prepare("company", QLatin1String(kSelectCompany));
@@ -234,7 +248,8 @@ void RawPostgres::operate(int i)
     const auto found = query("card", 1, cardArgs);
     check(conn, PQexec(conn, "BEGIN"));
     const char* upd[] = {"200.00", "10.00", "0.00", serial.c_str()};
-    query("upd", 4, upd);
+    const auto current = query("balance", 1, cardArgs);
+    const auto after = query("upd", 4, upd);
     const char* ins[] = {"Centro", serial.c_str(),  "10.00",    "200.00",
                          nullptr,  receipt.c_str(), "Ana Ruiz", "1"};
     const long long id = std::atoll(query("ins", 8, ins).at(0).c_str());

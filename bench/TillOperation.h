@@ -23,6 +23,7 @@ struct RawSqlite
 {
     sqlite3* db;
     sqlite3_stmt* card = nullptr;
+    sqlite3_stmt* balance = nullptr;
     sqlite3_stmt* update = nullptr;
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* company = nullptr;

@@ -49,6 +49,9 @@ void againstRaw(Engine engine, int operations)
                               rawOperation(engine, db.where()), operations);
     row(QStringLiteral("Till operation, %1 (us)").arg(QLatin1String(engineLabel(engine))), m.kavuro, m.raw,
         "us", "x<=1.20");
+    // The client's own CPU, which a slow disk flush hides from the figure above.
+    row(QStringLiteral("Till operation, %1: client CPU (us)").arg(QLatin1String(engineLabel(engine))),
+        m.kavuroCpu, m.rawCpu, "us", "-");
 }
 
 void atScale(Engine engine, int operations)
@@ -99,6 +102,8 @@ int main(int argc, char* argv[])
             break;
         againstRaw(engine, operations);
     }
+    if (argc > 2 && QByteArray(argv[2]) == "--no-scale")
+        return 0;
     std::printf("at scale: first column 100,000 cards and 1,000,000 transactions, second 100 cards\n");
     for (const Engine engine : {Engine::Access, Engine::SqlServer}) {
         if (engine == Engine::SqlServer && !postgresConfigured())
