@@ -24,7 +24,8 @@ double threadCpuMicros()
     return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
-void timeRound(const Operation& op, int first, int count, std::vector<double>& micros, std::vector<double>& cpu)
+void timeRound(const Operation& op, int first, int count, std::vector<double>& micros,
+               std::vector<double>& cpu)
 {
     QElapsedTimer timer;
     for (int i = first; i < first + count; ++i) {

@@ -33,7 +33,8 @@ const char* const kSelectRow =
 // The balances read again under the write lock, then changed; as the till does.
 QString balanceSql(const SqlDialect& d)
 {
-    return QStringLiteral("SELECT SumAmount, LoyaltyPoint, AvailableAmount FROM Card WHERE CardSerial = :serial") +
+    return QStringLiteral(
+               "SELECT SumAmount, LoyaltyPoint, AvailableAmount FROM Card WHERE CardSerial = :serial") +
            (d.engine() == Engine::SqlServer ? QStringLiteral(" FOR UPDATE") : QString());
 }
 
