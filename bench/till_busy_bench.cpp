@@ -4,7 +4,8 @@
 // throughput and the worst and median time of one operation, waiting
 // included; each figure is the median over the rounds.
 //
-//   till_busy_bench [seconds per run] [rounds]     (PostgreSQL: KAVURO_TEST_PG_* variables)
+//   till_busy_bench [seconds per run] [rounds] [sqlite|postgresql] [tills]
+//   (PostgreSQL: KAVURO_TEST_PG_* variables)
 
 #include "BenchSupport.h"
 #include "ScriptedDialogs.h"
@@ -143,14 +144,14 @@ struct Figures
     }
 };
 
-void busyTills(Engine engine, int ms, int rounds)
+void busyTills(Engine engine, int ms, int rounds, const QList<int>& counts)
 {
     BenchDatabase db(engine);
     // Once here rather than by every till at its start.
     prepareTillCompany(db.database());
     const QString label = QLatin1String(engineLabel(engine));
     double aloneThroughput = 0;
-    for (const int tills : {1, 4, 8}) {
+    for (const int tills : counts) {
         Figures ours, raw;
         for (int round = 0; round < rounds; ++round) {
             // Alternate which goes first, so a drift of the machine hits both alike.
