@@ -1,9 +1,10 @@
 #include "Database.h"
-#include "Errors.h"
+#include "ErrorReports.h"
 #include "QtDialogs.h"
+#include "ScreenContext.h"
+#include "ScreenRegistry.h"
 #include "SecretStore.h"
-#include "Session.h"
-#include "SetupScreens.h"
+#include "ShellScreens.h"
 #include "Startup.h"
 #include "TillScreens.h"
 #include "clsGrad.h"
@@ -50,15 +51,19 @@ int run(Dialogs& dialogs)
 {
     const ProgramFolder folder = ProgramFolder::resolve(QApplication::arguments());
     KeychainSecretStore secrets;
-    Database database(folder, dialogs, secrets,
-                      Database::Hooks{[&database] { showConnectionScreenModal(database); }, {}});
-    Session::current().setDatabase(&database);
-    registerSetupScreens(database);
-    registerTillScreens();
+    Database database(
+        folder, dialogs, secrets,
+        Database::Hooks{[&database, &dialogs] { showConnectionScreenModal(database, dialogs); }, {}});
+
+    // Every screen of the run gets this context; each library registers its own screens.
+    ScreenContext context(database, dialogs);
+    ScreenRegistry registry;
+    registerShellScreens(registry);
+    registerTillScreens(registry);
 
     Startup startup(folder, dialogs, database);
     std::unique_ptr<frmLogin> login;
-    switch (startup.run([&login] { login = frmLogin::showLoginScreen(); })) {
+    switch (startup.run([&] { login = frmLogin::showLoginScreen(context, registry); })) {
     case Startup::Outcome::AlreadyRunning:
     case Startup::Outcome::ConfigFailed:
         return 1;
@@ -92,15 +97,11 @@ int main(int argc, char* argv[])
     QFont::insertSubstitution(QStringLiteral("Century Gothic"), QStringLiteral("URW Gothic"));
 
     QtDialogs dialogs;
-    Session::current().setDialogs(&dialogs);
     // The gradient painter's failure reports reach the user like every other message.
-    clsGrad::setWarningHandler([](const QString& title, const QString& description) {
-        Session::current().dialogs().message(description, MessageIcon::Warning, title, MessageButtons::Ok);
+    clsGrad::setWarningHandler([&dialogs](const QString& title, const QString& description) {
+        dialogs.message(description, MessageIcon::Warning, title, MessageButtons::Ok);
     });
     // No error may end the run without saying what happened.
     installLastResortHandler(dialogs);
-    const int result =
-        runReportingErrors(dialogs, QStringLiteral("run"), [&dialogs] { return run(dialogs); });
-    Session::current().setDatabase(nullptr);
-    return result;
+    return runReportingErrors(dialogs, QStringLiteral("run"), [&dialogs] { return run(dialogs); });
 }

@@ -2,7 +2,6 @@
 
 #include "Dialogs.h"
 #include "Product.h"
-#include "Session.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,7 +28,7 @@ const QStringList kSysInfoPrograms = {QStringLiteral("gnome-system-monitor"),
 
 } // namespace
 
-AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
+AboutBox::AboutBox(Dialogs& dialogs, QWidget* parent) : QDialog(parent), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About ") + appTitle());
@@ -82,8 +81,7 @@ void AboutBox::startSysInfo()
         if (!path.isEmpty() && QProcess::startDetached(path, {}))
             return;
     }
-    Session::current().dialogs().information(
-        QStringLiteral("System Information Is Unavailable At This Time"));
+    m_dialogs.information(QStringLiteral("System Information Is Unavailable At This Time"));
 }
 
 } // namespace kavuro

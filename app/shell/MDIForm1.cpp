@@ -4,13 +4,13 @@
 #include "ChildScreen.h"
 #include "Database.h"
 #include "Dialogs.h"
-#include "Errors.h"
+#include "ErrorReports.h"
 #include "MainWindowService.h"
 #include "NavigationBar.h"
 #include "NavigationMenu.h"
+#include "ScreenContext.h"
 #include "ScreenRegistry.h"
-#include "Session.h"
-#include "ShellHooks.h"
+#include "Settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,8 +28,6 @@
 namespace kavuro {
 
 namespace {
-
-MDIForm1* g_instance = nullptr;
 
 const QString kCaption = QStringLiteral("Kavuro vr. 1.0 - ");
 const QString kManualKey = QStringLiteral("MANUAL");
@@ -77,10 +75,10 @@ QIcon navigationIcon(int index, bool group)
 
 } // namespace
 
-MDIForm1::MDIForm1(std::function<void()> recordLogout, QWidget* parent)
-    : QMainWindow(parent), m_recordLogout(std::move(recordLogout))
+MDIForm1::MDIForm1(ScreenContext& context, const ScreenRegistry& registry, std::function<void()> recordLogout,
+                   QWidget* parent)
+    : QMainWindow(parent), m_context(context), m_registry(registry), m_recordLogout(std::move(recordLogout))
 {
-    g_instance = this;
     setObjectName(QStringLiteral("MDIForm1"));
     // No close box: the run ends through "Salir".
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -111,16 +109,7 @@ MDIForm1::MDIForm1(std::function<void()> recordLogout, QWidget* parent)
     MDIForm_Load();
 }
 
-MDIForm1::~MDIForm1()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-MDIForm1* MDIForm1::instance()
-{
-    return g_instance;
-}
+MDIForm1::~MDIForm1() = default;
 
 void MDIForm1::buildMenu()
 {
@@ -186,7 +175,7 @@ void MDIForm1::MDIForm_Load()
     QString description;
     bool pointsOnly = false;
     try {
-        pointsOnly = MainWindowService(Session::current().database().MainConnection()).pointsOnly();
+        pointsOnly = MainWindowService(m_context.database().MainConnection()).pointsOnly();
     } catch (const AppError& e) {
         number = e.number();
         description = e.description();
@@ -197,10 +186,10 @@ void MDIForm1::MDIForm_Load()
     buildNavigation(pointsOnly);
     fillStatusBar();
     getInstitution();
-    setWindowTitle(kCaption + CompanyHeader().CompanyName);
+    setWindowTitle(kCaption + m_context.CompanyHeader.CompanyName);
     applyRole();
     if (number != 0)
-        Session::current().dialogs().message(
+        m_context.dialogs().message(
             QStringLiteral("Error %1 (%2)  MDIForm_Load de Formulario MDIForm1").arg(number).arg(description),
             MessageIcon::None, appTitle(), MessageButtons::Ok);
 }
@@ -217,25 +206,24 @@ void MDIForm1::buildNavigation(bool pointsOnly)
 
 void MDIForm1::fillStatusBar()
 {
-    const Session& session = Session::current();
-    const QDateTime now = shellNow();
-    m_panels[2]->setText(session.CurrentUser.LoginName);
+    const QDateTime now = m_context.now();
+    m_panels[2]->setText(m_context.CurrentUser.LoginName);
     // The default locale: Spanish where the system gives no language.
     m_panels[5]->setText(QLocale().toString(now, QLocale::ShortFormat));
     m_panels[8]->setText(now.toString(QStringLiteral("dd/MM/yyyy")));
-    m_panels[10]->setText(session.TillCode);
+    m_panels[10]->setText(m_context.TillCode);
 }
 
 void MDIForm1::applyRole()
 {
-    for (const QString& key : groupsRemovedFor(Session::current().CurrentUser.Role))
+    for (const QString& key : groupsRemovedFor(m_context.CurrentUser.Role))
         m_navigation->removeGroup(key);
 }
 
 void MDIForm1::getInstitution()
 {
     try {
-        CompanyHeader() = MainWindowService(Session::current().database().MainConnection()).readCompany();
+        m_context.CompanyHeader = MainWindowService(m_context.database().MainConnection()).readCompany();
     } catch (const std::exception&) {
         // The header keeps its previous values.
     }
@@ -268,38 +256,56 @@ void MDIForm1::commandPass(const QString& caption)
 
 void MDIForm1::vbalExplorerBarCtl1_ItemClick(const QString& key)
 {
-    runGuarded(QStringLiteral("MDIForm1"), QStringLiteral("vbalExplorerBarCtl1_ItemClick"), [&] {
-        if (key == kManualKey) {
-            openManual();
-            return;
-        }
-        CloseChildForms();
-        if (key == QLatin1String("CONEXION") && ShellHooks::instance().showConnectionScreen) {
-            ShellHooks::instance().showConnectionScreen();
-            return;
-        }
-        openScreen(key);
-    });
+    runGuarded(m_context.dialogs(), QStringLiteral("MDIForm1"),
+               QStringLiteral("vbalExplorerBarCtl1_ItemClick"), [&] {
+                   if (key == kManualKey) {
+                       openManual();
+                       return;
+                   }
+                   CloseChildForms();
+                   openScreen(key);
+               });
 }
 
-void MDIForm1::openScreen(const QString& key)
+bool MDIForm1::openScreen(const QString& key, const QVariantMap& args)
 {
-    const ScreenEntry* entry = ScreenRegistry::instance().find(key);
+    const ScreenEntry* entry = m_registry.find(key);
     if (!entry) {
         statusBar()->showMessage(QStringLiteral("Esta pantalla aún no está disponible."), 5000);
-        return;
+        return false;
     }
     if (entry->kind == ScreenKind::Window)
-        openWindow(key, entry->create);
+        openWindow(key, *entry, args);
     else
-        showChild(entry->create(this));
+        showChild(adopt(entry->create(m_context, args, this)));
+    return true;
 }
 
-void MDIForm1::openWindow(const QString& key, const std::function<QWidget*(QWidget*)>& create)
+QWidget* MDIForm1::adopt(QWidget* screen)
+{
+    auto* child = qobject_cast<ChildScreen*>(screen);
+    if (!child)
+        return screen;
+    const auto applyToolbar = [this](const ToolbarButtons& buttons) {
+        SetToolbarButtons(buttons.add, buttons.edit, buttons.del, buttons.print, buttons.close);
+    };
+    if (child->toolbarButtons())
+        applyToolbar(*child->toolbarButtons());
+    connect(child, &ChildScreen::toolbarButtonsChanged, this, applyToolbar);
+    connect(child, &ChildScreen::closeChildFormsRequested, this, &MDIForm1::CloseChildForms);
+    connect(child, &ChildScreen::openScreenRequested, this,
+            [this, child](const QString& key, const QVariantMap& args) {
+                if (openScreen(key, args))
+                    child->requestedScreenOpened(key);
+            });
+    return screen;
+}
+
+void MDIForm1::openWindow(const QString& key, const ScreenEntry& entry, const QVariantMap& args)
 {
     QPointer<QWidget>& window = m_windows[key];
     if (!window) {
-        window = create(this);
+        window = adopt(entry.create(m_context, args, this));
         window->setWindowFlag(Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
     }
@@ -336,14 +342,13 @@ QList<QWidget*> MDIForm1::childScreens() const
 void MDIForm1::openManual()
 {
     const QUrl address(settings::value(QStringLiteral("ManualWeb"), kDefaultManual));
-    if (!Session::current().dialogs().openWithAssociatedProgram(address))
-        Session::current().dialogs().warning(QStringLiteral("No se pudo abrir el manual en ") +
-                                             address.toString());
+    if (!m_context.dialogs().openWithAssociatedProgram(address))
+        m_context.dialogs().warning(QStringLiteral("No se pudo abrir el manual en ") + address.toString());
 }
 
 void MDIForm1::showAbout()
 {
-    AboutBox about(this);
+    AboutBox about(m_context.dialogs(), this);
     about.exec();
 }
 
@@ -360,15 +365,15 @@ void MDIForm1::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (!Session::current().dialogs().askYesNo(QStringLiteral("Esto cerrara la aplicación ¿Desea continuar?"),
-                                               MessageIcon::Warning, appTitle())) {
+    if (!m_context.dialogs().askYesNo(QStringLiteral("Esto cerrara la aplicación ¿Desea continuar?"),
+                                      MessageIcon::Warning, appTitle())) {
         event->ignore();
         return;
     }
     m_closing = true;
     if (m_recordLogout)
         m_recordLogout();
-    Database& database = Session::current().database();
+    Database& database = m_context.database();
     database.CloseConfigDatabase();
     database.ShutDownDatabase();
     event->accept();

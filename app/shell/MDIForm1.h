@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QVariantMap>
 #include <functional>
 
 class QAction;
@@ -12,6 +13,9 @@ class QMdiArea;
 namespace kavuro {
 
 class NavigationBar;
+class ScreenContext;
+class ScreenRegistry;
+struct ScreenEntry;
 
 // The main window of a working run: the navigation bar that opens every
 // other screen (filtered by the user's role), the toolbar whose commands go
@@ -23,12 +27,11 @@ class MDIForm1 : public QMainWindow
 public:
     static constexpr int PanelCount = 14;
 
-    // recordLogout writes the log-out when the run ends.
-    explicit MDIForm1(std::function<void()> recordLogout, QWidget* parent = nullptr);
+    // Opens the screens of the registry for the context; recordLogout writes
+    // the log-out when the run ends.
+    MDIForm1(ScreenContext& context, const ScreenRegistry& registry, std::function<void()> recordLogout,
+             QWidget* parent = nullptr);
     ~MDIForm1() override;
-
-    // The open main window, if any.
-    static MDIForm1* instance();
 
     // The load steps; run again after the company data or "ETYPE" changed.
     void MDIForm_Load();
@@ -38,8 +41,9 @@ public:
 
     // What a navigation item click does.
     void vbalExplorerBarCtl1_ItemClick(const QString& key);
-    // Opens a registered screen by its key (entry screens opened by lists too).
-    void openScreen(const QString& key);
+    // Opens a registered screen by its key with its arguments (entry screens
+    // opened by lists too); false when none is registered under the key.
+    bool openScreen(const QString& key, const QVariantMap& args = {});
     // Puts a screen inside the main window as a child.
     void showChild(QWidget* screen);
     // The screens currently open inside the main window.
@@ -63,10 +67,14 @@ private:
     void fillStatusBar();
     void applyRole();
     void commandPass(const QString& caption);
-    void openWindow(const QString& key, const std::function<QWidget*(QWidget*)>& create);
+    void openWindow(const QString& key, const ScreenEntry& entry, const QVariantMap& args);
+    // Answers a screen's requests (toolbar, close all, open another screen).
+    QWidget* adopt(QWidget* screen);
     void openManual();
     void showAbout();
 
+    ScreenContext& m_context;
+    const ScreenRegistry& m_registry;
     std::function<void()> m_recordLogout;
     NavigationBar* m_navigation = nullptr;
     QMdiArea* m_mdi = nullptr;

@@ -1,6 +1,6 @@
 #include "TillCode.h"
 
-#include "Session.h"
+#include "Settings.h"
 
 #include <QCryptographicHash>
 #include <QSysInfo>

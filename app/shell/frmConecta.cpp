@@ -2,8 +2,7 @@
 
 #include "Database.h"
 #include "Dialogs.h"
-#include "Errors.h"
-#include "Session.h"
+#include "ErrorReports.h"
 #include "frmAyudaConecta.h"
 #include "ui_frmConecta.h"
 
@@ -32,8 +31,8 @@ void placeTopLeft(QWidget* window)
 
 } // namespace
 
-frmConecta::frmConecta(Database& database, QWidget* parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::frmConecta>()), m_database(database)
+frmConecta::frmConecta(Database& database, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::frmConecta>()), m_database(database), m_dialogs(dialogs)
 {
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -61,7 +60,7 @@ ConnectionSettings frmConecta::settings() const
 
 void frmConecta::loadSettings()
 {
-    runGuarded(kScreen, QStringLiteral("Form_Load"), [this] {
+    runGuarded(m_dialogs, kScreen, QStringLiteral("Form_Load"), [this] {
         const ConnectionSettings store = settings();
         const ConnectionForm stored = store.load();
         m_storedServer = stored.sqlServer;
@@ -98,8 +97,8 @@ void frmConecta::setServerMode(bool server)
 
 void frmConecta::browse()
 {
-    const QString chosen = Session::current().dialogs().openFileName(QStringLiteral("Buscar"), kFileFilter,
-                                                                     m_database.folder().path());
+    const QString chosen =
+        m_dialogs.openFileName(QStringLiteral("Buscar"), kFileFilter, m_database.folder().path());
     // A cancelled dialog leaves the path as it was.
     if (!chosen.isEmpty())
         m_ui->txtPath->setText(chosen);
@@ -126,11 +125,12 @@ ConnectionForm frmConecta::form() const
 void frmConecta::save()
 {
     ConnectionSettings::Outcome outcome = ConnectionSettings::Outcome::EmptyPath;
-    if (!runGuarded(kScreen, QStringLiteral("cmdOk_Click"), [&] { outcome = settings().save(form()); }))
+    if (!runGuarded(m_dialogs, kScreen, QStringLiteral("cmdOk_Click"),
+                    [&] { outcome = settings().save(form()); }))
         return;
     if (outcome == ConnectionSettings::Outcome::EmptyPath)
         return;
-    Dialogs& dialogs = Session::current().dialogs();
+    Dialogs& dialogs = m_dialogs;
     if (outcome == ConnectionSettings::Outcome::SavedWithoutPassword)
         dialogs.warning(kNoSecretStore);
     if (!m_ui->optSQL->isChecked() && onNetworkFileSystem(m_ui->txtPath->text().trimmed()))
@@ -154,15 +154,15 @@ void frmConecta::endProgram()
     m_database.ShutDownDatabase();
 }
 
-void showConnectionScreenModal(Database& database)
+void showConnectionScreenModal(Database& database, Dialogs& dialogs)
 {
-    frmConecta screen(database);
+    frmConecta screen(database, dialogs);
     screen.exec();
 }
 
-QWidget* createConnectionScreen(Database& database, QWidget* parent)
+QWidget* createConnectionScreen(Database& database, Dialogs& dialogs, QWidget* parent)
 {
-    auto* screen = new frmConecta(database, parent);
+    auto* screen = new frmConecta(database, dialogs, parent);
     screen->setAttribute(Qt::WA_DeleteOnClose);
     screen->setModal(false);
     return screen;

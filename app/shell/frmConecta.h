@@ -12,6 +12,7 @@ class frmConecta;
 namespace kavuro {
 
 class Database;
+class Dialogs;
 
 // The connection settings screen: where the main database is. Saving ends
 // the program, since the new settings only take effect at the next start.
@@ -20,7 +21,7 @@ class frmConecta : public QDialog
     Q_OBJECT
 
 public:
-    explicit frmConecta(Database& database, QWidget* parent = nullptr);
+    frmConecta(Database& database, Dialogs& dialogs, QWidget* parent = nullptr);
     ~frmConecta() override;
 
 private:
@@ -38,15 +39,16 @@ private:
 
     std::unique_ptr<Ui::frmConecta> m_ui;
     Database& m_database;
+    Dialogs& m_dialogs;
     bool m_storedServer = false;
 };
 
 // At start-up and after the relocation question's "No": modal; "Cancelar"
 // ends the program while no main database is connected.
-void showConnectionScreenModal(Database& database);
+void showConnectionScreenModal(Database& database, Dialogs& dialogs);
 
 // From the main window's "Conexion a datos": a separate window that deletes
 // itself when closed. The caller shows it.
-QWidget* createConnectionScreen(Database& database, QWidget* parent);
+QWidget* createConnectionScreen(Database& database, Dialogs& dialogs, QWidget* parent);
 
 } // namespace kavuro

@@ -3,10 +3,13 @@
 #include "AdminPasswordSetup.h"
 #include "Database.h"
 #include "Dialogs.h"
-#include "Errors.h"
+#include "EditScreen.h"
+#include "ErrorReports.h"
 #include "LoginService.h"
 #include "MDIForm1.h"
-#include "ShellHooks.h"
+#include "ScreenContext.h"
+#include "ScreenKeys.h"
+#include "ScreenRegistry.h"
 #include "TillCode.h"
 
 #include <QComboBox>
@@ -56,7 +59,8 @@ QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent)
 
 } // namespace
 
-frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
+frmLogin::frmLogin(ScreenContext& context, const ScreenRegistry& registry, QWidget* parent)
+    : QDialog(parent), m_context(context), m_registry(registry)
 {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("Login"));
@@ -64,24 +68,23 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     buildForm();
     m_tillCode = computeTillCode();
-    Session::current().TillCode = m_tillCode;
+    m_context.TillCode = m_tillCode;
     Fillcombo();
     setFixedSize(kWidth, ShortHeight);
 }
 
 frmLogin::~frmLogin() = default;
 
-std::unique_ptr<frmLogin> frmLogin::showLoginScreen()
+std::unique_ptr<frmLogin> frmLogin::showLoginScreen(ScreenContext& context, const ScreenRegistry& registry)
 {
-    Session& session = Session::current();
-    if (session.hasDatabase() && session.database().MainConnected()) {
-        runGuarded(QStringLiteral("frmLogin"), QStringLiteral("Form_Load"), [&] {
-            ensureAdminPassword(
-                LoginService(session.database().MainConnection(), session.database().ConfigConnection()),
-                session.dialogs());
+    Database& database = context.database();
+    if (database.MainConnected()) {
+        runGuarded(context.dialogs(), QStringLiteral("frmLogin"), QStringLiteral("Form_Load"), [&] {
+            ensureAdminPassword(LoginService(database.MainConnection(), database.ConfigConnection()),
+                                context.dialogs());
         });
     }
-    auto login = std::make_unique<frmLogin>();
+    auto login = std::make_unique<frmLogin>(context, registry);
     if (QScreen* screen = login->screen())
         login->move(screen->availableGeometry().center() - login->rect().center());
     login->show();
@@ -167,21 +170,22 @@ QWidget* frmLogin::buildBoxes()
 
 LoginService frmLogin::service() const
 {
-    Database& database = Session::current().database();
+    Database& database = m_context.database();
     return LoginService(database.MainConnection(), database.ConfigConnection());
 }
 
 void frmLogin::Fillcombo()
 {
     m_cboUser->clear();
-    runGuarded(QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"),
+    runGuarded(m_context.dialogs(), QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"),
                [this] { m_cboUser->addItems(service().userNames()); });
     m_cboUser->setEditText(QStringLiteral("admin"));
 }
 
 void frmLogin::cmdOK_Click()
 {
-    runGuarded(QStringLiteral("frmLogin"), QStringLiteral("cmdOK_Click"), [this] { logIn(); });
+    runGuarded(m_context.dialogs(), QStringLiteral("frmLogin"), QStringLiteral("cmdOK_Click"),
+               [this] { logIn(); });
 }
 
 void frmLogin::logIn()
@@ -193,9 +197,9 @@ void frmLogin::logIn()
         refuse();
         return;
     }
-    CurrentUserInfo& current = Session::current().CurrentUser;
+    CurrentUserInfo& current = m_context.CurrentUser;
     current = *user;
-    current.LoginTime = LoginService::toMinute(shellNow());
+    current.LoginTime = LoginService::toMinute(m_context.now());
     caja();
     record_login();
     hide();
@@ -203,9 +207,8 @@ void frmLogin::logIn()
 
 void frmLogin::refuse()
 {
-    Session::current().dialogs().message(QStringLiteral("Claves Eqivocadas intente de nuevo!"),
-                                         MessageIcon::Critical, QStringLiteral("Confirmación"),
-                                         MessageButtons::Ok);
+    m_context.dialogs().message(QStringLiteral("Claves Eqivocadas intente de nuevo!"), MessageIcon::Critical,
+                                QStringLiteral("Confirmación"), MessageButtons::Ok);
     m_cboUser->setEditText(QString());
     m_txtPassword->clear();
 }
@@ -216,23 +219,31 @@ void frmLogin::caja()
         openMainWindow();
         return;
     }
-    // The PC's first log-in: its till and printers come first.
-    const auto& showTills = ShellHooks::instance().showTillsScreen;
-    if (showTills)
-        showTills([this] { openMainWindow(); },
-                  [self = QPointer<frmLogin>(this)] {
-                      if (self)
-                          self->tillsScreenClosedUnsaved();
-                  });
-    else
+    // The PC's first log-in: its till and printers come first. Without a
+    // tills screen the main window opens at once.
+    auto* tills = qobject_cast<EditScreen*>(
+        m_registry.create(screenkeys::tills(), m_context, {{screenkeys::firstUseArg(), true}}));
+    if (!tills) {
         openMainWindow();
+        return;
+    }
+    auto saved = std::make_shared<bool>(false);
+    connect(tills, &EditScreen::rowAdded, this, [this, saved] {
+        *saved = true;
+        openMainWindow();
+    });
+    connect(tills, &QObject::destroyed, this, [this, saved] {
+        if (!*saved)
+            tillsScreenClosedUnsaved();
+    });
+    tills->show();
 }
 
 // Without its till the PC cannot work: the run ends as a log-out does, rather
 // than going on with no window at all.
 void frmLogin::tillsScreenClosedUnsaved()
 {
-    if (Session::current().database().programEnding())
+    if (m_context.database().programEnding())
         return;
     record_logout();
     reject();
@@ -241,13 +252,13 @@ void frmLogin::tillsScreenClosedUnsaved()
 void frmLogin::openMainWindow()
 {
     if (!m_main)
-        m_main = std::make_unique<MDIForm1>([this] { record_logout(); });
+        m_main = std::make_unique<MDIForm1>(m_context, m_registry, [this] { record_logout(); });
     m_main->showMaximizedOnScreen();
 }
 
 void frmLogin::record_login()
 {
-    const CurrentUserInfo& user = Session::current().CurrentUser;
+    const CurrentUserInfo& user = m_context.CurrentUser;
     try {
         m_logId = service().recordLogin(user.LoginName, user.LoginTime);
     } catch (const std::exception&) {
@@ -257,15 +268,15 @@ void frmLogin::record_login()
 
 void frmLogin::record_logout()
 {
-    CurrentUserInfo& user = Session::current().CurrentUser;
-    user.LogoutTime = LoginService::toMinute(shellNow());
+    CurrentUserInfo& user = m_context.CurrentUser;
+    user.LogoutTime = LoginService::toMinute(m_context.now());
     try {
         if (m_logId)
             service().recordLogout(*m_logId, user.LogoutTime);
     } catch (const std::exception&) {
         // The farewell is shown even when the row cannot be written.
     }
-    Session::current().dialogs().message(
+    m_context.dialogs().message(
         user.LoginName + QStringLiteral(" a salido exitosamente del sistema."), MessageIcon::Information,
         QStringLiteral("Hora de Salida: ") + QLocale().toString(user.LogoutTime, QLocale::ShortFormat),
         MessageButtons::Ok);
@@ -279,7 +290,7 @@ void frmLogin::reject()
         m_endProgram();
         return;
     }
-    Database& database = Session::current().database();
+    Database& database = m_context.database();
     database.CloseConfigDatabase();
     database.ShutDownDatabase();
 }

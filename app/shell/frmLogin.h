@@ -16,8 +16,10 @@ namespace kavuro {
 
 class LoginService;
 class MDIForm1;
+class ScreenContext;
+class ScreenRegistry;
 
-// The log-in: checks a user's name and password, fills the session's
+// The log-in: checks a user's name and password, fills the context's
 // CurrentUser, records the log-in and opens the main window (or, on the
 // PC's first log-in, the tills screen). Stays loaded, hidden, for the run:
 // it writes the log-out when the main window closes.
@@ -30,12 +32,12 @@ public:
     static constexpr int ShortHeight = 223;
     static constexpr int TallHeight = 502;
 
-    explicit frmLogin(QWidget* parent = nullptr);
+    frmLogin(ScreenContext& context, const ScreenRegistry& registry, QWidget* parent = nullptr);
     ~frmLogin() override;
 
     // The start-up's last step: the administrator's first password when
     // there is none yet, then the log-in screen, centred and not modal.
-    static std::unique_ptr<frmLogin> showLoginScreen();
+    static std::unique_ptr<frmLogin> showLoginScreen(ScreenContext& context, const ScreenRegistry& registry);
 
     void Fillcombo();
     void caja();
@@ -74,6 +76,8 @@ private:
     QLabel* m_lblTeclado = nullptr;
     xcKeyboard* m_keyboard = nullptr;
 
+    ScreenContext& m_context;
+    const ScreenRegistry& m_registry;
     QString m_tillCode;
     int m_keyboardTarget = 0; // 1 the user box, 2 the password box
     std::optional<qint64> m_logId;

@@ -3,9 +3,11 @@
 #include "Database.h"
 #include "DecoratedFrame.h"
 #include "Dialogs.h"
+#include "ErrorReports.h"
 #include "Errors.h"
 #include "ReceiptPrinter.h"
-#include "Session.h"
+#include "ScreenContext.h"
+#include "ScreenKeys.h"
 #include "TillRepository.h"
 
 #include <QCloseEvent>
@@ -52,8 +54,9 @@ QLineEdit* lineEdit(const QString& name, QWidget* parent)
 
 } // namespace
 
-TillScreen::TillScreen(TillKind kind, const QString& screenName, const QString& subject, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_kind(kind), m_screenName(screenName)
+TillScreen::TillScreen(ScreenContext& context, TillKind kind, const QString& screenName,
+                       const QString& subject, QWidget* parent)
+    : ChildScreen(context, parent, Qt::Window), m_kind(kind), m_screenName(screenName)
 {
     setObjectName(screenName);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -83,10 +86,14 @@ void TillScreen::addOperationButtons(QPushButton* credit, QPushButton* debit, QP
     m_buttons->addWidget(withLegend(debit, QStringLiteral("(Down Arrow)"), this));
     m_buttons->addWidget(records);
     m_buttons->addWidget(m_cmdCerrar);
-    connect(records, &QPushButton::clicked, this, [this] {
+    connect(records, &QPushButton::clicked, this, [this] { OpenScreen(screenkeys::records()); });
+}
+
+void TillScreen::requestedScreenOpened(const QString& key)
+{
+    // Hidden, not closed: opening the till again shows it as it was.
+    if (key == screenkeys::records())
         hide();
-        Q_EMIT recordsRequested();
-    });
 }
 
 void TillScreen::setFieldColour(QWidget* field, bool next)
@@ -231,13 +238,13 @@ void TillScreen::keypadPressed(const QString& caption)
 
 void TillScreen::open()
 {
-    runGuarded(m_screenName, QStringLiteral("Form_Load"), [this] {
-        Database& database = Session::current().database();
+    runGuarded(m_context.dialogs(), m_screenName, QStringLiteral("Form_Load"), [this] {
+        Database& database = m_context.database();
         const QSqlDatabase db = database.MainConnection();
         m_rules = CompanyRules::read(db);
         m_lookup = std::make_unique<CardLookup>(db, m_rules, m_kind);
-        m_service = std::make_unique<TillService>(db, database.dialect(), m_rules,
-                                                  Session::current().CurrentUser, QLocale());
+        m_service =
+            std::make_unique<TillService>(db, database.dialect(), m_rules, m_context.CurrentUser, QLocale());
         m_receipts = std::make_unique<ReceiptBuilder>(db, QLocale());
     });
     if (!m_service) {
@@ -250,7 +257,7 @@ void TillScreen::open()
     m_txtEstatus->setText(QStringLiteral("Scan Card"));
     setFieldColour(m_txtCodigo, true);
     selectTillPrinter();
-    const CurrentUserInfo& user = Session::current().CurrentUser;
+    const CurrentUserInfo& user = m_context.CurrentUser;
     m_lblOperador->setText(user.FirstName);
     m_lblSucursal->setText(user.Branch);
     fillStatusBar();
@@ -261,26 +268,26 @@ void TillScreen::open()
 
 void TillScreen::selectTillPrinter()
 {
-    runGuarded(m_screenName, QStringLiteral("selectTillPrinter"), [this] {
-        const auto till = TillRepository(Session::current().database().ConfigConnection())
-                              .findByCode(Session::current().TillCode);
+    runGuarded(m_context.dialogs(), m_screenName, QStringLiteral("selectTillPrinter"), [this] {
+        const auto till =
+            TillRepository(m_context.database().ConfigConnection()).findByCode(m_context.TillCode);
         if (!till) {
-            Session::current().dialogs().information(QStringLiteral(" La impresora no se encontro"));
+            m_context.dialogs().information(QStringLiteral(" La impresora no se encontro"));
             return;
         }
         // Not installed here: receipts go to the current (default) printer.
-        if (QPrinterInfo::availablePrinterNames().contains(till->impresoraPos))
-            m_printerName = till->impresoraPos;
+        if (QPrinterInfo::availablePrinterNames().contains(till->ImpresoraPos))
+            m_printerName = till->ImpresoraPos;
     });
 }
 
 void TillScreen::fillStatusBar()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    m_panels[2]->setText(Session::current().CurrentUser.LoginName);
+    const QDateTime now = m_context.now();
+    m_panels[2]->setText(m_context.CurrentUser.LoginName);
     m_panels[5]->setText(QLocale::system().toString(now, QLocale::ShortFormat));
     m_panels[8]->setText(now.toString(QStringLiteral("dd/MM/yyyy")));
-    m_panels[10]->setText(Session::current().TillCode);
+    m_panels[10]->setText(m_context.TillCode);
 }
 
 bool TillScreen::eventFilter(QObject* watched, QEvent* event)
@@ -314,8 +321,8 @@ bool TillScreen::eventFilter(QObject* watched, QEvent* event)
 bool TillScreen::codigoKey(QKeyEvent* key)
 {
     if (m_txtNip->isVisible() && m_txtNip->text().isEmpty()) {
-        Session::current().dialogs().message(QStringLiteral(" Escriba su numero de Nip y velva a Intentar"),
-                                             MessageIcon::None, appTitle(), MessageButtons::Ok);
+        m_context.dialogs().message(QStringLiteral(" Escriba su numero de Nip y velva a Intentar"),
+                                    MessageIcon::None, appTitle(), MessageButtons::Ok);
         m_txtCodigo->clear();
         m_txtCodigo->setFocus();
         return true;
@@ -334,12 +341,12 @@ void TillScreen::findCard()
     std::optional<LookupResult> result;
     // A card is only ever shown from a lookup that read it.
     forgetCard();
-    runGuarded(m_screenName, QStringLiteral("findCard"),
+    runGuarded(m_context.dialogs(), m_screenName, QStringLiteral("findCard"),
                [&] { result = m_lookup->findCard(m_txtCodigo->text(), m_txtNip->text()); });
     if (!result)
         return;
     if (!result->shown()) {
-        result->message.show(Session::current().dialogs());
+        result->message.show(m_context.dialogs());
         if (result->outcome == LookupResult::Outcome::NotFound) {
             m_txtCodigo->clear();
             m_txtCodigo->setFocus();
@@ -400,7 +407,7 @@ std::optional<TillResult> TillScreen::runOperation(const std::function<TillResul
         return operation();
     } catch (const AppError& e) {
         // Rolled back: nothing of the operation is stored and the fields stay.
-        Session::current().dialogs().information(e.description());
+        m_context.dialogs().information(e.description());
     }
     return std::nullopt;
 }
@@ -414,7 +421,7 @@ void TillScreen::applyRefusal(const TillResult& result, QWidget* receiptBox)
         m_card->AvailableAmount = result.current->AvailableAmount;
         showBalances();
     }
-    result.message.show(Session::current().dialogs());
+    result.message.show(m_context.dialogs());
     if (result.emptyAmount)
         m_txtAdd->clear();
     if (result.focus == TillField::Amount)
@@ -427,7 +434,7 @@ void TillScreen::finishStored(const TillResult& result, ReceiptRequest request)
 {
     m_lblReciboNum->setText(QString::number(result.stored.TransID));
     request.TransID = result.stored.TransID;
-    runGuarded(m_screenName, QStringLiteral("printTicket"), [&] {
+    runGuarded(m_context.dialogs(), m_screenName, QStringLiteral("printTicket"), [&] {
         const QString receipt = m_receipts->build(request);
         m_txtTicket->setPlainText(receipt);
         m_txtTicket->selectAll();

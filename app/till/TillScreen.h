@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CardLookup.h"
+#include "ChildScreen.h"
 #include "CompanyRules.h"
 #include "ReceiptBuilder.h"
 #include "TillService.h"
@@ -24,7 +25,7 @@ namespace kavuro {
 // What the points and the wallet till share: the card fields and their
 // lookup, the keypad, the receipt box, the status bar and the screen-level
 // keys. The screens add their transaction fields and operations.
-class TillScreen : public QWidget
+class TillScreen : public ChildScreen
 {
     Q_OBJECT
 
@@ -33,17 +34,18 @@ public:
 
     const std::optional<CardInfo>& shownCard() const { return m_card; }
 
-Q_SIGNALS:
-    // "Registros": the screen hides itself; the main window opens the records.
-    void recordsRequested();
+    // The records screen asked for by "Registros" is open: this one hides.
+    void requestedScreenOpened(const QString& key) override;
 
 protected:
-    TillScreen(TillKind kind, const QString& screenName, const QString& subject, QWidget* parent);
+    TillScreen(ScreenContext& context, TillKind kind, const QString& screenName, const QString& subject,
+               QWidget* parent);
 
     // Builds the common fields; the screen adds its own to form() before open().
     QGridLayout* form() const { return m_form; }
     // The credit and debit buttons with their key legends, "Registros" (which
-    // hides the screen and asks for the records) and the close button.
+    // asks for the records screen, and hides this one once it opened) and the
+    // close button.
     void addOperationButtons(QPushButton* credit, QPushButton* debit, QPushButton* records);
     void open();
 

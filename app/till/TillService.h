@@ -2,8 +2,8 @@
 
 #include "CardLookup.h"
 #include "CompanyRules.h"
+#include "LoginService.h"
 #include "Money.h"
-#include "Session.h"
 #include "SqlDialect.h"
 #include "TillMessage.h"
 

@@ -1,9 +1,13 @@
 #include "frmImpresoras.h"
 
+#include "Database.h"
 #include "Dialogs.h"
-#include "Errors.h"
+#include "ErrorReports.h"
 #include "Product.h"
-#include "Session.h"
+#include "ScreenContext.h"
+#include "ScreenKeys.h"
+#include "TillsService.h"
+#include "WindowPlacement.h"
 #include "ui_frmImpresoras.h"
 
 #include <QCloseEvent>
@@ -21,11 +25,6 @@ const QString kScreen = QStringLiteral("frmImpresoras");
 const QString kFirstUse =
     QStringLiteral("Primer Ingreso al sistema! Por Favor llene los campos solicitados y agrege "
                    "la impresoras que seran usadas por el sistema");
-
-void plainMessage(const QString& text)
-{
-    Session::current().dialogs().message(text, MessageIcon::None, appTitle(), MessageButtons::Ok);
-}
 
 // A small printer pictogram for the two printer buttons; icon themes are not
 // everywhere.
@@ -46,9 +45,8 @@ QIcon printerIcon()
 
 } // namespace
 
-frmImpresoras::frmImpresoras(QSqlDatabase config, QString tillCode, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_ui(std::make_unique<Ui::frmImpresoras>()), m_config(std::move(config)),
-      m_tillCode(std::move(tillCode))
+frmImpresoras::frmImpresoras(ScreenContext& context, QWidget* parent)
+    : EditScreen(context, kScreen, parent, Qt::Window), m_ui(std::make_unique<Ui::frmImpresoras>())
 {
     m_ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -71,6 +69,11 @@ frmImpresoras::frmImpresoras(QSqlDatabase config, QString tillCode, QWidget* par
 }
 
 frmImpresoras::~frmImpresoras() = default;
+
+TillRepository frmImpresoras::repository() const
+{
+    return TillRepository(m_context.database().ConfigConnection());
+}
 
 void frmImpresoras::setCaja(const QString& tillCode)
 {
@@ -115,13 +118,13 @@ void frmImpresoras::opening()
     }
     if (!m_ui->txtID->text().isEmpty())
         return;
-    runGuarded(kScreen, QStringLiteral("Form_Load"), [this] {
-        const auto row = repository().findByCode(m_tillCode);
+    runGuarded(m_context.dialogs(), kScreen, QStringLiteral("Form_Load"), [this] {
+        const auto row = repository().findByCode(m_context.TillCode);
         if (!row) {
-            plainMessage(kFirstUse);
+            m_context.dialogs().message(kFirstUse, MessageIcon::None, appTitle(), MessageButtons::Ok);
             return;
         }
-        fill(*row);
+        load(*row);
     });
 }
 
@@ -133,28 +136,28 @@ void frmImpresoras::reload()
         m_tillMode = 0;
         return;
     }
-    runGuarded(kScreen, QStringLiteral("readTill"), [this] {
+    runGuarded(m_context.dialogs(), kScreen, QStringLiteral("readTill"), [this] {
         const auto row = repository().findById(m_ui->txtID->text().toLongLong());
         if (!row)
             return;
-        fill(*row);
+        load(*row);
         m_tillMode = 1;
     });
 }
 
-void frmImpresoras::fill(const TillRow& row)
+void frmImpresoras::load(const TillRow& row)
 {
-    m_ui->txtID->setText(row.cajaId ? QString::number(*row.cajaId) : QString());
-    m_ui->txtCaja->setText(row.cajaNombre);
-    m_ui->txtPos->setText(row.impresoraPos);
-    m_ui->txtFacturas->setText(row.impresoraFacturas);
-    if (row.fechaInicio.isValid())
-        m_ui->DTPicker1->setDate(row.fechaInicio);
+    m_ui->txtID->setText(row.CajaID ? QString::number(*row.CajaID) : QString());
+    m_ui->txtCaja->setText(row.CajaNombre);
+    m_ui->txtPos->setText(row.ImpresoraPos);
+    m_ui->txtFacturas->setText(row.ImpresoraFacturas);
+    if (row.FechaInicio.isValid())
+        m_ui->DTPicker1->setDate(row.FechaInicio);
 }
 
 void frmImpresoras::choosePrinter(QLineEdit* box)
 {
-    const auto chosen = Session::current().dialogs().choosePrinter(box->text());
+    const auto chosen = m_context.dialogs().choosePrinter(box->text());
     box->clear();
     // A cancelled dialog gives the current (default) printer.
     box->setText(chosen ? *chosen : QPrinterInfo::defaultPrinterName());
@@ -163,36 +166,24 @@ void frmImpresoras::choosePrinter(QLineEdit* box)
 
 bool frmImpresoras::requireFields()
 {
-    const struct
-    {
-        QLineEdit* box;
-        QString message;
-    } required[] = {
-        {m_ui->txtCaja, QStringLiteral("El campo Sucursal Nombre es un dato necesario")},
-        {m_ui->txtPos, QStringLiteral("El campo Impresora POS es un dato necesario")},
-        {m_ui->txtFacturas, QStringLiteral("El campo Impresora Facturas es un dato necesario")},
-    };
-    for (const auto& field : required) {
-        if (field.box->text().isEmpty()) {
-            plainMessage(field.message);
-            field.box->setFocus();
-            return false;
-        }
-    }
-    return true;
+    return kavuro::requireFields(
+        m_context.dialogs(),
+        {{m_ui->txtCaja, QStringLiteral("El campo Sucursal Nombre es un dato necesario")},
+         {m_ui->txtPos, QStringLiteral("El campo Impresora POS es un dato necesario")},
+         {m_ui->txtFacturas, QStringLiteral("El campo Impresora Facturas es un dato necesario")}});
 }
 
-TillRow frmImpresoras::rowFromScreen() const
+TillRow frmImpresoras::form() const
 {
     TillRow row;
     if (!m_ui->txtID->text().isEmpty())
-        row.cajaId = m_ui->txtID->text().toLongLong();
-    row.cajaNombre = m_ui->txtCaja->text();
-    row.idSucursal = m_ui->txtIdSuc->text();
-    row.sucursalNombre = m_ui->cboSucursal->currentText();
-    row.impresoraPos = m_ui->txtPos->text();
-    row.impresoraFacturas = m_ui->txtFacturas->text();
-    row.fechaInicio = m_ui->DTPicker1->date();
+        row.CajaID = m_ui->txtID->text().toLongLong();
+    row.CajaNombre = m_ui->txtCaja->text();
+    row.IDSucursal = m_ui->txtIdSuc->text();
+    row.SucursalNombre = m_ui->cboSucursal->currentText();
+    row.ImpresoraPos = m_ui->txtPos->text();
+    row.ImpresoraFacturas = m_ui->txtFacturas->text();
+    row.FechaInicio = m_ui->DTPicker1->date();
     return row;
 }
 
@@ -200,45 +191,25 @@ void frmImpresoras::save()
 {
     if (!requireFields())
         return;
-    const TillRow row = rowFromScreen();
-    if (m_tillMode == 0)
-        addRow(row);
-    else
-        updateRow(row);
+    const auto mode = m_tillMode == 0 ? TillsService::Mode::Add : TillsService::Mode::Update;
+    showOutcome(TillsService(m_context.database().ConfigConnection()).save(form(), mode),
+                QStringLiteral("cmdSave_Click"));
 }
 
-void frmImpresoras::addRow(const TillRow& row)
+void frmImpresoras::afterSaved(const SaveOutcome& outcome)
 {
-    if (!runGuarded(kScreen, QStringLiteral("cmdSave_Click"), [&] { repository().insert(row); }))
-        return;
-    Session::current().dialogs().information(QStringLiteral("Las Impresoras se agregaron con exito"));
-    close();
-    emit tillAdded();
+    // A new row closes the screen; a changed one leaves it open.
+    if (outcome.status == SaveOutcome::Status::Added)
+        close();
 }
 
-void frmImpresoras::updateRow(const TillRow& row)
+frmImpresoras* createTillsScreen(ScreenContext& context, const QVariantMap& args, QWidget* parent)
 {
-    const bool updated = runGuarded(kScreen, QStringLiteral("cmdSave_Click"), [&] {
-        if (!repository().update(row))
-            throw AppError(3021, QStringLiteral("No existe la caja ") + m_ui->txtID->text(),
-                           ownErrorSource());
-    });
-    if (!updated)
-        return;
-    Session::current().dialogs().information(QStringLiteral("Las Impresoras se actualizaron con exito"));
-    emit tillUpdated();
-}
-
-frmImpresoras* openTillsScreen(const QSqlDatabase& config, const QString& tillCode, bool fillCaja,
-                               std::function<void()> onAdded, QWidget* parent)
-{
-    auto* screen = new frmImpresoras(config, tillCode, parent);
+    auto* screen = new frmImpresoras(context, parent);
     screen->setAttribute(Qt::WA_DeleteOnClose);
-    if (fillCaja)
-        screen->setCaja(tillCode);
-    if (onAdded)
-        QObject::connect(screen, &frmImpresoras::tillAdded, screen, std::move(onAdded));
-    screen->show();
+    keepFrameAtTopLeft(screen);
+    if (args.value(screenkeys::firstUseArg()).toBool())
+        screen->setCaja(context.TillCode);
     return screen;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "EditScreen.h"
 #include "TillRepository.h"
 
 #include <QSqlDatabase>
-#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -17,13 +17,16 @@ namespace kavuro {
 
 // The tills screen: this PC's till row with its receipt (POS) printer and
 // its report printer. The first log-in of a PC creates the row here.
-class frmImpresoras : public QWidget
+// The example of an edit form on the screen kit: a Designer form, load(Row)
+// and form(), a service save whose outcome the kit shows. Adding a row
+// closes the screen (rowAdded follows); updating leaves it open (rowUpdated).
+class frmImpresoras : public EditScreen
 {
     Q_OBJECT
 
 public:
-    // tillCode is this PC's TillCode: the row the screen looks for when it opens.
-    frmImpresoras(QSqlDatabase config, QString tillCode, QWidget* parent = nullptr);
+    // Looks for the row of the context's TillCode when it opens.
+    explicit frmImpresoras(ScreenContext& context, QWidget* parent = nullptr);
     ~frmImpresoras() override;
 
     // The log-in puts the TillCode into the till field before showing the screen.
@@ -31,9 +34,9 @@ public:
     // 0: saving adds a row; 1: saving updates the row being edited.
     int tillMode() const { return m_tillMode; }
 
-Q_SIGNALS:
-    void tillAdded();   // the row was added; the screen has closed
-    void tillUpdated(); // the row was updated; the screen stays open
+    // Row to boxes, and boxes to row.
+    void load(const TillRow& row);
+    TillRow form() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -43,27 +46,20 @@ protected:
 private:
     void opening();
     void reload();
-    void fill(const TillRow& row);
     void choosePrinter(QLineEdit* box);
     bool requireFields();
-    TillRow rowFromScreen() const;
     void save();
-    void addRow(const TillRow& row);
-    void updateRow(const TillRow& row);
-    TillRepository repository() const { return TillRepository(m_config); }
+    void afterSaved(const SaveOutcome& outcome) override;
+    TillRepository repository() const;
 
     std::unique_ptr<Ui::frmImpresoras> m_ui;
-    QSqlDatabase m_config;
-    QString m_tillCode;
     bool m_opened = false;
     int m_tillMode = 0;
     bool m_printerChanged = false;
 };
 
-// Opens the tills screen as a separate window that deletes itself on closing.
-// fillCaja: the first log-in's path, with the till field holding tillCode.
-// onAdded runs once the PC's till row has been added (the main window opens then).
-frmImpresoras* openTillsScreen(const QSqlDatabase& config, const QString& tillCode, bool fillCaja,
-                               std::function<void()> onAdded = {}, QWidget* parent = nullptr);
+// The registry's factory: a separate window that deletes itself on
+// closing; the argument screenkeys::firstUseArg() fills the till field.
+frmImpresoras* createTillsScreen(ScreenContext& context, const QVariantMap& args, QWidget* parent);
 
 } // namespace kavuro

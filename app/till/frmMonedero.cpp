@@ -9,8 +9,8 @@
 
 namespace kavuro {
 
-frmMonedero::frmMonedero(QWidget* parent)
-    : TillScreen(TillKind::Wallet, QStringLiteral("frmMonedero"), QStringLiteral("Monedero"), parent)
+frmMonedero::frmMonedero(ScreenContext& context, QWidget* parent)
+    : TillScreen(context, TillKind::Wallet, QStringLiteral("frmMonedero"), QStringLiteral("Monedero"), parent)
 {
     setWindowTitle(QStringLiteral("Monedero (Debito)"));
     buildFields();

@@ -13,7 +13,7 @@ class frmMonedero : public TillScreen
     Q_OBJECT
 
 public:
-    explicit frmMonedero(QWidget* parent = nullptr);
+    explicit frmMonedero(ScreenContext& context, QWidget* parent = nullptr);
 
 private:
     void buildFields();

@@ -1,8 +1,8 @@
 #include "frmPuntos.h"
 
 #include "Dialogs.h"
-#include "Errors.h"
-#include "Session.h"
+#include "ErrorReports.h"
+#include "ScreenContext.h"
 #include "frmAyuda1.h"
 #include "frmAyuda3.h"
 
@@ -17,14 +17,15 @@
 
 namespace kavuro {
 
-frmPuntos::frmPuntos(QWidget* parent)
-    : TillScreen(TillKind::Points, QStringLiteral("frmPuntos"), QStringLiteral("Puntos de Lealtad "), parent)
+frmPuntos::frmPuntos(ScreenContext& context, QWidget* parent)
+    : TillScreen(context, TillKind::Points, QStringLiteral("frmPuntos"), QStringLiteral("Puntos de Lealtad "),
+                 parent)
 {
     setWindowTitle(QStringLiteral("Puntos de Lealtad"));
     buildFields();
     open();
     if (m_service && m_rules.PointAddPer.isZero())
-        Session::current().dialogs().information(QStringLiteral(
+        m_context.dialogs().information(QStringLiteral(
             " Modifique el porcentaje de puntos en la configuración general y vuelva a intentar."));
 }
 
@@ -98,7 +99,7 @@ void frmPuntos::focusReceipt(bool markNext)
 
 void frmPuntos::txtCompra_Change()
 {
-    runGuarded(m_screenName, QStringLiteral("txtCompra_Change"), [this] {
+    runGuarded(m_context.dialogs(), m_screenName, QStringLiteral("txtCompra_Change"), [this] {
         if (!m_service)
             return;
         const PurchaseChange change = m_service->purchaseChanged(m_txtCompra->text());

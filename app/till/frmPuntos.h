@@ -14,7 +14,7 @@ class frmPuntos : public TillScreen
     Q_OBJECT
 
 public:
-    explicit frmPuntos(QWidget* parent = nullptr);
+    explicit frmPuntos(ScreenContext& context, QWidget* parent = nullptr);
 
     // Used by the help panels.
     void setPurchaseText(const QString& text);

@@ -1,5 +1,6 @@
+#include "ErrorReports.h"
 #include "Errors.h"
-#include "Session.h"
+#include "Settings.h"
 #include "TestDatabases.h"
 
 #include <QLineEdit>
@@ -26,7 +27,8 @@ void tst_errors::errorLocation_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("own code") << "Kavuro" << "Kavuro.frmLogin.Fillcombo";
+    QTest::newRow("own code") << "Kavuro"
+                              << "Kavuro.frmLogin.Fillcombo";
     QTest::newRow("database provider") << "Proveedor de base de datos"
                                        << "Proveedor de base de datos\r\nKavuro.frmLogin.Fillcombo";
 }
@@ -42,7 +44,7 @@ void tst_errors::guardedProcedureReportsAndStops()
 {
     test::ScopedScriptedDialogs dialogs;
     bool restRan = false;
-    const bool ok = runGuarded(QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"), [&] {
+    const bool ok = runGuarded(*dialogs, QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"), [&] {
         throw AppError(91, QStringLiteral("Variable de objeto no establecida"), QStringLiteral("Kavuro"));
         restRan = true;
     });
@@ -52,23 +54,25 @@ void tst_errors::guardedProcedureReportsAndStops()
     const auto& m = dialogs->messages.front();
     QCOMPARE(m.icon, MessageIcon::Critical);
     QCOMPARE(m.title, QStringLiteral("Kavuro Lite"));
-    QCOMPARE(m.text, QStringLiteral("Error Inesperado favor de enviar email a ") + settings::supportContact() +
-                         QStringLiteral("91\r\nVariable de objeto no establecida\r\nKavuro.frmLogin.Fillcombo"));
+    QCOMPARE(m.text,
+             QStringLiteral("Error Inesperado favor de enviar email a ") + settings::supportContact() +
+                 QStringLiteral("91\r\nVariable de objeto no establecida\r\nKavuro.frmLogin.Fillcombo"));
 
     // Error number 0 leaves the procedure without a report.
     dialogs->clear();
-    QVERIFY(!runGuarded(QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"),
+    QVERIFY(!runGuarded(*dialogs, QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"),
                         [] { throw AppError(0, QString(), QStringLiteral("Kavuro")); }));
     QVERIFY(dialogs->messages.isEmpty());
-    QVERIFY(runGuarded(QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"), [] {}));
+    QVERIFY(runGuarded(*dialogs, QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"), [] {}));
 }
 
 void tst_errors::databaseErrorNamesItsSource()
 {
     test::ScopedScriptedDialogs dialogs;
-    runGuarded(QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"), [] {
-        throw AppError::fromSql(QSqlError(QStringLiteral("no such table: Operator"), QStringLiteral("Unable to execute"),
-                                          QSqlError::StatementError, QStringLiteral("1")));
+    runGuarded(*dialogs, QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"), [] {
+        throw AppError::fromSql(QSqlError(QStringLiteral("no such table: Operator"),
+                                          QStringLiteral("Unable to execute"), QSqlError::StatementError,
+                                          QStringLiteral("1")));
     });
     QCOMPARE(dialogs->messages.size(), 1);
     const QStringList lines = dialogs->messages.front().text.split(QStringLiteral("\r\n"));
@@ -99,7 +103,7 @@ void tst_errors::requireText()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     other->setFocus();
-    QCOMPARE(RequireText(box), required);
+    QCOMPARE(RequireText(*dialogs, box), required);
     QCOMPARE(dialogs->messages.size(), required ? 1 : 0);
     if (required) {
         QCOMPARE(dialogs->messages.front().icon, MessageIcon::Warning);

@@ -1,5 +1,5 @@
 #include "Database.h"
-#include "Errors.h"
+#include "ErrorReports.h"
 #include "FieldValues.h"
 #include "Sql.h"
 #include "Startup.h"

@@ -1,5 +1,6 @@
 #include "ConnectionSettings.h"
 #include "Database.h"
+#include "ScreenTestHelpers.h"
 #include "SecretStore.h"
 #include "Sql.h"
 #include "TestDatabases.h"
@@ -75,20 +76,6 @@ struct ConnectionFixture
     }
 };
 
-template <typename T> T* child(QWidget* screen, const char* name)
-{
-    T* found = screen->findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
-void typeInto(QLineEdit* box, const QString& text)
-{
-    box->clear();
-    QTest::keyClicks(box, text);
-}
-
 } // namespace
 
 // The connection settings screen: what it loads, what "Guardar" stores where,
@@ -123,7 +110,7 @@ void tst_connection::opensOnTheStoredChoice()
         QStringLiteral("ACCESS = 0, SQLSERVER = 1, SQLDB = 'db.local:5433', SQLCATALOG = 'kavuro', "
                        "SQLUSER = 'caja', SQLPASS = 'typed-by-hand'"));
     fx.secrets.write(serverSecretKey(*fx.database->config().firstRow()), QStringLiteral("s3cr3t"));
-    frmConecta screen(*fx.database);
+    frmConecta screen(*fx.database, *fx.dialogs);
     screen.show();
 
     QCOMPARE(screen.windowTitle(), QStringLiteral("Configuración de Red"));
@@ -169,7 +156,7 @@ void tst_connection::opensOnTheStoredChoice()
 
     // A file installation opens on the file option.
     ConnectionFixture file(true);
-    frmConecta fileScreen(*file.database);
+    frmConecta fileScreen(*file.database, *file.dialogs);
     QVERIFY(child<QRadioButton>(&fileScreen, "optJet4")->isChecked());
     QVERIFY(child<QLineEdit>(&fileScreen, "txtPath")->isEnabled());
     QVERIFY(!child<QLineEdit>(&fileScreen, "txtServer")->isEnabled());
@@ -180,7 +167,7 @@ void tst_connection::networkShareIsWarned()
     ConnectionFixture fx(true);
     const QString shared = QStringLiteral("/mnt/red/Kavuro.mdb");
     setNetworkFileSystemCheck([&](const QString& path) { return path == shared; });
-    frmConecta screen(*fx.database);
+    frmConecta screen(*fx.database, *fx.dialogs);
     screen.show();
     auto* warning = child<QLabel>(&screen, "lblAvisoRed");
     QVERIFY(!warning->isVisible()); // the stored local file
@@ -244,8 +231,8 @@ void tst_connection::save()
     QFETCH(bool, mainConnected);
     ConnectionFixture fx(mainConnected);
     fx.setStoredRow(QStringLiteral("SQLPASS = 'typed-by-hand'"));
-    auto* screen =
-        mainConnected ? createConnectionScreen(*fx.database, nullptr) : new frmConecta(*fx.database);
+    auto* screen = mainConnected ? createConnectionScreen(*fx.database, *fx.dialogs, nullptr)
+                                 : new frmConecta(*fx.database, *fx.dialogs);
     QPointer<QWidget> guard(screen);
     screen->show();
 
@@ -306,7 +293,7 @@ void tst_connection::emptyPathStoresNothing()
     QFETCH(bool, server);
     QFETCH(QString, path);
     ConnectionFixture fx(false);
-    frmConecta screen(*fx.database);
+    frmConecta screen(*fx.database, *fx.dialogs);
     screen.show();
     child<QLineEdit>(&screen, "txtPath")->setText(path);
     if (server)
@@ -330,7 +317,7 @@ void tst_connection::saveWithoutRowCreatesIt()
 {
     ConnectionFixture fx(true);
     runSql(fx.config(), QStringLiteral("DELETE FROM BASEDATOS"));
-    frmConecta screen(*fx.database);
+    frmConecta screen(*fx.database, *fx.dialogs);
     screen.show();
     QVERIFY(child<QLineEdit>(&screen, "txtPath")->text().isEmpty());
     typeInto(child<QLineEdit>(&screen, "txtPath"), QStringLiteral("/srv/Kavuro.mdb"));
@@ -356,7 +343,7 @@ void tst_connection::passwordWithoutCredentialStore()
     hooks.endProgram = [&fx] { ++fx.ended; };
     Database database(fx.folder.folder(), *fx.dialogs, keychain, hooks);
     QVERIFY(database.OpenConfigDatabase());
-    frmConecta screen(database);
+    frmConecta screen(database, *fx.dialogs);
     screen.show();
     QTest::mouseClick(child<QRadioButton>(&screen, "optSQL"), Qt::LeftButton);
     child<QLineEdit>(&screen, "txtServer")->setText(QStringLiteral("db.local"));
@@ -384,7 +371,7 @@ void tst_connection::savedServerSettingsConnectAtTheNextStart()
     TempPgDatabase catalog(*server);
     ConnectionFixture fx(true);
     {
-        frmConecta screen(*fx.database);
+        frmConecta screen(*fx.database, *fx.dialogs);
         screen.show();
         QTest::mouseClick(child<QRadioButton>(&screen, "optSQL"), Qt::LeftButton);
         typeInto(child<QLineEdit>(&screen, "txtServer"), server->hostAndPort() + u' ');
@@ -419,7 +406,7 @@ void tst_connection::passwordInTheDesktopKeyring()
     QVERIFY(database.OpenConfigDatabase());
     const QString password = QStringLiteral("Kv-%1").arg(QDateTime::currentMSecsSinceEpoch());
     {
-        frmConecta screen(database);
+        frmConecta screen(database, *fx.dialogs);
         screen.show();
         QTest::mouseClick(child<QRadioButton>(&screen, "optSQL"), Qt::LeftButton);
         typeInto(child<QLineEdit>(&screen, "txtServer"), u"db.local"_qs);
@@ -478,7 +465,7 @@ void tst_connection::cancel()
     QFETCH(bool, mainConnected);
     QFETCH(int, ended);
     ConnectionFixture fx(mainConnected);
-    frmConecta screen(*fx.database);
+    frmConecta screen(*fx.database, *fx.dialogs);
     screen.show();
     typeInto(child<QLineEdit>(&screen, "txtPath"), QStringLiteral("/otra/Kavuro.mdb"));
     QTest::mouseClick(child<QPushButton>(&screen, "cmdCancel"), Qt::LeftButton);
@@ -493,7 +480,7 @@ void tst_connection::cancel()
 void tst_connection::closeBoxOnlyCloses()
 {
     ConnectionFixture fx(false);
-    frmConecta screen(*fx.database);
+    frmConecta screen(*fx.database, *fx.dialogs);
     screen.show();
     QVERIFY(screen.close());
     QCOMPARE(fx.ended, 0);
@@ -503,7 +490,7 @@ void tst_connection::closeBoxOnlyCloses()
 void tst_connection::browse()
 {
     ConnectionFixture fx(true);
-    frmConecta screen(*fx.database);
+    frmConecta screen(*fx.database, *fx.dialogs);
     screen.show();
     auto* path = child<QLineEdit>(&screen, "txtPath");
     fx.dialogs->fileNames.enqueue(QStringLiteral("/mnt/red/Kavuro.mdb"));
@@ -521,7 +508,7 @@ void tst_connection::browse()
 void tst_connection::help()
 {
     ConnectionFixture fx(true);
-    frmConecta screen(*fx.database);
+    frmConecta screen(*fx.database, *fx.dialogs);
     screen.show();
     QString title;
     QString text;

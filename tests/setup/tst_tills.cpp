@@ -1,6 +1,8 @@
 #include "Database.h"
 #include "QtDialogs.h"
-#include "Session.h"
+#include "ScreenContext.h"
+#include "ScreenKeys.h"
+#include "ScreenTestHelpers.h"
 #include "Sql.h"
 #include "TestDatabases.h"
 #include "TillRepository.h"
@@ -40,9 +42,11 @@ struct TillsFixture
     ScopedScriptedDialogs dialogs;
     SessionSecretStore secrets;
     Database database{folder.folder(), *dialogs, secrets};
+    ScreenContext context{database, *dialogs};
 
     TillsFixture()
     {
+        context.TillCode = kTillCode;
         database.prepareFirstStart();
         if (!database.OpenConfigDatabase())
             qFatal("configuration database did not open");
@@ -62,44 +66,60 @@ struct TillsFixture
     qint64 addTill(const QString& pos, const QString& reports) const
     {
         TillRow row;
-        row.cajaNombre = kTillCode;
-        row.impresoraPos = pos;
-        row.impresoraFacturas = reports;
-        row.fechaInicio = QDate(2023, 11, 2);
+        row.CajaNombre = kTillCode;
+        row.ImpresoraPos = pos;
+        row.ImpresoraFacturas = reports;
+        row.FechaInicio = QDate(2023, 11, 2);
         return TillRepository(config()).insert(row);
     }
 };
-
-template <typename T> T* child(QWidget* screen, const char* name)
-{
-    T* found = screen->findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
-QLineEdit* box(QWidget* screen, const char* name)
-{
-    return child<QLineEdit>(screen, name);
-}
-
-void typeInto(QLineEdit* edit, const QString& text)
-{
-    edit->clear();
-    QTest::keyClicks(edit, text);
-}
 
 void clickSave(QWidget* screen)
 {
     QTest::mouseClick(child<QPushButton>(screen, "cmdSave"), Qt::LeftButton);
 }
 
-// Hiding and showing again: the screen is displayed anew.
-void redisplay(QWidget* screen)
+// Dialogs that go to the scripted ones or, while `real` is set, to the real ones.
+class SwitchedDialogs final : public Dialogs
 {
-    screen->hide();
-    screen->show();
-}
+public:
+    explicit SwitchedDialogs(Dialogs& scripted) : m_scripted(scripted) {}
+    Dialogs* real = nullptr;
+
+    DialogAnswer message(const QString& text, MessageIcon icon, const QString& title,
+                         MessageButtons buttons) override
+    {
+        return target().message(text, icon, title, buttons);
+    }
+    QString openFileName(const QString& title, const QString& filter, const QString& folder) override
+    {
+        return target().openFileName(title, filter, folder);
+    }
+    QStringList openFileNames(const QString& title, const QString& filter, const QString& folder) override
+    {
+        return target().openFileNames(title, filter, folder);
+    }
+    QString saveFileName(const QString& title, const QString& filter, const QString& folder) override
+    {
+        return target().saveFileName(title, filter, folder);
+    }
+    std::optional<QString> choosePrinter(const QString& current) override
+    {
+        return target().choosePrinter(current);
+    }
+    std::optional<QString> askText(const QString& title, const QString& label, bool secret) override
+    {
+        return target().askText(title, label, secret);
+    }
+    bool openWithAssociatedProgram(const QUrl& url) override
+    {
+        return target().openWithAssociatedProgram(url);
+    }
+
+private:
+    Dialogs& target() { return real ? *real : m_scripted; }
+    Dialogs& m_scripted;
+};
 
 } // namespace
 
@@ -126,7 +146,9 @@ void tst_tills::firstLogInAddsTheRowAndOpensTheMainWindow()
     TillsFixture fx;
     int mainWindowOpened = 0;
     QPointer<frmImpresoras> screen =
-        openTillsScreen(fx.config(), kTillCode, true, [&] { ++mainWindowOpened; });
+        createTillsScreen(fx.context, {{screenkeys::firstUseArg(), true}}, nullptr);
+    connect(screen, &EditScreen::rowAdded, this, [&] { ++mainWindowOpened; });
+    screen->show();
 
     QCOMPARE(screen->windowTitle(), QStringLiteral("Impresoras Configuración "));
     QCOMPARE(child<QLabel>(screen, "lblTitulo")->text(), QStringLiteral("Configuración de Impresoras"));
@@ -165,8 +187,8 @@ void tst_tills::editsTheStoredRowAndStaysOpen()
     TillsFixture fx;
     const qint64 id = fx.addTill(u"Recibos-Caja1"_qs, u"Laser-Oficina"_qs);
     int added = 0;
-    frmImpresoras screen(fx.config(), kTillCode);
-    connect(&screen, &frmImpresoras::tillAdded, this, [&] { ++added; });
+    frmImpresoras screen(fx.context);
+    connect(&screen, &EditScreen::rowAdded, this, [&] { ++added; });
     screen.show();
 
     QVERIFY(fx.dialogs->messages.isEmpty());
@@ -228,7 +250,7 @@ void tst_tills::requiredFieldsInOrder()
     QFETCH(QString, message);
     QFETCH(QString, focus);
     TillsFixture fx;
-    frmImpresoras screen(fx.config(), kTillCode);
+    frmImpresoras screen(fx.context);
     if (fromLogIn)
         screen.setCaja(kTillCode);
     screen.show();
@@ -249,7 +271,7 @@ void tst_tills::displayingAgainRestoresTheStoredPrinters()
 {
     TillsFixture fx;
     fx.addTill(u"Recibos-Caja1"_qs, u"Laser-Oficina"_qs);
-    frmImpresoras screen(fx.config(), kTillCode);
+    frmImpresoras screen(fx.context);
     screen.show();
 
     typeInto(box(&screen, "txtPos"), u"Escrita a mano"_qs);
@@ -279,7 +301,7 @@ void tst_tills::cancelledPrinterDialogGivesTheDefaultPrinter()
 {
     TillsFixture fx;
     fx.addTill(u"Recibos-Caja1"_qs, u"Laser-Oficina"_qs);
-    frmImpresoras screen(fx.config(), kTillCode);
+    frmImpresoras screen(fx.context);
     screen.show();
     fx.dialogs->printers.enqueue(std::nullopt);
     QTest::mouseClick(child<QToolButton>(&screen, "cmdPOS"), Qt::LeftButton);
@@ -291,20 +313,20 @@ void tst_tills::repositoryBindsValuesAndReadsDates()
     TillsFixture fx;
     const TillRepository repository(fx.config());
     TillRow row;
-    row.cajaNombre = u"O'Brien' OR '1'='1"_qs;
-    row.impresoraPos = u"Recibos"_qs;
-    row.impresoraFacturas = u"Laser"_qs;
-    row.fechaInicio = QDate(2024, 2, 29);
+    row.CajaNombre = u"O'Brien' OR '1'='1"_qs;
+    row.ImpresoraPos = u"Recibos"_qs;
+    row.ImpresoraFacturas = u"Laser"_qs;
+    row.FechaInicio = QDate(2024, 2, 29);
     const qint64 id = repository.insert(row);
     QVERIFY(!repository.findByCode(u"otra"_qs));
-    QCOMPARE(repository.findByCode(row.cajaNombre)->cajaId, std::optional<qint64>(id));
-    QCOMPARE(repository.findById(id)->fechaInicio, QDate(2024, 2, 29));
+    QCOMPARE(repository.findByCode(row.CajaNombre)->CajaID, std::optional<qint64>(id));
+    QCOMPARE(repository.findById(id)->FechaInicio, QDate(2024, 2, 29));
 
     // A row typed by hand with the old "dd/mm/yyyy" text still reads as its date.
     runSql(fx.config(), u"UPDATE Impresoras_Tabla SET FechaInicio = '05/06/2022'"_qs);
-    QCOMPARE(repository.findById(id)->fechaInicio, QDate(2022, 6, 5));
+    QCOMPARE(repository.findById(id)->FechaInicio, QDate(2022, 6, 5));
 
-    row.cajaId = id + 1;
+    row.CajaID = id + 1;
     QVERIFY(!repository.update(row));
 }
 
@@ -316,7 +338,7 @@ void tst_tills::listsAndChoosesTheCupsPrinters()
     QVERIFY2(QPrinterInfo::availablePrinterNames().contains(queue), qPrintable(queue));
 
     TillsFixture fx;
-    frmImpresoras screen(fx.config(), kTillCode);
+    frmImpresoras screen(fx.context);
     screen.setCaja(kTillCode);
     screen.show();
     // The typed names are completed from the installed printers.
@@ -334,9 +356,9 @@ void tst_tills::listsAndChoosesTheCupsPrinters()
 
     const auto till = TillRepository(fx.config()).findByCode(kTillCode);
     QVERIFY(till);
-    QCOMPARE(till->impresoraPos, queue);
-    QCOMPARE(till->impresoraFacturas, queue);
-    QVERIFY(!QPrinterInfo::printerInfo(till->impresoraPos).isNull());
+    QCOMPARE(till->ImpresoraPos, queue);
+    QCOMPARE(till->ImpresoraFacturas, queue);
+    QVERIFY(!QPrinterInfo::printerInfo(till->ImpresoraPos).isNull());
 }
 
 void tst_tills::printDialogListsTheCupsQueue()
@@ -345,11 +367,14 @@ void tst_tills::printDialogListsTheCupsQueue()
     if (queue.isEmpty())
         QSKIP("no test CUPS queue (scripts/lib/cups.sh)");
     TillsFixture fx;
-    frmImpresoras screen(fx.config(), kTillCode);
+    SwitchedDialogs dialogs(*fx.dialogs);
+    ScreenContext context(fx.database, dialogs);
+    context.TillCode = kTillCode;
+    frmImpresoras screen(context);
     screen.setCaja(kTillCode);
     screen.show();
     QtDialogs real;
-    Session::current().setDialogs(&real);
+    dialogs.real = &real;
 
     // The desktop's printer dialog runs its own loop: pick the queue from its
     // list and accept it from inside that loop.
@@ -367,7 +392,7 @@ void tst_tills::printDialogListsTheCupsQueue()
         dialog->accept();
     });
     QTest::mouseClick(child<QToolButton>(&screen, "cmdPOS"), Qt::LeftButton);
-    Session::current().setDialogs(&*fx.dialogs);
+    dialogs.real = nullptr;
 
     QVERIFY2(offered.contains(queue), qPrintable(offered.join(u", ")));
     QCOMPARE(box(&screen, "txtPos")->text(), queue);

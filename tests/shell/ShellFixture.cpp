@@ -2,7 +2,6 @@
 
 #include "LoginService.h"
 #include "PasswordHash.h"
-#include "ShellHooks.h"
 #include "Sql.h"
 #include "TillCode.h"
 
@@ -15,24 +14,13 @@ ShellFixture::ShellFixture(bool withTillRow) : m_now(QDate(2026, 12, 5), QTime(9
     QStandardPaths::setTestModeEnabled(true);
     if (!m_fx.ready())
         return;
-    Session::current().setDatabase(&m_fx.database());
-    Session::current().CurrentUser = {};
-    Session::current().TillCode = computeTillCode();
-    ShellHooks::instance() = {};
-    ShellHooks::instance().now = [this] { return m_now; };
+    m_context.TillCode = computeTillCode();
     LoginService(main(), m_fx.database().ConfigConnection())
         .setAdminPassword(password::hash(QStringLiteral("clave")));
     if (withTillRow)
         runSql(m_fx.database().ConfigConnection(),
                QStringLiteral("INSERT INTO Impresoras_Tabla (CajaNombre) VALUES (:c)"),
                {{QStringLiteral("c"), computeTillCode()}});
-}
-
-ShellFixture::~ShellFixture()
-{
-    ShellHooks::instance() = {};
-    Session::current().CurrentUser = {};
-    Session::current().setDatabase(nullptr);
 }
 
 void ShellFixture::addUser(const QString& name, const QString& password, const QString& role)
@@ -45,7 +33,7 @@ void ShellFixture::addUser(const QString& name, const QString& password, const Q
 
 void ShellFixture::becomeUser(const QString& role)
 {
-    CurrentUserInfo& user = Session::current().CurrentUser;
+    CurrentUserInfo& user = m_context.CurrentUser;
     user.LoginName = QStringLiteral("usuario");
     user.Role = role;
 }

@@ -1,25 +1,27 @@
 #pragma once
 
-#include "Session.h"
+#include "ScreenContext.h"
+#include "ScreenRegistry.h"
 #include "TestDatabases.h"
 
 #include <QDateTime>
 
 namespace kavuro::test {
 
-// A file-engine program folder installed as the run's database, with the
-// administrator's password "clave", a clock the test sets, and (optionally)
-// this PC's till row. Resets the session and the shell hooks afterwards.
+// A file-engine program folder with the administrator's password "clave",
+// a screen context over it whose clock the test sets, an empty screen
+// registry, and (optionally) this PC's till row.
 class ShellFixture
 {
 public:
     explicit ShellFixture(bool withTillRow = true);
-    ~ShellFixture();
 
     bool ready() const { return m_fx.ready(); }
     ScriptedDialogs& dialogs() { return m_fx.dialogs(); }
     Database& database() { return m_fx.database(); }
     QSqlDatabase main() const { return m_fx.main(); }
+    ScreenContext& context() { return m_context; }
+    ScreenRegistry& registry() { return m_registry; }
     QString mainFile() { return m_fx.folder().file(QStringLiteral("Kavuro.mdb")); }
 
     void addUser(const QString& name, const QString& password, const QString& role);
@@ -30,6 +32,8 @@ public:
 private:
     EngineFixture m_fx{Engine::Access};
     QDateTime m_now;
+    ScreenContext m_context{m_fx.database(), m_fx.dialogs(), [this] { return m_now; }};
+    ScreenRegistry m_registry;
 };
 
 } // namespace kavuro::test

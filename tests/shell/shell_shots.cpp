@@ -26,7 +26,7 @@ void mainWindowOf(const QString& user, const QString& role, const QString& path)
 {
     ShellFixture shell;
     shell.addUser(user, QStringLiteral("clave"), role);
-    frmLogin login;
+    frmLogin login(shell.context(), shell.registry());
     login.show();
     login.findChild<QComboBox*>(QStringLiteral("cboUser"))->setEditText(user);
     login.findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(QStringLiteral("clave"));
@@ -47,7 +47,7 @@ int main(int argc, char* argv[])
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
     {
         ShellFixture shell;
-        frmLogin login;
+        frmLogin login(shell.context(), shell.registry());
         login.show();
         save(&login, out.filePath(QStringLiteral("login.png")));
         login.findChild<QToolButton*>(QStringLiteral("cmdKeyboard"))->click();

@@ -1,7 +1,8 @@
+#include "EditScreen.h"
 #include "LoginService.h"
 #include "MDIForm1.h"
+#include "ScreenKeys.h"
 #include "ShellFixture.h"
-#include "ShellHooks.h"
 #include "Sql.h"
 #include "frmLogin.h"
 
@@ -9,6 +10,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -71,14 +73,14 @@ void tst_login::listsUsersAndStartsWithAdmin()
     ShellFixture shell;
     QVERIFY(shell.ready());
     shell.addUser(QStringLiteral("cajero1"), QStringLiteral("x"), QStringLiteral("Cashier"));
-    frmLogin login;
+    frmLogin login(shell.context(), shell.registry());
     QComboBox* users = userBox(login);
     QCOMPARE(users->count(), 2);
     QCOMPARE(users->itemText(1), QStringLiteral("cajero1"));
     QCOMPARE(users->currentText(), QStringLiteral("admin"));
     QCOMPARE(login.height(), frmLogin::ShortHeight);
     QCOMPARE(login.TillCode().size(), 16);
-    QCOMPARE(Session::current().TillCode, login.TillCode());
+    QCOMPARE(shell.context().TillCode, login.TillCode());
     QVERIFY(shell.dialogs().messages.isEmpty());
 }
 
@@ -104,7 +106,7 @@ void tst_login::refusedLogin()
     QFETCH(QString, password);
     ShellFixture shell;
     QVERIFY(shell.ready());
-    frmLogin login;
+    frmLogin login(shell.context(), shell.registry());
     login.show();
     type(login, user, password);
 
@@ -120,7 +122,7 @@ void tst_login::refusedLogin()
     QCOMPARE(passwordBox(login)->text(), QString());
     QVERIFY(login.isVisible());
     QVERIFY(!login.mainWindow());
-    QVERIFY(Session::current().CurrentUser.LoginName.isEmpty());
+    QVERIFY(shell.context().CurrentUser.LoginName.isEmpty());
     QCOMPARE(userLogRows(shell), 0);
 }
 
@@ -129,7 +131,7 @@ void tst_login::enterInPasswordLogsInAndRecordsTheMinute()
     ShellFixture shell;
     QVERIFY(shell.ready());
     shell.addUser(QStringLiteral("cajero1"), QStringLiteral("ñandú"), QStringLiteral("Cashier"));
-    frmLogin login;
+    frmLogin login(shell.context(), shell.registry());
     login.show();
     type(login, QStringLiteral("cajero1"), QString());
     for (const QChar c : QStringLiteral("ñandú"))
@@ -141,7 +143,7 @@ void tst_login::enterInPasswordLogsInAndRecordsTheMinute()
     QVERIFY(login.mainWindow());
     QVERIFY(login.mainWindow()->isVisible());
     QVERIFY(login.isHidden());
-    const CurrentUserInfo& user = Session::current().CurrentUser;
+    const CurrentUserInfo& user = shell.context().CurrentUser;
     QCOMPARE(user.LoginName, QStringLiteral("cajero1"));
     QCOMPARE(user.Role, QStringLiteral("Cashier"));
     QCOMPARE(user.LoginTime, QDateTime(QDate(2026, 12, 5), QTime(9, 7)));
@@ -158,26 +160,32 @@ void tst_login::firstLoginOnThisPcOpensTheTillsScreen()
 {
     ShellFixture shell(false);
     QVERIFY(shell.ready());
-    std::function<void()> onSaved;
+    QPointer<EditScreen> tills;
     QString tillCodeSeen;
-    ShellHooks::instance().showTillsScreen = [&](std::function<void()> saved, std::function<void()>) {
-        tillCodeSeen = Session::current().TillCode;
-        onSaved = std::move(saved);
-    };
-    frmLogin login;
+    bool firstUse = false;
+    shell.registry().add(screenkeys::tills(), ScreenKind::Window,
+                         [&](ScreenContext& context, const ScreenArgs& args, QWidget*) {
+                             firstUse = args.value(screenkeys::firstUseArg()).toBool();
+                             tillCodeSeen = context.TillCode;
+                             tills = new EditScreen(context, QStringLiteral("frmImpresoras"));
+                             return tills.data();
+                         });
+    frmLogin login(shell.context(), shell.registry());
     login.show();
     type(login, QStringLiteral("admin"), QStringLiteral("clave"));
 
     QTest::mouseClick(login.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
 
-    QVERIFY(onSaved);
+    QVERIFY(tills);
+    QVERIFY(tills->isVisible());
+    QVERIFY(firstUse);
     QCOMPARE(tillCodeSeen, login.TillCode());
     QCOMPARE(tillCodeSeen.size(), 16);
     QVERIFY(!login.mainWindow());
     QVERIFY(login.isHidden());
     QCOMPARE(userLogRows(shell), 1);
 
-    onSaved(); // the tills screen saved the PC's printers
+    Q_EMIT tills->rowAdded(); // the tills screen saved the PC's printers
     QVERIFY(login.mainWindow());
     QVERIFY(login.mainWindow()->isVisible());
     QCOMPARE(login.mainWindow()->panelText(11), login.TillCode());
@@ -187,19 +195,21 @@ void tst_login::tillsScreenClosedUnsavedLogsOutAndEnds()
 {
     ShellFixture shell(false);
     QVERIFY(shell.ready());
-    std::function<void()> closedUnsaved;
-    ShellHooks::instance().showTillsScreen = [&](std::function<void()>, std::function<void()> unsaved) {
-        closedUnsaved = std::move(unsaved);
-    };
+    QPointer<EditScreen> tills;
+    shell.registry().add(screenkeys::tills(), ScreenKind::Window,
+                         [&](ScreenContext& context, const ScreenArgs&, QWidget*) {
+                             tills = new EditScreen(context, QStringLiteral("frmImpresoras"));
+                             return tills.data();
+                         });
     int ended = 0;
-    frmLogin login;
+    frmLogin login(shell.context(), shell.registry());
     login.setEndProgram([&] { ++ended; });
     login.show();
     type(login, QStringLiteral("admin"), QStringLiteral("clave"));
     QTest::mouseClick(login.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
-    QVERIFY(closedUnsaved);
+    QVERIFY(tills);
 
-    closedUnsaved(); // the cashier closed the tills screen without saving
+    delete tills; // the cashier closed the tills screen without saving
     QVERIFY(!login.mainWindow());
     QCOMPARE(ended, 1);
     QSqlQuery row = runSql(shell.main(), QStringLiteral("SELECT LogoutSalida FROM tblUsersLog"));
@@ -219,7 +229,7 @@ void tst_login::cancelOrEscapeEndsTheRun()
     QFETCH(bool, escape);
     ShellFixture shell;
     QVERIFY(shell.ready());
-    frmLogin login; // the real end of the program: the databases close
+    frmLogin login(shell.context(), shell.registry()); // the real end of the program: the databases close
     login.show();
     type(login, QStringLiteral("admin"), QStringLiteral("cla"));
 
@@ -235,14 +245,14 @@ void tst_login::cancelOrEscapeEndsTheRun()
     QCOMPARE(passwordBox(login)->text(), QString());
     QVERIFY(!login.mainWindow());
     QVERIFY(shell.dialogs().messages.isEmpty()); // no log-in, so no log-out or farewell
-    QVERIFY(Session::current().CurrentUser.LoginName.isEmpty());
+    QVERIFY(shell.context().CurrentUser.LoginName.isEmpty());
 }
 
 void tst_login::onScreenKeyboard()
 {
     ShellFixture shell;
     QVERIFY(shell.ready());
-    frmLogin login;
+    frmLogin login(shell.context(), shell.registry());
     login.show();
     auto* keyboard = login.findChild<xcKeyboard*>(QStringLiteral("xcKeyboard1"));
     auto* toggle = login.findChild<QToolButton*>(QStringLiteral("cmdKeyboard"));

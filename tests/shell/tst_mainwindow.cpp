@@ -3,6 +3,7 @@
 #include "MDIForm1.h"
 #include "NavigationBar.h"
 #include "ScreenRegistry.h"
+#include "Settings.h"
 #include "ShellFixture.h"
 #include "Sql.h"
 #include "frmLogin.h"
@@ -25,7 +26,7 @@ const QStringList kAllGroups = {"EMPRESA", "MONEDEROS", "TARJETASNEW", "CONFIG",
 class RecordingChild : public ChildScreen
 {
 public:
-    explicit RecordingChild(QStringList* log) : m_log(log)
+    RecordingChild(ScreenContext& context, QStringList* log) : ChildScreen(context), m_log(log)
     {
         SetToolbarButtons(true, true, true, true, true);
     }
@@ -52,27 +53,22 @@ void trigger(MDIForm1& window, const QString& action)
     window.findChild<QAction*>(action)->trigger();
 }
 
-// Registers screens for the keys a test opens and removes them afterwards.
+// Registers screens for the keys a test opens in the fixture's registry.
 struct TestScreens
 {
+    explicit TestScreens(ShellFixture& shell) : registry(shell.registry()) {}
+    ScreenRegistry& registry;
     QStringList commands;
-    QList<QString> keys;
     void child(const QString& key)
     {
-        keys << key;
-        ScreenRegistry::instance().add(key, ScreenKind::Child,
-                                       [this](QWidget*) { return new RecordingChild(&commands); });
+        registry.add(key, ScreenKind::Child, [this](ScreenContext& context, const ScreenArgs&, QWidget*) {
+            return new RecordingChild(context, &commands);
+        });
     }
     void window(const QString& key)
     {
-        keys << key;
-        ScreenRegistry::instance().add(key, ScreenKind::Window,
-                                       [](QWidget* main) { return new QWidget(main); });
-    }
-    ~TestScreens()
-    {
-        for (const QString& key : keys)
-            ScreenRegistry::instance().remove(key);
+        registry.add(key, ScreenKind::Window,
+                     [](ScreenContext&, const ScreenArgs&, QWidget* main) { return new QWidget(main); });
     }
 };
 
@@ -118,7 +114,7 @@ void tst_mainwindow::roleSeesItsGroups()
     ShellFixture shell;
     QVERIFY(shell.ready());
     shell.becomeUser(role);
-    MDIForm1 window({});
+    MDIForm1 window(shell.context(), shell.registry(), {});
     QCOMPARE(window.navigationBar()->groupKeys(), groups);
     QVERIFY(shell.dialogs().messages.isEmpty());
 }
@@ -144,7 +140,7 @@ void tst_mainwindow::walletItemFollowsEtype()
     runSql(shell.main(), QStringLiteral("UPDATE Setting SET SettingValue = :v WHERE SettingType = 'ETYPE'"),
            {{QStringLiteral("v"), etype}});
     shell.becomeUser(QStringLiteral("Company"));
-    MDIForm1 window({});
+    MDIForm1 window(shell.context(), shell.registry(), {});
     NavigationBar* bar = window.navigationBar();
     QCOMPARE(bar->itemKeys(QStringLiteral("MONEDEROS")), items);
     QCOMPARE(bar->itemHint(QStringLiteral("PUNTOS")), pointsHint);
@@ -159,7 +155,7 @@ void tst_mainwindow::captionStatusBarAndToolbar()
     ShellFixture shell;
     QVERIFY(shell.ready());
     shell.becomeUser(QStringLiteral("Admin"));
-    MDIForm1 window({});
+    MDIForm1 window(shell.context(), shell.registry(), {});
     QCOMPARE(window.windowTitle(), QStringLiteral("Kavuro vr. 1.0 - Mi Empresa"));
     QVERIFY(!(window.windowFlags() & Qt::WindowCloseButtonHint));
     QCOMPARE(window.panelText(2), QStringLiteral("User Name:"));
@@ -168,7 +164,7 @@ void tst_mainwindow::captionStatusBarAndToolbar()
     QCOMPARE(window.panelText(8), QStringLiteral("Fecha:"));
     QCOMPARE(window.panelText(9), QStringLiteral("05/12/2026"));
     QCOMPARE(window.panelText(10), QStringLiteral("Caja"));
-    QCOMPARE(window.panelText(11), Session::current().TillCode);
+    QCOMPARE(window.panelText(11), shell.context().TillCode);
     QVERIFY(window.findChild<QWidget*>(QStringLiteral("Panel14")));
     for (const char* name : {"cmdAdd", "CMDEDIT", "cmddelete", "cmdPrint", "cmdClose"})
         QVERIFY2(!window.findChild<QAction*>(QLatin1String(name))->isEnabled(), name);
@@ -201,7 +197,7 @@ void tst_mainwindow::unreadableSettingsStillLimitTheRole()
     QVERIFY(shell.ready());
     runSql(shell.main(), fault);
     shell.becomeUser(role);
-    MDIForm1 window({});
+    MDIForm1 window(shell.context(), shell.registry(), {});
     QCOMPARE(shell.dialogs().messages.size(), 1);
     const auto& message = shell.dialogs().messages.first();
     QVERIFY2(message.text.startsWith(QLatin1String("Error ")), qPrintable(message.text));
@@ -212,7 +208,7 @@ void tst_mainwindow::unreadableSettingsStillLimitTheRole()
     QCOMPARE(window.navigationBar()->groupKeys(), groups);
     QCOMPARE(window.navigationBar()->itemKeys(QStringLiteral("MONEDEROS")),
              (QStringList{"DEBITO", "PUNTOS", "REGISTROS"}));
-    QCOMPARE(window.panelText(11), Session::current().TillCode);
+    QCOMPARE(window.panelText(11), shell.context().TillCode);
     QCOMPARE(window.windowTitle(), QStringLiteral("Kavuro vr. 1.0 - Mi Empresa"));
 }
 
@@ -221,9 +217,9 @@ void tst_mainwindow::toolbarCommandsGoToTheActiveChild()
     ShellFixture shell;
     QVERIFY(shell.ready());
     shell.becomeUser(QStringLiteral("Admin"));
-    TestScreens screens;
+    TestScreens screens(shell);
     screens.child(QStringLiteral("ALTAUSERS"));
-    MDIForm1 window({});
+    MDIForm1 window(shell.context(), shell.registry(), {});
     window.show();
 
     window.SetToolbarButtons(true, true, true, true, true);
@@ -246,11 +242,11 @@ void tst_mainwindow::itemClickClosesChildrenButNotWindows()
     ShellFixture shell;
     QVERIFY(shell.ready());
     shell.becomeUser(QStringLiteral("Company"));
-    TestScreens screens;
+    TestScreens screens(shell);
     screens.child(QStringLiteral("ALTAUSERS"));
     screens.child(QStringLiteral("ALTACLIENTE"));
     screens.window(QStringLiteral("PUNTOS"));
-    MDIForm1 window({});
+    MDIForm1 window(shell.context(), shell.registry(), {});
     window.show();
 
     click(window, QStringLiteral("ALTACLIENTE"));
@@ -274,9 +270,9 @@ void tst_mainwindow::itemsWithoutScreenAndManual()
     QVERIFY(shell.ready());
     shell.becomeUser(QStringLiteral("Company"));
     settings::setValue(QStringLiteral("ManualWeb"), QStringLiteral("https://manual.example.test/kavuro"));
-    TestScreens screens;
+    TestScreens screens(shell);
     screens.child(QStringLiteral("ALTAUSERS"));
-    MDIForm1 window({});
+    MDIForm1 window(shell.context(), shell.registry(), {});
     window.show();
     click(window, QStringLiteral("ALTAUSERS"));
 
@@ -300,7 +296,7 @@ void tst_mainwindow::closingAsksThenRecordsTheLogout()
     const qint64 earlier =
         LoginService(shell.main(), shell.database().ConfigConnection())
             .recordLogin(QStringLiteral("admin"), QDateTime(QDate(2026, 12, 5), QTime(9, 7)));
-    frmLogin login;
+    frmLogin login(shell.context(), shell.registry());
     login.show();
     login.findChild<QComboBox*>(QStringLiteral("cboUser"))->setEditText(QStringLiteral("admin"));
     login.findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(QStringLiteral("clave"));
@@ -317,7 +313,7 @@ void tst_mainwindow::closingAsksThenRecordsTheLogout()
     QCOMPARE(question.title, QStringLiteral("Kavuro"));
     QCOMPARE(question.buttons, MessageButtons::YesNo);
     QVERIFY(window->isVisible());
-    QVERIFY(Session::current().database().MainConnected());
+    QVERIFY(shell.context().database().MainConnected());
     QVERIFY(scalar(shell.main(),
                    QStringLiteral("SELECT COUNT(*) FROM tblUsersLog WHERE LogoutSalida IS NOT NULL"))
                 .toInt() == 0);
@@ -333,7 +329,7 @@ void tst_mainwindow::closingAsksThenRecordsTheLogout()
     QCOMPARE(farewell.title, QStringLiteral("Hora de Salida: ") +
                                  QLocale::system().toString(QDateTime(QDate(2026, 12, 5), QTime(18, 30)),
                                                             QLocale::ShortFormat));
-    QVERIFY(!Session::current().database().MainConnection().isOpen());
+    QVERIFY(!shell.context().database().MainConnection().isOpen());
 
     // Read the file back on a connection of the test's own.
     {

@@ -1,7 +1,5 @@
 #include "ScriptedDialogs.h"
 
-#include "Session.h"
-
 namespace kavuro::test {
 
 DialogAnswer ScriptedDialogs::message(const QString& text, MessageIcon icon, const QString& title,
@@ -69,19 +67,6 @@ void ScriptedDialogs::clear()
     texts.clear();
     onAskText = {};
     openedUrls.clear();
-}
-
-ScopedScriptedDialogs::ScopedScriptedDialogs()
-{
-    Session::current().setDialogs(&m_dialogs);
-}
-
-ScopedScriptedDialogs::~ScopedScriptedDialogs()
-{
-    // A newer scope may have replaced this one already (a fixture reset by
-    // assignment builds the new one first); leave that one in place.
-    if (Session::current().installedDialogs() == &m_dialogs)
-        Session::current().setDialogs(nullptr);
 }
 
 } // namespace kavuro::test

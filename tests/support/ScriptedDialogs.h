@@ -48,12 +48,10 @@ public:
     void clear();
 };
 
-// Installs a ScriptedDialogs as the session's dialogs for a test's lifetime.
+// A ScriptedDialogs held by a fixture; the fixture hands it to what it builds.
 class ScopedScriptedDialogs
 {
 public:
-    ScopedScriptedDialogs();
-    ~ScopedScriptedDialogs();
     ScriptedDialogs* operator->() { return &m_dialogs; }
     const ScriptedDialogs* operator->() const { return &m_dialogs; }
     ScriptedDialogs& operator*() { return m_dialogs; }

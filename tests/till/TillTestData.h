@@ -1,8 +1,8 @@
 #pragma once
 
 #include "CardLookup.h"
+#include "LoginService.h"
 #include "Money.h"
-#include "Session.h"
 #include "SqlDialect.h"
 
 #include <QDate>

@@ -1,0 +1,463 @@
+#include "Database.h"
+
+#include "Dialogs.h"
+#include "Errors.h"
+#include "PasswordHash.h"
+#include "Product.h"
+#include "SecretStore.h"
+#include "Sql.h"
+#include "TillWriteTurn.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSqlError>
+#include <atomic>
+
+Q_LOGGING_CATEGORY(lcDatabase, "kavuro.database")
+
+namespace kavuro {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kConnectTitle = QStringLiteral("Conectar a Base de Datos");
+const QString kRelocationQuestion = QStringLiteral(
+    "Información:La base de datos a cambiado de ubicación! Oprima Si para que el sistema la busque "
+    "automaticamente y No Para buscarla Manualmente");
+const QString kLoginRefused = QStringLiteral(
+    "El servidor de base de datos rechazó el usuario o la contraseña. Escriba la contraseña otra vez.");
+
+QString uniqueConnectionName(const char* role)
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("%1-%2").arg(QLatin1String(role)).arg(++counter);
+}
+
+// Settings that make a SQLite file safe for money and quick to read. No
+// memory map here: the tills hand the write turn to one another all the
+// time, and a mapped connection rebuilds its map whenever another process
+// changed the file. Long reads map the file on their own connection.
+const char* const kSqlitePragmas[] = {
+    "PRAGMA journal_mode=WAL",  "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF",
+    "PRAGMA cache_size=-16000", "PRAGMA mmap_size=0",
+};
+
+ProviderError missingFile(const QString& path)
+{
+    return {QStringLiteral("3024"), QStringLiteral("No se encuentra el archivo de la base de datos: ") + path,
+            QStringLiteral("SQLite"), QStringLiteral("3024"), QStringLiteral("0")};
+}
+
+ProviderError fromAppError(const AppError& e)
+{
+    return {QString::number(e.number()), e.description(), e.source(), QString(), QStringLiteral("0")};
+}
+
+void createOwnerOnlyFile(const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.close();
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The server gives no SQLSTATE for a refused connection, only its text
+// (English or Spanish, after the server's language): the state it stands for.
+QString serverConnectionState(const QString& text)
+{
+    const QString t = text.toLower();
+    const auto has = [&t](const char* part) { return t.contains(QLatin1String(part)); };
+    if (has("password authentication failed") || has("no password supplied") || has("autentificaci") ||
+        has("autenticaci"))
+        return QStringLiteral("28P01");
+    if (has("no pg_hba.conf entry") || (has("role \"") && has("does not exist")) || has("no existe el rol"))
+        return QStringLiteral("28000");
+    if ((has("database \"") && has("does not exist")) || has("no existe la base de datos"))
+        return QStringLiteral("3D000");
+    return QStringLiteral("08001");
+}
+
+} // namespace
+
+ProviderError ProviderError::fromSql(const QSqlError& error, const QString& source)
+{
+    const AppError explained = AppError::fromSql(error);
+    // The server reports a five-character SQLSTATE; SQLite a number of at most four digits.
+    QString code = error.nativeErrorCode();
+    if (code.isEmpty() && source == QLatin1String("PostgreSQL") && error.type() == QSqlError::ConnectionError)
+        code = serverConnectionState(error.text());
+    const bool isSqlState = code.size() == 5;
+    const QString nativeError = isSqlState || code.isEmpty() ? QStringLiteral("0") : code;
+    return {QString::number(explained.number()), explained.description(), source,
+            isSqlState ? code : QString(), nativeError};
+}
+
+Database::Database(ProgramFolder folder, Dialogs& dialogs, SecretStore& secrets, Hooks hooks)
+    : m_folder(std::move(folder)), m_dialogs(dialogs), m_secrets(secrets), m_hooks(std::move(hooks)),
+      m_configName(uniqueConnectionName("ConfigConnection")),
+      m_mainName(uniqueConnectionName("MainConnection"))
+{
+}
+
+Database::~Database()
+{
+    closeConnection(m_mainName);
+    closeConnection(m_configName);
+}
+
+schema::MainSeed Database::defaultSeed() const
+{
+    schema::MainSeed seed;
+    seed.backupPath = m_folder.file(QStringLiteral("Respaldo-Kavuro.mdb"));
+    // Unattended set-up (and tests) may give the administrator's first password.
+    const QString adminPassword = qEnvironmentVariable("KAVURO_ADMIN_PASSWORD");
+    if (!adminPassword.isEmpty())
+        seed.adminPasswordHash = password::hash(adminPassword);
+    return seed;
+}
+
+void Database::prepareFirstStart()
+{
+    // The seed (a password hash among it) is only worked out when it is needed.
+    if (!QFileInfo::exists(m_folder.ConfigDatabasePath()))
+        prepareFirstStart(defaultSeed());
+}
+
+void Database::prepareFirstStart(const schema::MainSeed& seed)
+{
+    const QString configPath = m_folder.ConfigDatabasePath();
+    if (QFileInfo::exists(configPath))
+        return;
+    const QString mainPath = m_folder.DefaultDatabasePath();
+    const QString name = uniqueConnectionName("FirstStart");
+    {
+        if (!QFileInfo::exists(mainPath)) {
+            createOwnerOnlyFile(mainPath);
+            if (!openSqlite(name, mainPath))
+                throw AppError(1, providerErrorsText(m_lastErrors), ownErrorSource());
+            schema::createMain(QSqlDatabase::database(name, false), SqlDialect::of(Engine::Access), seed);
+            closeConnection(name);
+        }
+        createOwnerOnlyFile(configPath);
+        if (!openSqlite(name, configPath))
+            throw AppError(1, providerErrorsText(m_lastErrors), ownErrorSource());
+        schema::createConfig(QSqlDatabase::database(name, false), mainPath);
+        closeConnection(name);
+    }
+    qCInfo(lcDatabase) << "created the databases of a new program folder in" << m_folder.path();
+}
+
+bool Database::openSqlite(const QString& connection, const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return failWith(connection, {missingFile(path)});
+    const std::optional<ProviderError> error = [&]() -> std::optional<ProviderError> {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open())
+            return ProviderError::fromSql(db.lastError(), QStringLiteral("SQLite"));
+        try {
+            for (const char* pragma : kSqlitePragmas)
+                runSql(db, QLatin1String(pragma));
+        } catch (const AppError& e) {
+            return fromAppError(e);
+        }
+        return std::nullopt;
+    }();
+    // The connection is only removed once no handle to it is left.
+    return error ? failWith(connection, {*error}) : true;
+}
+
+bool Database::failWith(const QString& connection, const QList<ProviderError>& errors)
+{
+    m_lastErrors = errors;
+    closeConnection(connection);
+    return false;
+}
+
+void Database::closeConnection(const QString& name)
+{
+    if (!QSqlDatabase::contains(name))
+        return;
+    releasePreparedQueries(name);
+    TillWriteTurn::releaseConnection(name);
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+bool Database::OpenConfigDatabase()
+{
+    if (openSqlite(m_configName, m_folder.ConfigDatabasePath())) {
+        try {
+            scalar(ConfigConnection(), QStringLiteral("SELECT COUNT(*) FROM BASEDATOS"));
+            return true;
+        } catch (const AppError& e) {
+            failWith(m_configName, {fromAppError(e)});
+        }
+    }
+    ShowProviderErrors(m_lastErrors);
+    return false;
+}
+
+void Database::ReadDatabaseChoice()
+{
+    std::optional<DatabaseChoice> choice;
+    try {
+        choice = config().readChoice();
+    } catch (const AppError& e) {
+        ShowProviderErrors({fromAppError(e)});
+        return;
+    }
+    if (!choice)
+        return;
+    if (choice->sqlServer) {
+        m_engine = Engine::SqlServer;
+        ConnectSqlServer();
+        return;
+    }
+    m_engine = Engine::Access;
+    if (choice->accessPath.isEmpty()) {
+        showConnectionScreen();
+        if (!m_programEnding)
+            ConnectAccess();
+        return;
+    }
+    ConnectAccess();
+}
+
+bool Database::ConnectAccess()
+{
+    for (;;) {
+        // A row without the ACCESS flag (both flags off) is a failed connection.
+        const auto row = configRow(&ConfigStore::accessRow);
+        if (row && openMainFile(row->accessPath)) {
+            m_engine = Engine::Access;
+            if (onNetworkFileSystem(row->accessPath))
+                m_dialogs.warning(networkShareWarning(row->accessPath));
+            return true;
+        }
+        if (!relocateToDefault())
+            return false;
+    }
+}
+
+void Database::ConnectSqlServer()
+{
+    bool askAgain = false;
+    for (;;) {
+        const auto row = configRow(&ConfigStore::sqlServerRow);
+        if (QSqlDatabase::database(m_mainName, false).isOpen())
+            return;
+        if (row) {
+            const auto password = askAgain ? askServerPassword(*row) : serverPassword(*row);
+            if (!password) {
+                showConnectionScreen();
+                return;
+            }
+            if (openMainServer(row->sqlDb, row->sqlCatalog, row->sqlUser, *password)) {
+                m_engine = Engine::SqlServer;
+                return;
+            }
+            // A refused login is a matter of the password, not of the database's place.
+            if (serverRefusedLogin()) {
+                m_dialogs.message(kLoginRefused, MessageIcon::Warning, kConnectTitle, MessageButtons::Ok);
+                askAgain = true;
+                continue;
+            }
+            if (!databaseNotFound()) {
+                ShowProviderErrors(m_lastErrors);
+                showConnectionScreen();
+                return;
+            }
+        }
+        if (!relocateToDefault())
+            return;
+    }
+}
+
+bool Database::serverRefusedLogin() const
+{
+    const QString state = m_lastErrors.isEmpty() ? QString() : m_lastErrors.front().sqlState;
+    return state == QLatin1String("28P01") || state == QLatin1String("28000");
+}
+
+bool Database::databaseNotFound() const
+{
+    return !m_lastErrors.isEmpty() && m_lastErrors.front().sqlState == QLatin1String("3D000");
+}
+
+std::optional<DatabaseChoice> Database::configRow(std::optional<DatabaseChoice> (ConfigStore::*read)() const)
+{
+    try {
+        return (config().*read)();
+    } catch (const AppError& e) {
+        m_lastErrors = {fromAppError(e)};
+        return std::nullopt;
+    }
+}
+
+bool Database::relocateToDefault()
+{
+    if (!askRelocation()) {
+        showConnectionScreen();
+        return false;
+    }
+    try {
+        config().writeAccessPath(m_folder.DefaultDatabasePath());
+    } catch (const AppError& e) {
+        m_lastErrors = {fromAppError(e)};
+    }
+    return true;
+}
+
+std::optional<QString> Database::serverPassword(const DatabaseChoice& row)
+{
+    const QString key = serverSecretKey(row);
+    std::optional<QString> password = m_secrets.read(key);
+    if (!row.sqlPass.isEmpty()) {
+        // A password typed into the table by hand moves to the credential
+        // store, and leaves the table once the store holds one.
+        if (!password && m_secrets.write(key, row.sqlPass))
+            password = row.sqlPass;
+        if (password)
+            clearHandTypedPassword();
+        else
+            return row.sqlPass;
+    }
+    return password ? password : askServerPassword(row);
+}
+
+void Database::clearHandTypedPassword()
+{
+    try {
+        config().clearStoredServerPassword();
+    } catch (const AppError& e) {
+        // DBase.mdb is busy: a later start clears it.
+        qCWarning(lcDatabase) << "the hand-typed server password stays in DBase.mdb for now:"
+                              << e.description();
+    }
+}
+
+std::optional<QString> Database::askServerPassword(const DatabaseChoice& row)
+{
+    auto typed = m_dialogs.askText(
+        kConnectTitle,
+        QStringLiteral("Contraseña del usuario %1 en el servidor %2:").arg(row.sqlUser, row.sqlDb), true);
+    if (typed)
+        m_secrets.write(serverSecretKey(row), *typed);
+    return typed;
+}
+
+bool Database::askRelocation() const
+{
+    // Say why first when the file is there but could not be opened.
+    if (!m_lastErrors.isEmpty() && m_lastErrors.front().number != QLatin1String("3024"))
+        ShowProviderErrors(m_lastErrors);
+    return m_dialogs.askYesNo(kRelocationQuestion, MessageIcon::Question, kConnectTitle);
+}
+
+void Database::showConnectionScreen() const
+{
+    if (m_hooks.showConnectionScreen)
+        m_hooks.showConnectionScreen();
+    else
+        qCWarning(lcDatabase) << "no connection screen to show";
+}
+
+bool Database::openMainFile(const QString& path)
+{
+    closeConnection(m_mainName);
+    m_engine = Engine::Access;
+    if (!openSqlite(m_mainName, path))
+        return false;
+    return finishMainOpen();
+}
+
+bool Database::openMainServer(const QString& hostAndPort, const QString& catalog, const QString& user,
+                              const QString& password)
+{
+    closeConnection(m_mainName);
+    m_engine = Engine::SqlServer;
+    const std::optional<ProviderError> error = [&]() -> std::optional<ProviderError> {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_mainName);
+        const int colon = hostAndPort.lastIndexOf(u':');
+        db.setHostName(colon > 0 ? hostAndPort.left(colon) : hostAndPort);
+        if (colon > 0)
+            db.setPort(hostAndPort.mid(colon + 1).toInt());
+        db.setDatabaseName(catalog);
+        db.setUserName(user);
+        db.setPassword(password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        if (!db.open())
+            return ProviderError::fromSql(db.lastError(), QStringLiteral("PostgreSQL"));
+        return std::nullopt;
+    }();
+    if (error)
+        return failWith(m_mainName, {*error});
+    return finishMainOpen();
+}
+
+bool Database::finishMainOpen()
+{
+    try {
+        schema::ensureMain(MainConnection(), dialect(), [this] { return defaultSeed(); });
+    } catch (const AppError& e) {
+        return failWith(m_mainName, {fromAppError(e)});
+    }
+    m_lastErrors.clear();
+    m_mainConnected = true;
+    qCInfo(lcDatabase) << "connected to the main database," << DatabaseEngine();
+    return true;
+}
+
+void Database::CloseConfigDatabase()
+{
+    closeConnection(m_configName);
+}
+
+void Database::ShutDownDatabase()
+{
+    m_programEnding = true;
+    closeConnection(m_mainName);
+    if (m_hooks.endProgram)
+        m_hooks.endProgram();
+    else
+        QCoreApplication::exit(0);
+}
+
+QString Database::providerErrorsText(const QList<ProviderError>& errors)
+{
+    QString text;
+    for (const ProviderError& e : errors) {
+        text += QStringLiteral("Error #: ") + e.number + kCrLf;
+        text += QStringLiteral("Description: ") + e.description + kCrLf;
+        text += QStringLiteral("Source: ") + e.source + kCrLf;
+        text += QStringLiteral("SQL State: ") + e.sqlState + kCrLf;
+        text += QStringLiteral("Native Error: ") + e.nativeError + kCrLf;
+        text += kCrLf;
+    }
+    return text;
+}
+
+void Database::ShowProviderErrors(const QList<ProviderError>& errors) const
+{
+    m_dialogs.message(providerErrorsText(errors), MessageIcon::None, appTitle(), MessageButtons::Ok);
+}
+
+QSqlDatabase Database::ConfigConnection() const
+{
+    return QSqlDatabase::database(m_configName, false);
+}
+
+QSqlDatabase Database::MainConnection() const
+{
+    return QSqlDatabase::database(m_mainName, false);
+}
+
+} // namespace kavuro

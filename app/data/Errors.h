@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QSqlError>
+#include <QString>
+#include <exception>
+
+namespace kavuro {
+
+// An error that a screen procedure reports through the common error box:
+// a number, a description and the source that raised it.
+class AppError : public std::exception
+{
+public:
+    AppError(int number, QString description, QString source);
+
+    // A database failure: the source names the engine, the description is
+    // the driver's text after a Spanish explanation.
+    static AppError fromSql(const QSqlError& error);
+
+    int number() const { return m_number; }
+    const QString& description() const { return m_description; }
+    const QString& source() const { return m_source; }
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    int m_number;
+    QString m_description;
+    QString m_source;
+    QByteArray m_what;
+};
+
+// "Kavuro.frmLogin.Fillcombo" for our own errors; the foreign source, a line
+// break and the same text for errors of a component such as the database.
+QString ErrorLocation(const QString& source, const QString& screen, const QString& procedure);
+
+// The text of the unexpected-error box: contact, number, description and
+// location; the support contact is a setting.
+QString unexpectedErrorText(int number, const QString& description, const QString& location);
+
+} // namespace kavuro

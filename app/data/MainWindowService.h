@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace kavuro {
+
+// Company row 1's name and address, as the main window's caption and the
+// report headers show them.
+struct CompanyHeaderInfo
+{
+    QString CompanyName;
+    QString Address;
+};
+
+// The main window's reads of the main database.
+class MainWindowService
+{
+public:
+    explicit MainWindowService(QSqlDatabase main);
+
+    // True when the "ETYPE" setting holds "2" (points only). Throws AppError
+    // when the setting is missing or cannot be read.
+    bool pointsOnly() const;
+    // Company row 1; throws AppError when it cannot be read, an empty header
+    // when the row is missing.
+    CompanyHeaderInfo readCompany() const;
+
+private:
+    QSqlDatabase m_main;
+};
+
+} // namespace kavuro

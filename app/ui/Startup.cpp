@@ -1,0 +1,87 @@
+#include "Startup.h"
+
+#include "Database.h"
+#include "Dialogs.h"
+#include "ErrorReports.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace kavuro {
+
+namespace {
+
+// The hourglass while the configuration database opens.
+class WaitCursor
+{
+public:
+    WaitCursor()
+    {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor() { restore(); }
+    void restore()
+    {
+        if (m_active && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QGuiApplication::restoreOverrideCursor();
+        m_active = false;
+    }
+
+private:
+    bool m_active = true;
+};
+
+} // namespace
+
+Startup::Startup(ProgramFolder folder, Dialogs& dialogs, Database& database)
+    : m_folder(std::move(folder)), m_dialogs(dialogs), m_database(database)
+{
+}
+
+Startup::~Startup() = default;
+
+Startup::Outcome Startup::run(const std::function<void()>& showLoginScreen)
+{
+    if (!claimSingleInstance()) {
+        m_dialogs.information(QStringLiteral("El programa ya esta en ejecución."));
+        return Outcome::AlreadyRunning;
+    }
+    WaitCursor wait;
+    if (!prepareFolder() || !m_database.OpenConfigDatabase())
+        return Outcome::ConfigFailed;
+    wait.restore();
+    // An error no step caught is reported; the run goes on to the log-in,
+    // which says when it has no database.
+    runReportingErrors(m_dialogs, QStringLiteral("ReadDatabaseChoice"), [this] {
+        m_database.ReadDatabaseChoice();
+        return 0;
+    });
+    if (m_database.programEnding())
+        return Outcome::Ended;
+    if (showLoginScreen)
+        showLoginScreen();
+    return Outcome::Started;
+}
+
+bool Startup::claimSingleInstance()
+{
+    m_instanceLock = std::make_unique<QLockFile>(m_folder.file(QStringLiteral("Kavuro.lock")));
+    // A lock left by a crashed run is stale as soon as its process is gone.
+    m_instanceLock->setStaleLockTime(0);
+    return m_instanceLock->tryLock(0);
+}
+
+bool Startup::prepareFolder()
+{
+    try {
+        m_database.prepareFirstStart();
+        return true;
+    } catch (const AppError& e) {
+        m_dialogs.error(QStringLiteral("No se pudieron crear las bases de datos en %1:\n%2")
+                            .arg(m_folder.path(), e.description()));
+        return false;
+    }
+}
+
+} // namespace kavuro

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+namespace kavuro::test {
+
+// The control a screen names `name` (its object name, as the screens name
+// their controls); the test stops when the screen has none.
+template <typename T = QWidget> T* child(const QObject* screen, const QString& name)
+{
+    T* found = screen->findChild<T*>(name);
+    if (!found)
+        qFatal("no control %s", qPrintable(name));
+    return found;
+}
+
+// The line edit named `name`.
+inline QLineEdit* box(const QObject* screen, const QString& name)
+{
+    return child<QLineEdit>(screen, name);
+}
+
+// Replaces a box's text by typing, so the screen sees the key presses.
+void typeInto(QLineEdit* box, const QString& text);
+
+// Focuses the control named `name`, types into it and presses `then` after.
+void type(QWidget* screen, const QString& name, const QString& typed, Qt::Key then = Qt::Key_unknown);
+
+// Shows a screen and waits until it is the active window.
+void showActive(QWidget* screen);
+
+// The text of a line edit or label named `name`.
+QString text(const QObject* screen, const QString& name);
+
+// Hides and shows a screen again: displayed anew.
+void redisplay(QWidget* screen);
+
+} // namespace kavuro::test

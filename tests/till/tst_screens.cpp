@@ -1,0 +1,661 @@
+#include "Database.h"
+#include "ScreenContext.h"
+#include "ScreenTestHelpers.h"
+#include "Sql.h"
+#include "TestDatabases.h"
+#include "TillRepository.h"
+#include "TillTestData.h"
+#include "frmAyuda1.h"
+#include "frmAyuda3.h"
+#include "frmMonedero.h"
+#include "frmPuntos.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+using namespace kavuro;
+using namespace kavuro::test;
+
+namespace {
+
+const QString kTillCode = QStringLiteral("CAJA-PRUEBA-0001");
+
+// A logged-in cashier on a till of this PC, over a fresh file database with
+// one card: 120.00 points, 100.00 in the wallet, 500.00 of purchases.
+struct TillDesk
+{
+    explicit TillDesk(const RulesSeed& rules = {},
+                      const QString& printer = QStringLiteral("Impresora que no existe"))
+        : fx(Engine::Access)
+    {
+        setCompany(fx.main(), fx.dialect(), rules);
+        addCard(fx.main(), fx.dialect(),
+                {.points = Money::fromHundredths(12000),
+                 .wallet = Money::fromHundredths(10000),
+                 .purchases = Money::fromHundredths(50000)});
+        TillRow till;
+        till.CajaNombre = kTillCode;
+        till.ImpresoraPos = printer;
+        TillRepository(fx.database().ConfigConnection()).insert(till);
+        context.CurrentUser = cashier();
+        context.TillCode = kTillCode;
+    }
+
+    EngineFixture fx;
+    ScreenContext context{fx.database(), fx.dialogs()};
+};
+
+QString balances(TillDesk& desk)
+{
+    const CardBalances b = balancesOf(desk.fx.main(), QStringLiteral("1001"));
+    return b.points.toSqlString() + u' ' + b.wallet.toSqlString() + u' ' + b.purchases.toSqlString();
+}
+
+// The card reader: the number and Enter.
+void readCard(QWidget* screen, const QString& number = QStringLiteral("1001"))
+{
+    auto* box = child<QLineEdit>(screen, QStringLiteral("txtCodigo"));
+    box->setFocus();
+    box->selectAll(); // the cashier's click into the box marks what it holds
+    QTest::keyClicks(box, number);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+QStringList ticketLines(QWidget* screen)
+{
+    QStringList lines = child<QTextEdit>(screen, QStringLiteral("txtTicket"))->toPlainText().split(u'\n');
+    for (QString& line : lines)
+        line.remove(u'\r');
+    return lines;
+}
+
+bool isNextField(QWidget* screen, const QString& name)
+{
+    return child(screen, name)->palette().color(QPalette::Base) == TillScreen::nextFieldColour();
+}
+
+// The card reader and the cashier as a script: "card:N" reads a card into
+// the number box (click, number, Enter), "box:NAME:TEXT" types into a box,
+// "key:NAME:Return|Down" presses a key there, "pad:C" presses a keypad
+// button, "other:COLUMN:DELTA" is another till changing card 1001 meanwhile.
+void play(QWidget* screen, TillDesk& desk, const QString& script)
+{
+    const QStringList pad{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "."};
+    for (const QString& step : script.split(u'|')) {
+        const QStringList part = step.split(u':');
+        if (part[0] == QLatin1String("card")) {
+            readCard(screen, part[1]);
+        } else if (part[0] == QLatin1String("box")) {
+            type(screen, part[1], part[2]);
+        } else if (part[0] == QLatin1String("key")) {
+            type(screen, part[1], QString(),
+                 part[2] == QLatin1String("Down") ? Qt::Key_Down : Qt::Key_Return);
+        } else if (part[0] == QLatin1String("pad")) {
+            QTest::mouseClick(
+                child<QPushButton>(screen, QStringLiteral("cmdDigits_%1").arg(pad.indexOf(part[1]))),
+                Qt::LeftButton);
+        } else if (part[0] == QLatin1String("other")) {
+            runSql(desk.fx.main(),
+                   QStringLiteral("UPDATE Card SET %1 = %1 + :delta WHERE CardSerial = '1001'").arg(part[1]),
+                   {{QStringLiteral("delta"), part[2].toDouble()}});
+        } else {
+            qFatal("unknown step %s", qPrintable(step));
+        }
+    }
+}
+
+// Amounts written with "." in a table, as the locale shows them.
+QString shown(QString text)
+{
+    return text.replace(u'.', QLocale().decimalPoint());
+}
+
+void addLocaleRows(const char* name, const QString& script, const QStringList& messages, int rows,
+                   const QString& after, const QStringList& receipt, const QStringList& fields)
+{
+    for (const char* locale : {"es_MX", "es_ES"})
+        QTest::addRow("%s %s", locale, name)
+            << QString::fromLatin1(locale) << script << messages << rows << after << receipt << fields;
+}
+
+void addKeystrokeColumns()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("rows");            // TransTab rows stored
+    QTest::addColumn<QString>("after");       // card 1001: points wallet purchases
+    QTest::addColumn<QStringList>("receipt"); // lines 14 to 16 of the last receipt
+    QTest::addColumn<QStringList>("fields");  // "control=text" on screen at the end
+}
+
+void checkKeystrokes(QWidget* screen, TillDesk& desk)
+{
+    QFETCH(QStringList, messages);
+    QFETCH(int, rows);
+    QFETCH(QString, after);
+    QFETCH(QStringList, receipt);
+    QFETCH(QStringList, fields);
+    QCOMPARE(desk.fx.dialogs().messageTexts(), messages);
+    QCOMPARE(transCount(desk.fx.main()), qint64(rows));
+    QCOMPARE(balances(desk), after);
+    if (!receipt.isEmpty()) {
+        for (QString& line : receipt)
+            line = shown(line);
+        QCOMPARE(ticketLines(screen).mid(13, 3), receipt);
+    }
+    for (const QString& field : fields) {
+        const qsizetype eq = field.indexOf(u'=');
+        QCOMPARE(text(screen, field.left(eq)), shown(field.mid(eq + 1)));
+    }
+}
+
+// The second card a reader may bring while the first is shown.
+void addSecondCard(TillDesk& desk)
+{
+    addCard(desk.fx.main(), desk.fx.dialect(),
+            {.serial = QStringLiteral("1002"),
+             .firstName = QStringLiteral("Pedro"),
+             .lastName = QStringLiteral("Páramo")});
+}
+
+void shoot(QWidget* widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("KAVURO_TILL_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(100);
+    widget->grab().save(folder + u'/' + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+// The points and wallet tills driven as a card reader and a cashier drive them.
+class tst_tillscreens : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pointsAwardWithEnter();
+    void pointsRedemptionWithDownArrow();
+    void pointsRefusals();
+    void lookupRefusalsAtTheScreen();
+    void walletLoadAndPayment();
+    void walletRefusals();
+    void helpPanels();
+    void escapeCloses();
+    void pointsKeystrokes_data();
+    void pointsKeystrokes();
+    void walletKeystrokes_data();
+    void walletKeystrokes();
+    void failedStatementRollsTheCardBack_data();
+    void failedStatementRollsTheCardBack();
+    void printing_data();
+    void printing();
+};
+
+void tst_tillscreens::pointsAwardWithEnter()
+{
+    TillDesk desk;
+    frmPuntos screen(desk.context);
+    showActive(&screen);
+    QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList());
+    QCOMPARE(text(&screen, "txtEstatus"), QStringLiteral("Scan Card"));
+    QVERIFY(isNextField(&screen, "txtCodigo"));
+
+    readCard(&screen);
+    QCOMPARE(text(&screen, "lblCardName"), QStringLiteral("Lupita Ramírez"));
+    QCOMPARE(text(&screen, "txtEstatus"), QStringLiteral("Activa"));
+    QCOMPARE(text(&screen, "lblNewA"), QStringLiteral("120.00"));
+    QCOMPARE(text(&screen, "txtValue"), QStringLiteral("500.00"));
+    QVERIFY(isNextField(&screen, "txtCompra"));
+    QCOMPARE(QApplication::focusWidget(), child(&screen, "txtCompra"));
+
+    type(&screen, "txtCompra", "12.34");
+    QCOMPARE(text(&screen, "txtAdd"), QStringLiteral("0.617"));
+    QVERIFY(child<QLineEdit>(&screen, "txtAdd")->isReadOnly());
+    type(&screen, "txtRecibo", "Ticket 'A-7'");
+    type(&screen, "txtCompra", "", Qt::Key_Return);
+
+    QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList());
+    QCOMPARE(transCount(desk.fx.main()), qint64(1));
+    const qint64 id = text(&screen, "lblReciboNum").toLongLong();
+    const QVariantMap row = transRow(desk.fx.main(), id);
+    QCOMPARE(Money::fromVariant(row.value("point")).toSqlString(), QStringLiteral("0.62"));
+    QCOMPARE(row.value("posreceiptnum").toString(), QStringLiteral("Ticket 'A-7'"));
+    const QStringList lines = ticketLines(&screen);
+    QCOMPARE(lines.mid(7, 10), (QStringList{QString(48, u'-'), "Puntos de Lealtad:", QString(48, u'-'),
+                                            "Cliente Nombre:Lupita Ramírez", "Tarjeta Num.:1001",
+                                            QString(48, u'-'), "Saldo Anterior:$120.00", "Total:$0.62",
+                                            "Nuevo Saldo:$120.62", QString(49, u'-')}));
+    QCOMPARE(lines.at(19), QStringLiteral("Recibo Num.:%1").arg(id));
+    QCOMPARE(child<QTextEdit>(&screen, "txtTicket")->alignment(), Qt::AlignHCenter);
+
+    // Back to waiting for a card, with the receipt still shown.
+    QCOMPARE(text(&screen, "txtCodigo"), QString());
+    QCOMPARE(text(&screen, "txtAdd"), QStringLiteral("0"));
+    QCOMPARE(text(&screen, "lblCardName"), QString());
+    QCOMPARE(text(&screen, "txtEstatus"), QStringLiteral("Scan Card"));
+    QCOMPARE(QApplication::focusWidget(), child(&screen, "txtCodigo"));
+    QVERIFY(!ticketLines(&screen).isEmpty());
+}
+
+void tst_tillscreens::pointsRedemptionWithDownArrow()
+{
+    TillDesk desk;
+    frmPuntos screen(desk.context);
+    showActive(&screen);
+    readCard(&screen);
+    type(&screen, "txtCompra", "0");
+    QVERIFY(!child<QLineEdit>(&screen, "txtAdd")->isReadOnly());
+    // Enter with a purchase of 0 does nothing.
+    type(&screen, "txtCompra", "", Qt::Key_Return);
+    QCOMPARE(transCount(desk.fx.main()), qint64(0));
+    child<QLineEdit>(&screen, "txtAdd")->clear();
+    type(&screen, "txtAdd", "50", Qt::Key_Down);
+
+    QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList());
+    QCOMPARE(balancesOf(desk.fx.main(), "1001").points.toSqlString(), QStringLiteral("70.00"));
+    const QStringList lines = ticketLines(&screen);
+    QCOMPARE(lines.at(8), QStringLiteral("Redimir de Puntos:"));
+    QCOMPARE(lines.at(9), QString(50, u'-'));
+    QCOMPARE(lines.at(14), QStringLiteral("Total:$-50.00"));
+    QCOMPARE(lines.at(15), QStringLiteral("Nuevo Saldo:$70.00"));
+    QCOMPARE(lines.at(16), QString(50, u'-'));
+}
+
+void tst_tillscreens::pointsRefusals()
+{
+    TillDesk desk({.posRequire = 1});
+    frmPuntos screen(desk.context);
+    showActive(&screen);
+    ScriptedDialogs& dialogs = desk.fx.dialogs();
+
+    readCard(&screen);
+    type(&screen, "txtCompra", "100");
+    QTest::keyClick(child(&screen, "txtCompra"), Qt::Key_Down);
+    QCOMPARE(dialogs.messageTexts(),
+             QStringList{" Para Redimir Puntos el Campo Compra Por: debe tener un 0"});
+    QCOMPARE(text(&screen, "txtCompra"), QStringLiteral("0"));
+
+    dialogs.clear();
+    child<QLineEdit>(&screen, "txtAdd")->clear();
+    type(&screen, "txtAdd", "120.01", Qt::Key_Down);
+    QCOMPARE(dialogs.messageTexts(),
+             QStringList{" El Campo- Concepto o No. De Recibo - Es un Dato Requerido"});
+    QCOMPARE(dialogs.messages.first().icon, MessageIcon::None);
+    type(&screen, "txtRecibo", "Canje por Regalo");
+    dialogs.clear();
+    QTest::keyClick(child(&screen, "txtRecibo"), Qt::Key_Down);
+    QCOMPARE(dialogs.messageTexts(), QStringList{" No tiene suficiente Puntos para hacer esta operacion"});
+    QCOMPARE(text(&screen, "txtAdd"), QString());
+    QCOMPARE(QApplication::focusWidget(), child(&screen, "txtAdd"));
+
+    // The keypad stops at ten characters, locked box or not.
+    for (int i = 0; i < 12; ++i)
+        QTest::mouseClick(child<QPushButton>(&screen, QStringLiteral("cmdDigits_%1").arg(i % 11)),
+                          Qt::LeftButton);
+    QCOMPARE(text(&screen, "txtAdd"), QStringLiteral("1234567890"));
+    QTest::mouseClick(child<QPushButton>(&screen, "cmdCe"), Qt::LeftButton);
+    QCOMPARE(text(&screen, "txtAdd"), QString());
+    QCOMPARE(transCount(desk.fx.main()), qint64(0));
+}
+
+void tst_tillscreens::lookupRefusalsAtTheScreen()
+{
+    TillDesk desk({.includeNip = 1});
+    runSql(desk.fx.main(), QStringLiteral("INSERT INTO Card (CardSerial, FirstName, LastName, Active) VALUES "
+                                          "('12-3', 'Pedro', 'Páramo', 1)"));
+    frmPuntos screen(desk.context);
+    showActive(&screen);
+    ScriptedDialogs& dialogs = desk.fx.dialogs();
+    QVERIFY(child(&screen, "txtNip")->isVisible());
+
+    // With NIPs in use the NIP comes first.
+    type(&screen, "txtCodigo", "1");
+    QCOMPARE(dialogs.messageTexts(), QStringList{" Escriba su numero de Nip y velva a Intentar"});
+    QCOMPARE(text(&screen, "txtCodigo"), QString());
+
+    dialogs.clear();
+    type(&screen, "txtNip", "0000");
+    readCard(&screen);
+    QCOMPARE(text(&screen, "lblCardName"), QStringLiteral("Lupita Ramírez")); // a card without NIP takes any
+
+    // A refused card takes the shown one off the screen; the typed number stays.
+    child<QLineEdit>(&screen, "txtCodigo")->clear();
+    readCard(&screen, QStringLiteral("12'3"));
+    QCOMPARE(dialogs.messageTexts(), QStringList{" Por favor revise esta tarjeta ya que esta Inactiva!!"});
+    QCOMPARE(text(&screen, "lblCardName"), QString());
+    QCOMPARE(text(&screen, "txtCodigo"), QStringLiteral("12'3"));
+    type(&screen, "txtCompra", "200", Qt::Key_Return);
+    QCOMPARE(transCount(desk.fx.main()), qint64(0));
+
+    dialogs.clear();
+    child<QLineEdit>(&screen, "txtCodigo")->clear();
+    child<QLineEdit>(&screen, "txtCompra")->clear();
+    readCard(&screen, QStringLiteral("999"));
+    QCOMPARE(dialogs.messageTexts(), QStringList{"Esta Tarjeta no cuenta con registros"});
+    QCOMPARE(text(&screen, "txtCodigo"), QString());
+}
+
+void tst_tillscreens::walletLoadAndPayment()
+{
+    TillDesk desk;
+    frmMonedero screen(desk.context);
+    showActive(&screen);
+    readCard(&screen);
+    QCOMPARE(text(&screen, "lblSaldoNew"), QStringLiteral("100.00"));
+    QCOMPARE(text(&screen, "lblSaldoPuntos"), QStringLiteral("120.00"));
+    QVERIFY(isNextField(&screen, "txtAdd"));
+    type(&screen, "txtAdd", "100", Qt::Key_Return);
+    QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList());
+    QStringList lines = ticketLines(&screen);
+    QCOMPARE(lines.mid(7, 10), (QStringList{QString(63, u'-'), "Recarga de saldo:", QString(63, u'-'),
+                                            "Cliente Nombre:Lupita Ramírez", "Tarjeta Num.:1001",
+                                            QString(63, u'-'), "Saldo Anterior:$100.00", "Total:$100.00",
+                                            "Nuevo Saldo:$200.00", QString(63, u'-')}));
+    QCOMPARE(balances(desk), QStringLiteral("125.00 200.00 600.00"));
+
+    readCard(&screen);
+    type(&screen, "txtAdd", "30", Qt::Key_Down);
+    lines = ticketLines(&screen);
+    QCOMPARE(lines.at(8), QStringLiteral("Pago con:"));
+    QCOMPARE(lines.at(13), QStringLiteral("Saldo Anterior:$200.00"));
+    QCOMPARE(lines.at(14), QStringLiteral("Movimiento:$30.00"));
+    QCOMPARE(lines.at(15), QStringLiteral("Nuevo Saldo:$170.00"));
+    QCOMPARE(balances(desk), QStringLiteral("125.00 170.00 600.00"));
+    QCOMPARE(text(&screen, "lblSaldoNew"), QString());
+    QCOMPARE(QApplication::focusWidget(), child(&screen, "txtCodigo"));
+}
+
+void tst_tillscreens::walletRefusals()
+{
+    TillDesk desk({.posRequire = 1});
+    frmMonedero screen(desk.context);
+    showActive(&screen);
+    ScriptedDialogs& dialogs = desk.fx.dialogs();
+    type(&screen, "txtAdd", "5", Qt::Key_Return);
+    QCOMPARE(dialogs.messageTexts(), QStringList{"Presente la tarjeta del cliente"});
+
+    // Enter from the card reader would load an amount still in the box.
+    dialogs.clear();
+    child<QLineEdit>(&screen, "txtAdd")->clear();
+    readCard(&screen);
+    type(&screen, "txtAdd", "0.004", Qt::Key_Return);
+    QCOMPARE(dialogs.messageTexts(), QStringList{"La Cantidad debe ser mayor a 0"});
+
+    dialogs.clear();
+    child<QLineEdit>(&screen, "txtAdd")->clear();
+    type(&screen, "txtAdd", "10", Qt::Key_Return);
+    QCOMPARE(dialogs.messageTexts(),
+             QStringList{" El Campo- Concepto o No. De Recibo - Es un Dato Requerido"});
+    QCOMPARE(QApplication::focusWidget(), child(&screen, "txtRecibo"));
+
+    dialogs.clear();
+    type(&screen, "txtRecibo", "F-1");
+    child<QLineEdit>(&screen, "txtAdd")->clear();
+    type(&screen, "txtAdd", "100.01", Qt::Key_Down);
+    QCOMPARE(dialogs.messageTexts(), QStringList{" No tiene suficiente saldo para hacer esta operacion"});
+    QCOMPARE(text(&screen, "txtAdd"), QString());
+
+    // Letters never stay in the amount box.
+    type(&screen, "txtAdd", "x");
+    QCOMPARE(text(&screen, "txtAdd"), QString());
+    QCOMPARE(transCount(desk.fx.main()), qint64(0));
+}
+
+void tst_tillscreens::helpPanels()
+{
+    TillDesk desk;
+    frmPuntos screen(desk.context);
+    showActive(&screen);
+    readCard(&screen);
+    shoot(&screen, QStringLiteral("frmPuntos-card"));
+
+    QTest::mouseClick(child<QPushButton>(&screen, "cmHelp1"), Qt::LeftButton);
+    QPointer<frmAyuda1> help1 = screen.findChild<frmAyuda1*>();
+    QVERIFY(help1);
+    shoot(help1, QStringLiteral("frmAyuda1"));
+    type(help1, "txtSubtotal", "150");
+    QTest::mouseClick(child<QPushButton>(help1, "cmdOkAgregar"), Qt::LeftButton);
+    QTRY_VERIFY(!help1);
+    QCOMPARE(text(&screen, "txtCompra"), QStringLiteral("150"));
+    QCOMPARE(text(&screen, "txtAdd"), QStringLiteral("7.5"));
+
+    QTest::mouseClick(child<QPushButton>(&screen, "cmdticketHelp"), Qt::LeftButton);
+    QPointer<frmAyuda3> help3 = screen.findChild<frmAyuda3*>();
+    QVERIFY(help3);
+    QVERIFY(!child(help3, "lblOtorga")->isVisible() && !child(help3, "lblRedimir1")->isVisible());
+    QTest::mouseClick(child<QPushButton>(help3, "cmdRedimir"), Qt::LeftButton);
+    QVERIFY(child(help3, "lblRedimir1")->isVisible() && child(help3, "lblRedimir2")->isVisible());
+    QVERIFY(!child(help3, "lblOtorga")->isVisible());
+    shoot(help3, QStringLiteral("frmAyuda3"));
+    QTest::mouseClick(child<QPushButton>(help3, "cmdOk"), Qt::LeftButton);
+    QTRY_VERIFY(!help3);
+    QVERIFY(isNextField(&screen, "txtRecibo"));
+
+    type(&screen, "txtCompra", "", Qt::Key_Return);
+    shoot(&screen, QStringLiteral("frmPuntos-receipt"));
+}
+
+void tst_tillscreens::escapeCloses()
+{
+    TillDesk desk;
+    QPointer<frmMonedero> screen = new frmMonedero(desk.context);
+    showActive(screen);
+    QTest::keyClick(child(screen, "txtCodigo"), Qt::Key_Escape);
+    QTRY_VERIFY(!screen);
+}
+
+void tst_tillscreens::pointsKeystrokes_data()
+{
+    addKeystrokeColumns();
+    const QString untouched = QStringLiteral("120.00 100.00 500.00");
+    const QString notEnough = QStringLiteral(" No tiene suficiente Puntos para hacer esta operacion");
+    addLocaleRows("a new card read with an amount typed is looked up, nothing stored",
+                  "card:1001|box:txtCompra:200|card:1002", {}, 0, untouched, {},
+                  {"lblCardName=Pedro Páramo", "lblNewA=0.00", "txtEstatus=Activa"});
+    addLocaleRows("the keypad leaves the computed points alone",
+                  "card:1001|box:txtCompra:200|pad:5|pad:0|key:txtCompra:Return", {}, 1,
+                  "130.00 100.00 700.00", {"Saldo Anterior:$120.00", "Total:$10.00", "Nuevo Saldo:$130.00"},
+                  {});
+    addLocaleRows("a typed point separates the decimals",
+                  "card:1001|box:txtCompra:12.34|key:txtCompra:Return", {}, 1, "120.62 100.00 512.34",
+                  {"Saldo Anterior:$120.00", "Total:$0.62", "Nuevo Saldo:$120.62"}, {});
+    addLocaleRows("a typed comma separates the decimals",
+                  "card:1001|box:txtCompra:12,34|key:txtCompra:Return", {}, 1, "120.62 100.00 512.34", {},
+                  {});
+    addLocaleRows(
+        "keypad point on a redemption", "card:1001|box:txtCompra:0|pad:1|pad:.|pad:5|key:txtAdd:Down", {}, 1,
+        "118.50 100.00 500.00", {"Saldo Anterior:$120.00", "Total:$-1.50", "Nuevo Saldo:$118.50"}, {});
+    addLocaleRows("twenty digits stop at the limit",
+                  "card:1001|box:txtCompra:0|box:txtAdd:99999999999999999999", {}, 0, untouched, {},
+                  {"txtAdd=999999999999"});
+    addLocaleRows("purchase typed with twenty digits stops at the limit",
+                  "card:1001|box:txtCompra:99999999999999999999", {}, 0, untouched, {},
+                  {"txtCompra=999999999999"});
+    addLocaleRows("a redemption of 0.004 is refused",
+                  "card:1001|box:txtCompra:0|box:txtAdd:0.004|key:txtAdd:Down",
+                  {"La Cantidad debe ser mayor a 0"}, 0, untouched, {}, {});
+    addLocaleRows("a purchase with three decimals is rounded",
+                  "card:1001|box:txtCompra:12.345|key:txtCompra:Return", {}, 1, "120.62 100.00 512.35",
+                  {"Saldo Anterior:$120.00", "Total:$0.62", "Nuevo Saldo:$120.62"}, {});
+    addLocaleRows("another till spent the points: the screen shows what is left",
+                  "card:1001|other:LoyaltyPoint:-100|box:txtCompra:0|box:txtAdd:50|key:txtAdd:Down",
+                  {notEnough}, 0, "20.00 100.00 500.00", {}, {"lblNewA=20.00", "txtAdd="});
+    addLocaleRows("an award from a stale screen adds up on its receipt",
+                  "card:1001|other:LoyaltyPoint:55|box:txtCompra:200|key:txtCompra:Return", {}, 1,
+                  "185.00 100.00 700.00", {"Saldo Anterior:$175.00", "Total:$10.00", "Nuevo Saldo:$185.00"},
+                  {});
+    addLocaleRows("a refused lookup clears the card shown before", "card:1001|card:9999",
+                  {"Esta Tarjeta no cuenta con registros"}, 0, untouched, {},
+                  {"txtEstatus=Scan Card", "lblNewA=", "txtValue=", "lblCardName=", "txtLast="});
+}
+
+void tst_tillscreens::pointsKeystrokes()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, script);
+    QLocale::setDefault(QLocale(locale));
+    TillDesk desk;
+    addSecondCard(desk);
+    frmPuntos screen(desk.context);
+    showActive(&screen);
+    play(&screen, desk, script);
+    checkKeystrokes(&screen, desk);
+    QLocale::setDefault(QLocale::system());
+}
+
+void tst_tillscreens::walletKeystrokes_data()
+{
+    addKeystrokeColumns();
+    const QString untouched = QStringLiteral("120.00 100.00 500.00");
+    addLocaleRows("a new card read with an amount typed is looked up, nothing stored",
+                  "card:1001|box:txtAdd:50|card:1002", {}, 0, untouched, {},
+                  {"lblCardName=Pedro Páramo", "lblSaldoNew=0.00", "txtEstatus=Activa"});
+    addLocaleRows("a typed point separates the decimals", "card:1001|box:txtAdd:12.5|key:txtAdd:Return", {},
+                  1, "120.63 112.50 512.50",
+                  {"Saldo Anterior:$100.00", "Total:$12.50", "Nuevo Saldo:$112.50"}, {});
+    addLocaleRows("a typed comma separates the decimals", "card:1001|box:txtAdd:12,5|key:txtAdd:Return", {},
+                  1, "120.63 112.50 512.50", {}, {});
+    addLocaleRows("keypad point", "card:1001|pad:1|pad:.|pad:5|key:txtAdd:Down", {}, 1, "120.00 98.50 500.00",
+                  {"Saldo Anterior:$100.00", "Movimiento:$1.50", "Nuevo Saldo:$98.50"}, {});
+    addLocaleRows("twenty digits stop at the limit", "card:1001|box:txtAdd:99999999999999999999", {}, 0,
+                  untouched, {}, {"txtAdd=999999999999"});
+    addLocaleRows("a load of 0.004 is refused", "card:1001|box:txtAdd:0.004|key:txtAdd:Return",
+                  {"La Cantidad debe ser mayor a 0"}, 0, untouched, {}, {});
+    addLocaleRows("another till spent the wallet: the screen shows what is left",
+                  "card:1001|other:AvailableAmount:-80|box:txtAdd:30|key:txtAdd:Down",
+                  {" No tiene suficiente saldo para hacer esta operacion"}, 0, "120.00 20.00 500.00", {},
+                  {"lblSaldoNew=20.00", "txtAdd="});
+    addLocaleRows("a load from a stale screen adds up on its receipt",
+                  "card:1001|other:AvailableAmount:-45|box:txtAdd:10|key:txtAdd:Return", {}, 1,
+                  "120.50 65.00 510.00", {"Saldo Anterior:$55.00", "Total:$10.00", "Nuevo Saldo:$65.00"}, {});
+    addLocaleRows("a refused lookup clears the card shown before", "card:1001|card:9999",
+                  {"Esta Tarjeta no cuenta con registros"}, 0, untouched, {},
+                  {"txtEstatus=Scan Card", "lblSaldoNew=", "lblSaldoPuntos=", "lblCardName="});
+}
+
+void tst_tillscreens::walletKeystrokes()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, script);
+    QLocale::setDefault(QLocale(locale));
+    TillDesk desk;
+    addSecondCard(desk);
+    frmMonedero screen(desk.context);
+    showActive(&screen);
+    play(&screen, desk, script);
+    checkKeystrokes(&screen, desk);
+    QLocale::setDefault(QLocale::system());
+}
+
+void tst_tillscreens::failedStatementRollsTheCardBack_data()
+{
+    QTest::addColumn<bool>("wallet");
+    QTest::newRow("points award") << false;
+    QTest::newRow("wallet payment") << true;
+}
+
+void tst_tillscreens::failedStatementRollsTheCardBack()
+{
+    QFETCH(bool, wallet);
+    TillDesk desk;
+    // The card is updated first; the insert after it fails as a full disk would.
+    runSql(desk.fx.main(), QStringLiteral("CREATE TRIGGER refuse_rows BEFORE INSERT ON TransTab "
+                                          "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
+    std::unique_ptr<QWidget> screen(wallet ? static_cast<QWidget*>(new frmMonedero(desk.context))
+                                           : new frmPuntos(desk.context));
+    showActive(screen.get());
+    play(screen.get(), desk,
+         wallet ? "card:1001|box:txtAdd:30|key:txtAdd:Down"
+                : "card:1001|box:txtCompra:200|key:txtCompra:Return");
+
+    const QStringList messages = desk.fx.dialogs().messageTexts();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(QLatin1String("disco lleno")), qPrintable(messages.first()));
+    QCOMPARE(balances(desk), QStringLiteral("120.00 100.00 500.00"));
+    QCOMPARE(transCount(desk.fx.main()), qint64(0));
+    // Nothing printed or cleared: the cashier can try again.
+    QCOMPARE(child<QTextEdit>(screen.get(), "txtTicket")->toPlainText(), QString());
+    QCOMPARE(text(screen.get(), "lblCardName"), QStringLiteral("Lupita Ramírez"));
+    QCOMPARE(text(screen.get(), "txtAdd"), wallet ? QStringLiteral("30") : QStringLiteral("10"));
+
+    runSql(desk.fx.main(), QStringLiteral("DROP TRIGGER refuse_rows"));
+    QTest::keyClick(child(screen.get(), "txtAdd"), wallet ? Qt::Key_Down : Qt::Key_Return);
+    QCOMPARE(transCount(desk.fx.main()), qint64(1));
+    QCOMPARE(balances(desk),
+             wallet ? QStringLiteral("120.00 70.00 500.00") : QStringLiteral("130.00 100.00 700.00"));
+}
+
+void tst_tillscreens::printing_data()
+{
+    QTest::addColumn<bool>("printTicket");
+    QTest::addColumn<bool>("installed"); // the till's POS printer is the test queue
+    QTest::newRow("PrintTicket on, the till's printer") << true << true;
+    QTest::newRow("PrintTicket off") << false << true;
+    QTest::newRow("PrintTicket on, printer not installed") << true << false;
+}
+
+void tst_tillscreens::printing()
+{
+    QFETCH(bool, printTicket);
+    QFETCH(bool, installed);
+    const QString queue = qEnvironmentVariable("KAVURO_TEST_PRINTER");
+    const QString folder = qEnvironmentVariable("KAVURO_TEST_PRINTER_OUT");
+    if (queue.isEmpty() || folder.isEmpty())
+        QSKIP("no test CUPS queue (KAVURO_TEST_PRINTER, see scripts/lib/cups.sh)");
+    TillDesk desk({.printTicket = printTicket},
+                  installed ? queue : QStringLiteral("Impresora que no existe"));
+    const QStringList before = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    frmMonedero screen(desk.context);
+    showActive(&screen);
+    play(&screen, desk, "card:1001|box:txtAdd:30|key:txtAdd:Down");
+
+    // Stored, shown and cleared whatever the printer does; no message either way.
+    QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList());
+    QCOMPARE(transCount(desk.fx.main()), qint64(1));
+    QCOMPARE(ticketLines(&screen).at(14), shown(QStringLiteral("Movimiento:$30.00")));
+    QCOMPARE(text(&screen, "lblCardName"), QString());
+
+    // A receipt leaves the queue as one PDF; wait long enough to see one that should not come.
+    QStringList added;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < (printTicket && installed ? 60000 : 5000)) {
+        added = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        for (const QString& old : before)
+            added.removeAll(old);
+        if (!added.isEmpty() && QFileInfo(QDir(folder).filePath(added.first())).size() > 0)
+            break;
+        QTest::qWait(200);
+    }
+    // Not installed: the receipt goes to whatever printer is current, if any
+    // (waited for above, so that it does not land in a later test's folder).
+    if (!installed)
+        return;
+    QCOMPARE(added.size(), printTicket ? 1 : 0);
+    if (!added.isEmpty()) {
+        QProcess pdftotext;
+        QTest::qWait(500);
+        pdftotext.start(QStringLiteral("pdftotext"),
+                        {QDir(folder).filePath(added.first()), QStringLiteral("-")});
+        QVERIFY(pdftotext.waitForFinished(30000));
+        const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        QVERIFY2(printed.contains(QLatin1String("Pago con:")) && printed.contains(QLatin1String("Lupita")),
+                 qPrintable(printed));
+    }
+}
+
+QTEST_MAIN(tst_tillscreens)
+#include "tst_screens.moc"
