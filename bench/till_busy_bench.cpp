@@ -200,12 +200,16 @@ int main(int argc, char* argv[])
         return runTill(args.mid(2));
     const int ms = args.size() > 1 ? std::max(500, int(args[1].toDouble() * 1000)) : 2000;
     const int rounds = args.size() > 2 ? std::max(1, args[2].toInt()) : 3;
+    const QString only = args.size() > 3 ? args[3] : QString();
+    const QList<int> counts = args.size() > 4 ? QList<int>{args[4].toInt()} : QList<int>{1, 4, 8};
     std::printf(
         "raw columns: the same statements through the sqlite3 C API / libpq, in separate processes\n");
     for (const Engine engine : {Engine::Access, Engine::SqlServer}) {
         if (engine == Engine::SqlServer && !postgresConfigured())
             break;
-        busyTills(engine, ms, rounds);
+        const QLatin1String name(engine == Engine::Access ? "sqlite" : "postgresql");
+        if (only.isEmpty() || only == name)
+            busyTills(engine, ms, rounds, counts);
     }
     return 0;
 }
