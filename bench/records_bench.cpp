@@ -92,7 +92,7 @@ Timing cursorList(Database& database, QList<RecordRow>* keep)
     Timing t;
     t.firstMs = timer.nsecsElapsed() / 1e6;
     while (!cursor.atEnd())
-        rows << cursor.fetch(2000);
+        rows.append(cursor.fetch(2000)); // moved, as a list model keeps them
     t.allMs = timer.nsecsElapsed() / 1e6;
     t.rows = rows.size();
     if (keep)
