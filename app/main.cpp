@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "ErrorReports.h"
+#include "MailScreens.h"
 #include "QtDialogs.h"
 #include "ScreenContext.h"
 #include "ScreenRegistry.h"
@@ -60,6 +61,7 @@ int run(Dialogs& dialogs)
     ScreenRegistry registry;
     registerShellScreens(registry);
     registerTillScreens(registry);
+    registerMailScreens(registry);
 
     Startup startup(folder, dialogs, database);
     std::unique_ptr<frmLogin> login;
