@@ -18,7 +18,6 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QThread>
-
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcMain, "kavuro.main")
