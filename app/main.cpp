@@ -2,6 +2,7 @@
 #include "ErrorReports.h"
 #include "MailScreens.h"
 #include "QtDialogs.h"
+#include "ReportScreens.h"
 #include "ScreenContext.h"
 #include "ScreenRegistry.h"
 #include "SecretStore.h"
@@ -60,6 +61,7 @@ int run(Dialogs& dialogs)
     ScreenRegistry registry;
     registerShellScreens(registry);
     registerTillScreens(registry);
+    registerReportScreens(registry);
     registerMailScreens(registry);
 
     Startup startup(folder, dialogs, database);

@@ -7,9 +7,11 @@
 #include "SendMail.h"
 #include "ui_MailScreen.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDir>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStyle>
 #include <QUrl>
 
@@ -47,6 +49,7 @@ MailScreen::MailScreen(ScreenContext& context, SecretStore& secrets, const QStri
     config->setObjectName(QStringLiteral("mnuConfig"));
     connect(config, &QAction::triggered, m_ui->fraConfig, &QWidget::show);
     layout()->setMenuBar(bar);
+    placeSettingsBesideTheForm();
 
     m_ui->fraConfig->hide();
     m_ui->txtPopServer->hide();
@@ -64,8 +67,46 @@ MailScreen::MailScreen(ScreenContext& context, SecretStore& secrets, const QStri
     connectComponent();
     loadStored();
     loadRemembered();
-    // Room for the whole form on a 800-pixel-high screen; the message box gives way.
-    resize(sizeHint().width(), std::min(sizeHint().height(), 700));
+    fitToScreen();
+}
+
+// As tall as the form wants, but never past the screen: the message and
+// status boxes give way first.
+void MailScreen::fitToScreen()
+{
+    QSize size = sizeHint();
+    if (const QScreen* shown = screen()) {
+        const int titleBarRoom = 40;
+        size.setHeight(std::min(size.height(), shown->availableGeometry().height() - titleBarRoom));
+    }
+    resize(size.expandedTo(minimumSizeHint()));
+}
+
+// The settings group opens to the right of the form rather than above it:
+// stacked, the window grew past the bottom of an 800-pixel-high screen and
+// hid "Enviar".
+void MailScreen::placeSettingsBesideTheForm()
+{
+    auto* main = qobject_cast<QBoxLayout*>(layout());
+    if (!main)
+        return;
+    main->removeWidget(m_ui->fraConfig);
+    auto* form = new QVBoxLayout;
+    while (main->count() > 0) {
+        QLayoutItem* item = main->takeAt(0);
+        if (QLayout* inner = item->layout())
+            form->addLayout(inner);
+        else
+            form->addItem(item);
+    }
+    auto* settings = new QVBoxLayout;
+    m_ui->fraConfig->setMinimumWidth(360);
+    settings->addWidget(m_ui->fraConfig);
+    settings->addStretch();
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(form, 1);
+    columns->addLayout(settings);
+    main->addLayout(columns);
 }
 
 MailScreen::~MailScreen() = default;

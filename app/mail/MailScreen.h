@@ -60,6 +60,8 @@ protected:
 private:
     void loadStored();
     void loadRemembered();
+    void placeSettingsBesideTheForm();
+    void fitToScreen();
     void connectControls();
     void connectComponent();
     void chooseEncoding(int type);

@@ -1,5 +1,6 @@
 #include "ListScreen.h"
 
+#include "RowTableModel.h"
 #include "ShadeListRows.h"
 
 #include <QHeaderView>
@@ -44,9 +45,9 @@ void ListScreen::afterFill()
     if (!model)
         return;
     for (int column = 0; column < model->columnCount(); ++column) {
-        const QSize hint = model->headerData(column, Qt::Horizontal, Qt::SizeHintRole).toSize();
-        if (hint.width() > 0)
-            m_list->setColumnWidth(column, hint.width());
+        const int width = model->headerData(column, Qt::Horizontal, ColumnWidthRole).toInt();
+        if (width > 0)
+            m_list->setColumnWidth(column, width);
     }
     ShadeListRows(m_list, Qt::white, listStripeGrey());
 }

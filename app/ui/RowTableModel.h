@@ -10,6 +10,11 @@
 
 namespace kavuro {
 
+// The width a list gives a column, read from the header. Not Qt::SizeHintRole:
+// the header view takes that role's height for its own, and a width-only hint
+// hid the column captions.
+constexpr int ColumnWidthRole = Qt::UserRole + 1;
+
 // One column of a list: its header, width in pixels, alignment and the text
 // it shows for a row.
 template <typename Row> struct ListColumn
@@ -89,8 +94,8 @@ public:
         const ListColumn<Row>& column = m_columns.at(std::size_t(section));
         if (role == Qt::DisplayRole)
             return column.header;
-        if (role == Qt::SizeHintRole)
-            return QSize(column.width, 0);
+        if (role == ColumnWidthRole)
+            return column.width;
         return {};
     }
 

@@ -17,6 +17,10 @@ inline QString connection()
 {
     return QStringLiteral("CONEXION");
 }
+inline QString reportCatalogue()
+{
+    return QStringLiteral("LISTAREPORTES");
+}
 // The statement e-mail screen ("Email Movimientos").
 inline QString emailStatements()
 {

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLayout>
 #include <QListWidget>
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
@@ -122,6 +123,7 @@ private slots:
     void failuresEndClearlyAndAreCounted_data();
     void failuresEndClearlyAndAreCounted();
     void storedTextsAreReadByAnotherScreen();
+    void fitsAnOrdinaryScreenWithItsSettingsOpen();
     void passwordInTheCredentialStore();
     void statementArrivesAsAttachment_data();
     void statementArrivesAsAttachment();
@@ -341,6 +343,20 @@ void tst_mailscreens::storedTextsAreReadByAnotherScreen()
     for (const QString& line : std::as_const(g_log))
         QVERIFY2(!line.contains(kPassword) && !line.contains(kPassword.toUtf8().toBase64()),
                  qPrintable(line));
+}
+
+// A till's screen is 800 pixels high: the whole form, settings open, fits
+// it, so "Enviar" and "Salir y Guardar" stay reachable.
+void tst_mailscreens::fitsAnOrdinaryScreenWithItsSettingsOpen()
+{
+    frmReporteEmail screen(*m_context, *m_secrets);
+    screen.show();
+    screen.findChild<QWidget*>(QStringLiteral("fraConfig"))->show();
+    QCoreApplication::processEvents();
+    const QSize needed = screen.layout()->totalMinimumSize();
+    QVERIFY2(needed.height() <= 760, qPrintable(QString::number(needed.height())));
+    QVERIFY2(needed.width() <= 1280, qPrintable(QString::number(needed.width())));
+    screen.close();
 }
 
 // The desktop keyring (run by with-keyring.sh): the password typed in one

@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 
@@ -93,7 +94,7 @@ void tst_kit::rowModelFollowsItsColumnTable()
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.columnCount(), 3);
     QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Caja"));
-    QCOMPARE(model.headerData(2, Qt::Horizontal, Qt::SizeHintRole).toSize().width(), 90);
+    QCOMPARE(model.headerData(2, Qt::Horizontal, ColumnWidthRole).toInt(), 90);
     QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("Recibos-CAJA-1"));
     QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("15/03/2024"));
     QCOMPARE(model.index(1, 2).data().toString(), QString());
@@ -124,6 +125,9 @@ void tst_kit::listStripesOnlyRowsItHolds()
     int activated = -1;
     connect(&list, &ListScreen::rowActivated, this, [&](int row) { activated = row; });
     list.show();
+    // The captions show above the rows.
+    QVERIFY(list.list()->horizontalHeader()->isVisible());
+    QVERIFY(list.list()->horizontalHeader()->height() > 10);
     list.list()->setCurrentIndex(list.list()->model()->index(1, 0));
     QCOMPARE(list.currentRow(), 1);
     Q_EMIT list.list()->activated(list.list()->currentIndex());
