@@ -17,14 +17,30 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QThread>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcMain, "kavuro.main")
 
 using namespace kavuro;
 
 namespace {
+
+// Reading the system's fonts is a third of the way to the log-in window; it
+// runs beside the opening of the databases rather than in front of the
+// log-in's first text. (The font database is safe to use from any thread.)
+class FontWarmUp
+{
+public:
+    FontWarmUp() : m_thread(QThread::create([] { QFontDatabase::families(); })) { m_thread->start(); }
+    ~FontWarmUp() { m_thread->wait(); }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+};
 
 // Dates and times in Spanish also where the system gives no language (C/POSIX).
 void chooseLocale()
@@ -75,6 +91,7 @@ int run(Dialogs& dialogs)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    const FontWarmUp fonts;
     // The run ends only by its own ways out (log-in Cancel, the connection
     // screen, the main window's "Salir"), never because a message box or a
     // tool window was the last to close.

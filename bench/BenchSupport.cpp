@@ -1,19 +1,15 @@
 #include "BenchSupport.h"
 
-#include "ScriptedDialogs.h"
-#include "SecretStore.h"
 #include "Sql.h"
 #include "TestDatabases.h"
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
-
-#include <libpq-fe.h>
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 namespace kavuro::bench {
 
@@ -21,33 +17,38 @@ namespace {
 
 constexpr int kRounds = 6;
 
-struct Sample
+double threadCpuMicros()
 {
-    std::vector<double> micros;
-    double median()
-    {
-        std::sort(micros.begin(), micros.end());
-        return micros.empty() ? 0 : micros[micros.size() / 2];
-    }
-};
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
 
-void timeRound(const Operation& op, int first, int count, Sample& sample)
+void timeRound(const Operation& op, int first, int count, std::vector<double>& micros,
+               std::vector<double>& cpu)
 {
     QElapsedTimer timer;
     for (int i = first; i < first + count; ++i) {
+        const double cpuStart = threadCpuMicros();
         timer.start();
         op(i);
-        sample.micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
+        micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
+        cpu.push_back(threadCpuMicros() - cpuStart);
     }
 }
 
-void seedCards(const QSqlDatabase& db, const SqlDialect& dialect)
+void seedCards(const QSqlDatabase& db, Engine engine, int cards)
 {
-    TransactionGuard tx(db, dialect);
-    for (int i = 0; i < kCards; ++i)
-        runPrepared(db, QStringLiteral("INSERT INTO Card (CardSerial, FirstName, LastName) VALUES (:s, 'Ana', 'Ruiz')"),
-                    {{QStringLiteral("s"), cardSerial(i)}});
-    tx.commit();
+    // One statement: 100,000 cards one by one would take minutes on the server.
+    const QString sql =
+        engine == Engine::Access
+            ? QStringLiteral("INSERT INTO Card (CardSerial, FirstName, LastName) "
+                             "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                             "SELECT 'CARD' || printf('%06d', i), 'Ana', 'Ruiz' FROM n")
+            : QStringLiteral("INSERT INTO Card (CardSerial, FirstName, LastName) "
+                             "SELECT 'CARD' || lpad(i::text, 6, '0'), 'Ana', 'Ruiz' "
+                             "FROM generate_series(0, %1) AS i");
+    runSql(db, sql.arg(cards - 1));
 }
 
 } // namespace
@@ -68,22 +69,39 @@ std::string positional(const QString& sql, bool dollar)
     return out.toStdString();
 }
 
-QString cardSerial(int i)
+QString cardSerial(int i, int cards)
 {
-    return QStringLiteral("CARD%1").arg(i % kCards, 6, 10, QLatin1Char('0'));
+    return QStringLiteral("CARD%1").arg(i % cards, 6, 10, QLatin1Char('0'));
 }
 
-void compare(const char* engine, const Operation& kavuro, const Operation& raw, int operations)
+double median(std::vector<double> values)
 {
-    Sample k, r;
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+Medians compare(const char* engine, const Operation& kavuro, const Operation& raw, int operations)
+{
+    std::vector<double> k, r, kCpu, rCpu;
     const int perRound = std::max(1, operations / kRounds);
     for (int round = 0; round < kRounds; ++round) { // alternate so drift hits both alike
-        timeRound(kavuro, round * 2 * perRound, perRound, k);
-        timeRound(raw, (round * 2 + 1) * perRound, perRound, r);
+        timeRound(kavuro, round * 2 * perRound, perRound, k, kCpu);
+        timeRound(raw, (round * 2 + 1) * perRound, perRound, r, rCpu);
     }
-    const double km = k.median(), rm = r.median();
-    std::printf("%-10s  kavuro %8.1f us  raw %8.1f us  ratio kavuro/raw %.2f  (%d ops each, median)\n", engine, km,
-                rm, km / rm, perRound * kRounds);
+    const Medians m{median(k), median(r), median(kCpu), median(rCpu)};
+    std::printf("%-10s  kavuro %8.1f us  raw %8.1f us  ratio kavuro/raw %.2f  (%d ops each, median); this "
+                "process's CPU: kavuro %.1f us raw %.1f us ratio %.2f\n",
+                engine, m.kavuro, m.raw, m.kavuro / m.raw, perRound * kRounds, m.kavuroCpu, m.rawCpu,
+                m.kavuroCpu / m.rawCpu);
+    return m;
+}
+
+void row(const QString& figure, double kavuro, double reference, const char* unit, const char* budget)
+{
+    std::printf("@\t%s\t%.6g\t%.6g\t%s\t%s\n", qPrintable(figure), kavuro, reference, unit, budget);
+    std::fflush(stdout);
 }
 
 sqlite3* openRawSqlite(const QString& path)
@@ -91,8 +109,7 @@ sqlite3* openRawSqlite(const QString& path)
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     sqlite3_busy_timeout(db, 5000);
-    for (const char* p : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA cache_size=-16000",
-                          "PRAGMA mmap_size=268435456"})
+    for (const char* p : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA cache_size=-16000"})
         sqlite3_exec(db, p, nullptr, nullptr, nullptr);
     return db;
 }
@@ -123,31 +140,81 @@ void check(pg_conn* conn, void* result)
     PQclear(r);
 }
 
+BenchDatabase::BenchDatabase(Engine engine, int cards)
+    : m_fixture(std::make_unique<test::EngineFixture>(engine)), m_cards(cards)
+{
+    if (!m_fixture->ready()) {
+        std::fprintf(stderr, "%s\n", qPrintable(m_fixture->skipReason()));
+        std::exit(1);
+    }
+    seedCards(m_fixture->main(), engine, cards);
+}
+
+BenchDatabase::~BenchDatabase() = default;
+
+bool BenchDatabase::ready() const
+{
+    return m_fixture->ready();
+}
+
+Database& BenchDatabase::database()
+{
+    return m_fixture->database();
+}
+
+QString BenchDatabase::where() const
+{
+    return m_fixture->main().databaseName();
+}
+
+void BenchDatabase::addTransactions(int count)
+{
+    const QSqlDatabase db = m_fixture->main();
+    // One row every 26 seconds from 2025-01-01: about 100,000 a month at 1,000,000.
+    const QString sql =
+        m_fixture->dialect().engine() == Engine::Access
+            ? QStringLiteral(
+                  "INSERT INTO TransTab (sDate, RetailerNum, CardSerial, CustomerNum, Point, SumAmount, "
+                  "Amount, "
+                  "PosReceiptNum, AuthorizationNum, Cashier, CashierID) "
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                  "SELECT strftime('%Y-%m-%d %H:%M:%S', '2025-01-01', '+' || (i * 26) || ' seconds'), "
+                  "'Centro', "
+                  "'CARD' || printf('%06d', i % %2), 'CustomerNum', (i % 1000) / 100.0, (i % 50000) / 100.0, "
+                  "CASE WHEN i % 2 = 0 THEN NULL ELSE (i % 9000) / 100.0 END, 'R' || i, '', 'Ana López', 1 "
+                  "FROM n")
+            : QStringLiteral("INSERT INTO TransTab (sDate, RetailerNum, CardSerial, CustomerNum, Point, "
+                             "SumAmount, Amount, "
+                             "PosReceiptNum, AuthorizationNum, Cashier, CashierID) "
+                             "SELECT TIMESTAMP '2025-01-01' + i * INTERVAL '26 seconds', 'Centro', "
+                             "'CARD' || lpad((i % %2)::text, 6, '0'), 'CustomerNum', (i % 1000) / 100.0, "
+                             "(i % 50000) / 100.0, CASE WHEN i % 2 = 0 THEN NULL ELSE (i % 9000) / 100.0 "
+                             "END, 'R' || i, '', "
+                             "'Ana López', 1 FROM generate_series(1, %1) AS i");
+    runSql(db, sql.arg(count).arg(m_cards));
+    runSql(db, QStringLiteral("ANALYZE"));
+}
+
+bool postgresConfigured()
+{
+    return test::PgServer::fromEnvironment().has_value();
+}
+
+const char* engineLabel(Engine engine)
+{
+    return engine == Engine::Access ? "SQLite" : "PostgreSQL";
+}
+
 void onEachEngine(const std::function<void(const char*, Database&, const QString&)>& body)
 {
-    test::ScriptedDialogs dialogs;
-    SessionSecretStore secrets;
-    {
-        QTemporaryDir dir;
-        Database db(ProgramFolder(dir.path()), dialogs, secrets);
-        db.prepareFirstStart({});
-        const QString path = dir.filePath(QStringLiteral("Kavuro.mdb"));
-        if (!db.openMainFile(path))
-            std::exit(1);
-        seedCards(db.MainConnection(), db.dialect());
-        body("SQLite", db, path);
+    for (const Engine engine : {Engine::Access, Engine::SqlServer}) {
+        if (engine == Engine::SqlServer && !postgresConfigured()) {
+            std::printf("PostgreSQL  skipped: set KAVURO_TEST_PG_* (scripts/lib/pg-server.sh)\n");
+            return;
+        }
+        BenchDatabase db(engine);
+        body(engineLabel(engine), db.database(), db.where());
     }
-    const auto server = test::PgServer::fromEnvironment();
-    if (!server) {
-        std::printf("PostgreSQL  skipped: set KAVURO_TEST_PG_* (scripts/lib/pg-server.sh)\n");
-        return;
-    }
-    test::TempPgDatabase catalog(*server);
-    Database db(ProgramFolder(QDir::tempPath()), dialogs, secrets);
-    if (!db.openMainServer(server->hostAndPort(), catalog.name(), server->user, server->password))
-        std::exit(1);
-    seedCards(db.MainConnection(), db.dialect());
-    body("PostgreSQL", db, catalog.name());
 }
 
 } // namespace kavuro::bench

@@ -15,6 +15,8 @@
 #include <cstdio>
 
 using namespace kavuro;
+using bench::median;
+using bench::row;
 
 namespace {
 
@@ -91,7 +93,7 @@ Timing cursorList(Database& database, QList<RecordRow>* keep)
     Timing t;
     t.firstMs = timer.nsecsElapsed() / 1e6;
     while (!cursor.atEnd())
-        rows << cursor.fetch(2000);
+        rows.append(cursor.fetch(2000)); // moved, as a list model keeps them
     t.allMs = timer.nsecsElapsed() / 1e6;
     t.rows = rows.size();
     if (keep)
@@ -118,12 +120,6 @@ Timing modelList(Database& database)
     t.allMs = timer.nsecsElapsed() / 1e6;
     t.rows = model.rowCount();
     return t;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void run(const char* engine, Database& database)
@@ -155,13 +151,23 @@ void run(const char* engine, Database& database)
     std::printf("  screen's model: first rows shown %.1f ms, whole list %.1f ms (%.2fx the bare query)\n",
                 median(modelFirst), median(modelAll), median(modelAll) / median(bareAll));
 
+    const bool sqlite = database.engine() == Engine::Access;
+    row(QStringLiteral("Records, one month of 1M: first %1 rows vs bare query, %2 (ms)")
+            .arg(kFirstRows)
+            .arg(engine),
+        median(ourFirst), median(bareFirst), "ms", "-");
+    row(QStringLiteral("Records, one month of 1M: whole list vs bare query, %1 (ms)").arg(engine),
+        median(ourAll), median(bareAll), "ms", sqlite ? "x<=1.50" : "-");
+
     QTemporaryDir folder;
     QElapsedTimer timer;
     timer.start();
     const RecordsExport::Result result = RecordsExport::write(rows, folder.path(), QDate::currentDate());
-    std::printf("  export of %lld rows: %.1f ms (%s)\n", qlonglong(rows.size()), timer.nsecsElapsed() / 1e6,
+    const double exportMs = timer.nsecsElapsed() / 1e6;
+    std::printf("  export of %lld rows: %.1f ms (%s)\n", qlonglong(rows.size()), exportMs,
                 result.ok ? "ok" : qPrintable(result.message));
-    std::fflush(stdout);
+    row(QStringLiteral("Records export of the month's %1 rows, %2 (ms)").arg(rows.size()).arg(engine),
+        exportMs, 0, "ms", "-");
 }
 
 } // namespace

@@ -85,6 +85,8 @@ void runReports(const char* engine, Database& db)
     QTemporaryDir dir;
     std::printf("%-10s %8s %6s %10s %10s %8s %8s %10s %10s\n", "engine", "rows", "pages", "query s",
                 "render s", "query%", "render%", "ms/page", "peak MB");
+    double firstPerPage = 0;
+    int firstPages = 0;
     for (const int cashier : {10, 11, 12}) {
         const auto start = std::chrono::steady_clock::now();
         RowSet rows =
@@ -105,6 +107,20 @@ void runReports(const char* engine, Database& db)
         std::printf("%-10s %8zu %6d %10.3f %10.3f %7.1f%% %7.1f%% %10.3f %10.1f\n", engine, count,
                     written.pages, query, render, 100 * query / total, 100 * render / total,
                     1000 * render / written.pages, peakKilobytes() / 1024.0);
+        bench::row(
+            QStringLiteral("Cashier report, %1 pages: query + PDF, %2 (ms)").arg(written.pages).arg(engine),
+            1000 * total, 0, "ms", "-");
+        // Rendering should grow linearly: the time per page stays flat from 10 to 1,000 pages.
+        if (cashier == 10)
+            firstPerPage = 1000 * render / written.pages;
+        else
+            bench::row(QStringLiteral("Cashier report, %1 pages: ms per page vs at %2 pages, %3 (ms)")
+                           .arg(written.pages)
+                           .arg(firstPages)
+                           .arg(engine),
+                       1000 * render / written.pages, firstPerPage, "ms", "-");
+        if (cashier == 10)
+            firstPages = written.pages;
     }
 }
 

@@ -8,12 +8,10 @@
 #include "Sql.h"
 
 #include <QCoreApplication>
-
-#include <libpq-fe.h>
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 using namespace kavuro;
 using namespace kavuro::bench;
@@ -22,14 +20,17 @@ namespace {
 
 const char* const kInsert =
     "INSERT INTO TransTab (RetailerNum, CardSerial, CustomerNum, Point, SumAmount, Amount, PosReceiptNum, "
-    "AuthorizationNum, Cashier, CashierID) VALUES (:branch, :card, 'CustomerNum', :points, :amount, NULL, :receipt, "
+    "AuthorizationNum, Cashier, CashierID) VALUES (:branch, :card, 'CustomerNum', :points, :amount, NULL, "
+    ":receipt, "
     "'', :cashier, 1) RETURNING TransID";
 
 QString updateSql(const SqlDialect& dialect)
 {
-    return QStringLiteral("UPDATE Card SET LoyaltyPoint = %1, SumAmount = %2, LastVisited = %3 WHERE CardSerial = :card")
+    return QStringLiteral(
+               "UPDATE Card SET LoyaltyPoint = %1, SumAmount = %2, LastVisited = %3 WHERE CardSerial = :card")
         .arg(dialect.addMoney(QStringLiteral("LoyaltyPoint"), QStringLiteral(":points")),
-             dialect.addMoney(QStringLiteral("SumAmount"), QStringLiteral(":amount")), dialect.currentTimestamp());
+             dialect.addMoney(QStringLiteral("SumAmount"), QStringLiteral(":amount")),
+             dialect.currentTimestamp());
 }
 
 Operation kavuroWrite(const QSqlDatabase& db, const SqlDialect& dialect)
@@ -64,8 +65,8 @@ struct RawSqlite
     explicit RawSqlite(const QString& path) : db(openRawSqlite(path))
     {
         sqlite3_prepare_v2(db, positional(QLatin1String(kInsert), false).c_str(), -1, &insert, nullptr);
-        sqlite3_prepare_v2(db, positional(updateSql(SqlDialect::of(Engine::Access)), false).c_str(), -1, &update,
-                           nullptr);
+        sqlite3_prepare_v2(db, positional(updateSql(SqlDialect::of(Engine::Access)), false).c_str(), -1,
+                           &update, nullptr);
     }
     ~RawSqlite()
     {
@@ -103,8 +104,9 @@ struct RawPostgres
     explicit RawPostgres(const QString& catalog) : conn(connectRawPostgres(catalog))
     {
         check(conn, PQprepare(conn, "ins", positional(QLatin1String(kInsert), true).c_str(), 0, nullptr));
-        check(conn, PQprepare(conn, "upd", positional(updateSql(SqlDialect::of(Engine::SqlServer)), true).c_str(), 0,
-                              nullptr));
+        check(conn,
+              PQprepare(conn, "upd", positional(updateSql(SqlDialect::of(Engine::SqlServer)), true).c_str(),
+                        0, nullptr));
     }
     ~RawPostgres() { PQfinish(conn); }
     void write(int i)
@@ -132,10 +134,14 @@ int main(int argc, char* argv[])
         const Operation kavuro = kavuroWrite(db.MainConnection(), db.dialect());
         if (db.engine() == Engine::Access) {
             RawSqlite raw(where);
-            compare(engine, kavuro, [&](int i) { raw.write(i); }, operations);
+            const Medians m = compare(
+                engine, kavuro, [&](int i) { raw.write(i); }, operations);
+            row(QStringLiteral("Till write, SQLite (us)"), m.kavuro, m.raw, "us", "x<=1.25");
         } else {
             RawPostgres raw(where);
-            compare(engine, kavuro, [&](int i) { raw.write(i); }, operations);
+            const Medians m = compare(
+                engine, kavuro, [&](int i) { raw.write(i); }, operations);
+            row(QStringLiteral("Till write, PostgreSQL (us)"), m.kavuro, m.raw, "us", "x<=1.25");
         }
     });
     return 0;

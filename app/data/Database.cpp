@@ -35,10 +35,13 @@ QString uniqueConnectionName(const char* role)
     return QStringLiteral("%1-%2").arg(QLatin1String(role)).arg(++counter);
 }
 
-// Settings that make a SQLite file safe for money and quick to read.
+// Settings that make a SQLite file safe for money and quick to read. No
+// memory map here: the tills hand the write turn to one another all the
+// time, and a mapped connection rebuilds its map whenever another process
+// changed the file. Long reads map the file on their own connection.
 const char* const kSqlitePragmas[] = {
-    "PRAGMA journal_mode=WAL",  "PRAGMA synchronous=FULL",    "PRAGMA foreign_keys=OFF",
-    "PRAGMA cache_size=-16000", "PRAGMA mmap_size=268435456",
+    "PRAGMA journal_mode=WAL",  "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF",
+    "PRAGMA cache_size=-16000", "PRAGMA mmap_size=0",
 };
 
 ProviderError missingFile(const QString& path)

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QLoggingCategory>
+#include <QSqlDriver>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcSql, "kavuro.sql")
@@ -81,7 +82,9 @@ QSqlQuery& runPrepared(const QSqlDatabase& db, const QString& sql, const QVarian
     if (!query) {
         auto prepared = std::make_shared<QSqlQuery>(db);
         prepared->setNumericalPrecisionPolicy(QSql::HighPrecision);
-        prepared->setForwardOnly(true);
+        // These statements answer a row or a few: on the server engine the whole
+        // answer in one piece costs less than a forward-only query's row-by-row mode.
+        prepared->setForwardOnly(db.driver()->dbmsType() != QSqlDriver::PostgreSQL);
         if (!prepared->prepare(sql)) {
             const QSqlError error = prepared->lastError();
             queries.remove(sql);

@@ -82,3 +82,6 @@ QString recordsQuery();
 QVariantMap recordsQueryValues(const SqlDialect& dialect, const RecordPeriod& period);
 
 } // namespace kavuro
+
+// Moved in memory as it is: a growing list of a month's rows is not copied row by row.
+Q_DECLARE_TYPEINFO(kavuro::RecordRow, Q_RELOCATABLE_TYPE);

@@ -1,5 +1,6 @@
 # A throw-away PostgreSQL server on 127.0.0.1 for the tests (sourced by scripts/test).
-# pg_start DIR PORT exports KAVURO_TEST_PG_* ; pg_stop stops it.
+# pg_start DIR PORT [FSYNC] exports KAVURO_TEST_PG_* ; pg_stop stops it.
+# FSYNC is off for the tests (speed) and on for the benchmarks (durable commits, as SQLite pays for).
 PG_BIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 
 pg_as_owner() {
@@ -7,7 +8,7 @@ pg_as_owner() {
 }
 
 pg_start() {
-  PG_DIR="$1"; local port="$2"
+  PG_DIR="$1"; local port="$2" fsync="${3:-off}"
   local password; password=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
   mkdir -p "$PG_DIR"
   [ "$(id -u)" -eq 0 ] && chown postgres "$PG_DIR"
@@ -18,7 +19,7 @@ pg_start() {
     --auth-local=trust --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 >"$PG_DIR/initdb.log"
   rm -f "$pwfile"
   pg_as_owner "$PG_BIN/pg_ctl" -D "$PG_DIR/data" -l "$PG_DIR/server.log" -w -t 60 \
-    -o "-k $PG_DIR -p $port -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null
+    -o "-k $PG_DIR -p $port -c listen_addresses=127.0.0.1 -c fsync=$fsync" start >/dev/null
   export KAVURO_TEST_PG_HOST=127.0.0.1 KAVURO_TEST_PG_PORT="$port" KAVURO_TEST_PG_USER=kavuro_test
   export KAVURO_TEST_PG_PASSWORD="$password" KAVURO_TEST_PG_DATABASE=postgres KAVURO_TEST_PG_REQUIRED=1
   # For a developer's later shells: `source DIR/env`.

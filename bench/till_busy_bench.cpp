@@ -1,0 +1,215 @@
+// Busy tills: 1, 4 and 8 till processes doing the whole till operation as
+// fast as they can on one database, through Kavuro and, in turn in the same
+// run, as raw sqlite3 / libpq clients doing the same statements. Prints the
+// throughput and the worst and median time of one operation, waiting
+// included; each figure is the median over the rounds.
+//
+//   till_busy_bench [seconds per run] [rounds] [sqlite|postgresql] [tills]
+//   (PostgreSQL: KAVURO_TEST_PG_* variables)
+
+#include "BenchSupport.h"
+#include "ScriptedDialogs.h"
+#include "SecretStore.h"
+#include "TestDatabases.h"
+#include "TillOperation.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+using namespace kavuro;
+using namespace kavuro::bench;
+
+namespace {
+
+const QString kTillFlag = QStringLiteral("--till");
+
+struct RunResult
+{
+    double throughput = 0; // operations per second, all tills together
+    double worstMs = 0;
+    double medianMs = 0;
+};
+
+// One till process: waits for the common start, then operates until the end
+// of the run and writes the time of each operation (µs), one a line.
+//   --till <kavuro|raw> <sqlite|postgresql> <where> <index> <start ms since epoch> <ms> <out>
+int runTill(const QStringList& a)
+{
+    const bool kavuro = a[0] == QLatin1String("kavuro");
+    const Engine engine = a[1] == QLatin1String("sqlite") ? Engine::Access : Engine::SqlServer;
+    const QString where = a[2];
+    const int index = a[3].toInt();
+    const qint64 startAt = a[4].toLongLong();
+    const qint64 length = a[5].toLongLong();
+
+    QLoggingCategory::setFilterRules(QStringLiteral("kavuro.*.info=false"));
+    test::TempProgramFolder folder;
+    test::ScriptedDialogs dialogs;
+    SessionSecretStore secrets;
+    Database database(folder.folder(), dialogs, secrets);
+    if (kavuro) {
+        const auto server = test::PgServer::fromEnvironment();
+        const bool open = engine == Engine::Access
+                              ? database.openMainFile(where)
+                              : server && database.openMainServer(server->hostAndPort(), where, server->user,
+                                                                  server->password);
+        if (!open)
+            return 4;
+    }
+    const Operation operate =
+        kavuro ? kavuroOperation(database, kCards, false) : rawOperation(engine, where, kCards);
+    // Each till serves its own stream of cards.
+    int next = index * 97;
+    operate(next++); // prepares the statements
+
+    const qint64 wait = startAt - QDateTime::currentMSecsSinceEpoch();
+    if (wait > 0)
+        QThread::msleep(quint64(wait));
+    std::vector<qint64> micros;
+    micros.reserve(20000);
+    QElapsedTimer run, one;
+    run.start();
+    while (run.elapsed() < length) {
+        one.start();
+        operate(next++);
+        micros.push_back(one.nsecsElapsed() / 1000);
+    }
+    QFile out(a[6]);
+    if (!out.open(QIODevice::WriteOnly))
+        return 3;
+    QByteArray text = QByteArray::number(wait) + '\n';
+    for (const qint64 m : micros)
+        text += QByteArray::number(m) + '\n';
+    out.write(text);
+    return 0;
+}
+
+RunResult runTills(bool kavuro, Engine engine, const QString& where, int tills, int ms)
+{
+    QTemporaryDir dir;
+    // Time for every process to start and prepare before the common start.
+    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 600 + 200 * tills;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int t = 0; t < tills; ++t) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {kTillFlag, kavuro ? QStringLiteral("kavuro") : QStringLiteral("raw"),
+                  engine == Engine::Access ? QStringLiteral("sqlite") : QStringLiteral("postgresql"), where,
+                  QString::number(t), QString::number(startAt), QString::number(ms),
+                  dir.filePath(QStringLiteral("till%1").arg(t))});
+        processes.push_back(std::move(p));
+    }
+    std::vector<double> all;
+    for (int t = 0; t < tills; ++t) {
+        QProcess& p = *processes[size_t(t)];
+        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+            std::fprintf(stderr, "till %d failed (exit %d)\n", t, p.exitCode());
+            std::exit(1);
+        }
+        QFile in(dir.filePath(QStringLiteral("till%1").arg(t)));
+        in.open(QIODevice::ReadOnly);
+        const QList<QByteArray> lines = in.readAll().split('\n');
+        if (!lines.isEmpty() && lines.first().toLongLong() < 0)
+            std::fprintf(stderr, "warning: till %d was ready %lld ms after the start\n", t,
+                         -lines.first().toLongLong());
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            if (!lines[i].isEmpty())
+                all.push_back(lines[i].toDouble() / 1000.0);
+    }
+    RunResult r;
+    r.throughput = double(all.size()) * 1000.0 / ms;
+    r.worstMs = all.empty() ? 0 : *std::max_element(all.begin(), all.end());
+    r.medianMs = median(all);
+    return r;
+}
+
+struct Figures
+{
+    std::vector<double> throughput, worst, median;
+    void add(const RunResult& r)
+    {
+        throughput.push_back(r.throughput);
+        worst.push_back(r.worstMs);
+        median.push_back(r.medianMs);
+    }
+};
+
+void busyTills(Engine engine, int ms, int rounds, const QList<int>& counts)
+{
+    BenchDatabase db(engine);
+    // Once here rather than by every till at its start.
+    prepareTillCompany(db.database());
+    const QString label = QLatin1String(engineLabel(engine));
+    double aloneThroughput = 0;
+    for (const int tills : counts) {
+        Figures ours, raw;
+        for (int round = 0; round < rounds; ++round) {
+            // Alternate which goes first, so a drift of the machine hits both alike.
+            const bool kavuroFirst = round % 2 == 0;
+            const RunResult first = runTills(kavuroFirst, engine, db.where(), tills, ms);
+            const RunResult second = runTills(!kavuroFirst, engine, db.where(), tills, ms);
+            ours.add(kavuroFirst ? first : second);
+            raw.add(kavuroFirst ? second : first);
+        }
+        const double throughput = median(ours.throughput), rawThroughput = median(raw.throughput);
+        const double worst = median(ours.worst), rawWorst = median(raw.worst);
+        std::printf(
+            "%-10s %d till(s): kavuro %7.0f ops/s worst %8.1f ms median %6.2f ms | raw %7.0f ops/s worst "
+            "%8.1f ms median %6.2f ms\n",
+            qPrintable(label), tills, throughput, worst, median(ours.median), rawThroughput, rawWorst,
+            median(raw.median));
+        std::fflush(stdout);
+        const bool sqlite = engine == Engine::Access;
+        const bool eight = tills == 8;
+        const QString name =
+            QStringLiteral("%1, %2 busy till%3: ").arg(label).arg(tills).arg(tills > 1 ? "s" : "");
+        row(name + QStringLiteral("throughput (ops/s)"), throughput, rawThroughput, "ops/s",
+            !eight   ? "-"
+            : sqlite ? ">=2000"
+                     : "x>=0.85");
+        row(name + QStringLiteral("worst wait (ms)"), worst, rawWorst, "ms",
+            !eight   ? "-"
+            : sqlite ? "<=100"
+                     : "x<=1.00");
+        row(name + QStringLiteral("median wait (ms)"), median(ours.median), median(raw.median), "ms", "-");
+        if (tills == 1)
+            aloneThroughput = throughput;
+        else if (eight && sqlite)
+            row(name + QStringLiteral("throughput vs 1 till alone (ops/s)"), throughput, aloneThroughput,
+                "ops/s", "x>=0.75");
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 9 && args[1] == kTillFlag)
+        return runTill(args.mid(2));
+    const int ms = args.size() > 1 ? std::max(500, int(args[1].toDouble() * 1000)) : 2000;
+    const int rounds = args.size() > 2 ? std::max(1, args[2].toInt()) : 3;
+    const QString only = args.size() > 3 ? args[3] : QString();
+    const QList<int> counts = args.size() > 4 ? QList<int>{args[4].toInt()} : QList<int>{1, 4, 8};
+    std::printf(
+        "raw columns: the same statements through the sqlite3 C API / libpq, in separate processes\n");
+    for (const Engine engine : {Engine::Access, Engine::SqlServer}) {
+        if (engine == Engine::SqlServer && !postgresConfigured())
+            break;
+        const QLatin1String name(engine == Engine::Access ? "sqlite" : "postgresql");
+        if (only.isEmpty() || only == name)
+            busyTills(engine, ms, rounds, counts);
+    }
+    return 0;
+}
