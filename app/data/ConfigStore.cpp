@@ -55,6 +55,13 @@ bool ConfigStore::writeAccessPath(const QString& path) const
     return query.numRowsAffected() > 0;
 }
 
+bool ConfigStore::writeLogoPath(const QString& path) const
+{
+    QSqlQuery query = runSql(m_db, QStringLiteral("UPDATE BASEDATOS SET RutaLogo = :path WHERE ID = 1"),
+                             {{QStringLiteral("path"), path}});
+    return query.numRowsAffected() > 0;
+}
+
 void ConfigStore::clearStoredServerPassword() const
 {
     runSql(m_db, QStringLiteral("UPDATE BASEDATOS SET SQLPASS = NULL"));
