@@ -5,6 +5,7 @@
 #include "ScreenRegistry.h"
 #include "SecretStore.h"
 #include "ShellScreens.h"
+#include "MasterDataScreens.h"
 #include "Startup.h"
 #include "TillScreens.h"
 #include "clsGrad.h"
@@ -43,6 +44,7 @@ int run(Dialogs& dialogs)
     ScreenRegistry registry;
     registerShellScreens(registry);
     registerTillScreens(registry);
+    registerMasterDataScreens(registry);
 
     Startup startup(folder, dialogs, database);
     std::unique_ptr<frmLogin> login;

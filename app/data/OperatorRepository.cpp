@@ -114,8 +114,8 @@ QVariantMap OperatorRepository::columnValues(const OperatorRow& row)
             {QStringLiteral("retailer"), NullIfEmpty(row.RetailerNum)},
             {QStringLiteral("pos"), NullIfEmpty(row.POSNum)},
             {QStringLiteral("active"), row.Active},
-            {QStringLiteral("maxPoint"), row.MaxPoint.hundredths()},
-            {QStringLiteral("maxValue"), row.MaxValue.hundredths()}};
+            {QStringLiteral("maxPoint"), qlonglong(row.MaxPoint.hundredths())},
+            {QStringLiteral("maxValue"), qlonglong(row.MaxValue.hundredths())}};
 }
 
 qint64 OperatorRepository::insert(const OperatorRow& row) const

@@ -27,4 +27,9 @@ void ChildScreen::OpenScreen(const QString& key, const QVariantMap& args)
     Q_EMIT openScreenRequested(key, args);
 }
 
+void ChildScreen::ReloadMainWindow()
+{
+    Q_EMIT mainWindowReloadRequested();
+}
+
 } // namespace kavuro

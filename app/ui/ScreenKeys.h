@@ -17,6 +17,26 @@ inline QString connection()
 {
     return QStringLiteral("CONEXION");
 }
+inline QString company()
+{
+    return QStringLiteral("FORMA");
+}
+inline QString users()
+{
+    return QStringLiteral("ALTAUSERS");
+}
+inline QString userEntry()
+{
+    return QStringLiteral("frmUsuariosAlta");
+}
+inline QString branches()
+{
+    return QStringLiteral("SUCURSALES");
+}
+inline QString branchEntry()
+{
+    return QStringLiteral("frmSucursalesAlta");
+}
 
 // Arguments read by several screens.
 // The row to edit: an entry form opened by its list's "Editar".
