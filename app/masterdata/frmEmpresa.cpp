@@ -23,7 +23,7 @@ frmEmpresa::frmEmpresa(ScreenContext& context, QWidget* parent)
     m_ui->setupUi(this);
     connect(m_ui->cmdImagen, &QPushButton::clicked, this, &frmEmpresa::browseLogo);
     connect(m_ui->cmdSave, &QPushButton::clicked, this, &frmEmpresa::save);
-    connect(m_ui->cmdCancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_ui->cmdCancel, &QPushButton::clicked, this, [this] { CloseScreen(); });
     opening();
 }
 
@@ -135,14 +135,14 @@ void frmEmpresa::afterSaved(const SaveOutcome&)
     // An empty percentage kept the stored one; the box says "0" as before.
     if (m_ui->txtPuntos->text().trimmed().isEmpty())
         m_ui->txtPuntos->setText(QStringLiteral("0"));
-    close();
+    CloseScreen();
     ReloadMainWindow();
 }
 
 void frmEmpresa::CommandPass(const QString& srcPerformWhat)
 {
     if (srcPerformWhat == QLatin1String("Cerrar"))
-        close();
+        CloseScreen();
 }
 
 void frmEmpresa::closeEvent(QCloseEvent* event)

@@ -20,7 +20,7 @@ frmSucursalesAlta::frmSucursalesAlta(ScreenContext& context, qint64 id, QWidget*
     m_ui->setupUi(this);
     m_ui->txtSucID->setVisible(false);
     connect(m_ui->cmdSave, &QPushButton::clicked, this, &frmSucursalesAlta::save);
-    connect(m_ui->cmdCancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_ui->cmdCancel, &QPushButton::clicked, this, [this] { CloseScreen(); });
     if (id > 0)
         showRecord(id);
 }
@@ -78,7 +78,7 @@ void frmSucursalesAlta::afterSaved(const SaveOutcome& outcome)
     // Yes keeps the typed values for the next branch.
     if (!m_context.dialogs().askYesNo(QStringLiteral("Desea agregar un nuevo Registro?"), MessageIcon::Question,
                                       appTitle()))
-        close();
+        CloseScreen();
 }
 
 void frmSucursalesAlta::CommandPass(const QString& srcPerformWhat)
@@ -87,7 +87,7 @@ void frmSucursalesAlta::CommandPass(const QString& srcPerformWhat)
         CloseChildForms();
         OpenScreen(screenkeys::branchEntry());
     } else if (srcPerformWhat == QLatin1String("Cerrar")) {
-        close();
+        CloseScreen();
     }
 }
 

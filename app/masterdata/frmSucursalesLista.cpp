@@ -51,7 +51,7 @@ void frmSucursalesLista::CommandPass(const QString& srcPerformWhat)
     } else if (srcPerformWhat == QLatin1String("Editar")) {
         edit();
     } else if (srcPerformWhat == QLatin1String("Cerrar")) {
-        close();
+        CloseScreen();
     }
 }
 

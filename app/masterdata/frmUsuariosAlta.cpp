@@ -133,7 +133,7 @@ void frmUsuariosAlta::afterSaved(const SaveOutcome& outcome)
 
 void frmUsuariosAlta::closeToList()
 {
-    close();
+    CloseScreen();
     OpenScreen(screenkeys::users());
 }
 

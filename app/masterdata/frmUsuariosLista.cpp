@@ -54,7 +54,7 @@ void frmUsuariosLista::CommandPass(const QString& srcPerformWhat)
     } else if (srcPerformWhat == QLatin1String("Eliminar")) {
         remove();
     } else if (srcPerformWhat == QLatin1String("Cerrar")) {
-        close();
+        CloseScreen();
     }
 }
 

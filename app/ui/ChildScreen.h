@@ -55,6 +55,8 @@ protected:
     // Closes every child screen of the main window (this one included).
     void CloseChildForms();
     void OpenScreen(const QString& key, const QVariantMap& args = {});
+    // Closes the screen and, inside the main window, its frame with it.
+    void CloseScreen();
     // Asks the main window to take up a changed company name and programme type.
     void ReloadMainWindow();
 
