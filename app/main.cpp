@@ -1,11 +1,13 @@
 #include "Database.h"
 #include "ErrorReports.h"
+#include "MailScreens.h"
+#include "MasterDataScreens.h"
 #include "QtDialogs.h"
+#include "ReportScreens.h"
 #include "ScreenContext.h"
 #include "ScreenRegistry.h"
 #include "SecretStore.h"
 #include "ShellScreens.h"
-#include "MasterDataScreens.h"
 #include "Startup.h"
 #include "TillScreens.h"
 #include "clsGrad.h"
@@ -45,6 +47,8 @@ int run(Dialogs& dialogs)
     registerShellScreens(registry);
     registerTillScreens(registry);
     registerMasterDataScreens(registry);
+    registerReportScreens(registry);
+    registerMailScreens(registry);
 
     Startup startup(folder, dialogs, database);
     std::unique_ptr<frmLogin> login;

@@ -18,7 +18,8 @@ SaveOutcome BranchService::save(const BranchRow& row, Mode mode) const
         }
         if (!m_repository.update(row))
             return SaveOutcome::refused(QStringLiteral("La sucursal ya no existe en la base de datos."));
-        return SaveOutcome::updated(*row.ID, QStringLiteral("Los Datos de la Sucursal se actualizaron con exito"));
+        return SaveOutcome::updated(*row.ID,
+                                    QStringLiteral("Los Datos de la Sucursal se actualizaron con exito"));
     } catch (const AppError& e) {
         return SaveOutcome::failed(e);
     }

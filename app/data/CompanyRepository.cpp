@@ -25,8 +25,9 @@ std::optional<CompanyRow> CompanyRepository::company() const
 {
     QSqlQuery& query = runPrepared(
         m_db,
-        QStringLiteral("SELECT ID, CompanyName, TaxNumber, Address, Postal, City, State, County, Phone1, "
-                       "Phone2, email, PointAddPer, PosRequire, IncludeNip, PrintTicket FROM Company WHERE ID = :id"),
+        QStringLiteral(
+            "SELECT ID, CompanyName, TaxNumber, Address, Postal, City, State, County, Phone1, "
+            "Phone2, email, PointAddPer, PosRequire, IncludeNip, PrintTicket FROM Company WHERE ID = :id"),
         {{QStringLiteral("id"), 1}});
     std::optional<CompanyRow> found;
     if (query.next()) {
@@ -57,13 +58,19 @@ std::pair<QString, QString> CompanyRepository::nameAndAddress() const
 void CompanyRepository::save(const CompanyRow& row) const
 {
     const bool print = row.PrintTicket;
-    QVariantMap values{{QStringLiteral("name"), row.CompanyName},  {QStringLiteral("tax"), row.TaxNumber},
-                       {QStringLiteral("address"), row.Address},   {QStringLiteral("postal"), row.Postal},
-                       {QStringLiteral("city"), row.City},         {QStringLiteral("state"), row.State},
-                       {QStringLiteral("county"), row.County},     {QStringLiteral("phone1"), row.Phone1},
-                       {QStringLiteral("phone2"), row.Phone2},     {QStringLiteral("email"), row.email},
+    QVariantMap values{{QStringLiteral("name"), row.CompanyName},
+                       {QStringLiteral("tax"), row.TaxNumber},
+                       {QStringLiteral("address"), row.Address},
+                       {QStringLiteral("postal"), row.Postal},
+                       {QStringLiteral("city"), row.City},
+                       {QStringLiteral("state"), row.State},
+                       {QStringLiteral("county"), row.County},
+                       {QStringLiteral("phone1"), row.Phone1},
+                       {QStringLiteral("phone2"), row.Phone2},
+                       {QStringLiteral("email"), row.email},
                        {QStringLiteral("per"), row.PointAddPer.toSqlString()},
-                       {QStringLiteral("pos"), row.PosRequire},    {QStringLiteral("nip"), row.IncludeNip},
+                       {QStringLiteral("pos"), row.PosRequire},
+                       {QStringLiteral("nip"), row.IncludeNip},
                        {QStringLiteral("print"), print ? 1 : 0}};
     // Both engines take 0/1 for the flag: SQLite as an integer, the server
     // through the cast.
@@ -78,10 +85,11 @@ void CompanyRepository::save(const CompanyRow& row) const
     if (query.numRowsAffected() > 0)
         return;
     runSql(m_db,
-           QStringLiteral("INSERT INTO Company (ID, CompanyName, TaxNumber, Address, Postal, City, State, County, "
-                          "Phone1, Phone2, email, PointAddPer, PosRequire, IncludeNip, PrintTicket) VALUES (1, "
-                          ":name, :tax, :address, :postal, :city, :state, :county, :phone1, :phone2, :email, "
-                          "CAST(:per AS NUMERIC), :pos, :nip, (CAST(:print AS INTEGER) <> 0))"),
+           QStringLiteral(
+               "INSERT INTO Company (ID, CompanyName, TaxNumber, Address, Postal, City, State, County, "
+               "Phone1, Phone2, email, PointAddPer, PosRequire, IncludeNip, PrintTicket) VALUES (1, "
+               ":name, :tax, :address, :postal, :city, :state, :county, :phone1, :phone2, :email, "
+               "CAST(:per AS NUMERIC), :pos, :nip, (CAST(:print AS INTEGER) <> 0))"),
            values);
 }
 
@@ -105,7 +113,8 @@ void CompanyRepository::setSetting(const QString& type, const QString& value) co
                              values);
     if (query.numRowsAffected() > 0)
         return;
-    runSql(m_db, QStringLiteral("INSERT INTO Setting (SettingType, SettingValue) VALUES (:type, :value)"), values);
+    runSql(m_db, QStringLiteral("INSERT INTO Setting (SettingType, SettingValue) VALUES (:type, :value)"),
+           values);
 }
 
 void CompanyRepository::setProgrammeType(ProgrammeType type) const

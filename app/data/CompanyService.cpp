@@ -6,7 +6,8 @@
 
 namespace kavuro {
 
-CompanyService::CompanyService(QSqlDatabase main, const SqlDialect& dialect, QSqlDatabase config, QLocale locale)
+CompanyService::CompanyService(QSqlDatabase main, const SqlDialect& dialect, QSqlDatabase config,
+                               QLocale locale)
     : m_main(std::move(main)), m_dialect(dialect), m_config(std::move(config)), m_locale(std::move(locale))
 {
 }

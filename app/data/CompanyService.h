@@ -24,7 +24,8 @@ struct CompanyEntry
 class CompanyService
 {
 public:
-    CompanyService(QSqlDatabase main, const SqlDialect& dialect, QSqlDatabase config, QLocale locale = QLocale());
+    CompanyService(QSqlDatabase main, const SqlDialect& dialect, QSqlDatabase config,
+                   QLocale locale = QLocale());
 
     SaveOutcome save(const CompanyEntry& entry) const;
 

@@ -5,14 +5,32 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
 #include <optional>
 
 namespace kavuro {
 
-enum class MessageIcon { None, Information, Warning, Critical, Question };
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class DialogAnswer { Ok, Cancel, Yes, No };
+enum class MessageIcon
+{
+    None,
+    Information,
+    Warning,
+    Critical,
+    Question
+};
+enum class MessageButtons
+{
+    Ok,
+    OkCancel,
+    YesNo,
+    YesNoCancel
+};
+enum class DialogAnswer
+{
+    Ok,
+    Cancel,
+    Yes,
+    No
+};
 
 // Every message box, question, file or printer dialog and "open with" of the
 // program goes through this interface, so tests can script and record them.
@@ -27,6 +45,7 @@ public:
     // Empty result when the user cancels.
     virtual QString openFileName(const QString& title, const QString& filter, const QString& folder) = 0;
     virtual QStringList openFileNames(const QString& title, const QString& filter, const QString& folder) = 0;
+    // Asks nothing about an existing file: the caller confirms replacing it.
     virtual QString saveFileName(const QString& title, const QString& filter, const QString& folder) = 0;
     // The printer's system name, or nullopt when the user cancels.
     virtual std::optional<QString> choosePrinter(const QString& current) = 0;
@@ -35,7 +54,10 @@ public:
     virtual bool openWithAssociatedProgram(const QUrl& url) = 0;
 
     // Shorthands with the application's title.
-    void information(const QString& text) { message(text, MessageIcon::Information, appTitle(), MessageButtons::Ok); }
+    void information(const QString& text)
+    {
+        message(text, MessageIcon::Information, appTitle(), MessageButtons::Ok);
+    }
     void warning(const QString& text) { message(text, MessageIcon::Warning, appTitle(), MessageButtons::Ok); }
     void error(const QString& text) { message(text, MessageIcon::Critical, appTitle(), MessageButtons::Ok); }
     bool askYesNo(const QString& text, MessageIcon icon, const QString& title)

@@ -17,10 +17,8 @@ struct Role
     const char16_t* shown;
     const char16_t* stored;
 };
-constexpr std::array<Role, 4> kRoles{{{u"Admin", u"Admin"},
-                                      {u"Gerente", u"Manager"},
-                                      {u"Cajero", u"Cashier"},
-                                      {u"Compañia", u"Company"}}};
+constexpr std::array<Role, 4> kRoles{
+    {{u"Admin", u"Admin"}, {u"Gerente", u"Manager"}, {u"Cajero", u"Cashier"}, {u"Compañia", u"Company"}}};
 } // namespace
 
 QStringList shownNames()
@@ -53,8 +51,9 @@ QString shownFor(const QString& stored)
 
 QList<OperatorRow> OperatorRepository::select(const QString& where, const QVariantMap& values) const
 {
-    QString sql = QStringLiteral("SELECT ID, OperatorNum, Password, Type, FirstName, LastName, RetailerNum, POSNum, "
-                                 "Active, MaxPoint, MaxValue FROM Operator");
+    QString sql =
+        QStringLiteral("SELECT ID, OperatorNum, Password, Type, FirstName, LastName, RetailerNum, POSNum, "
+                       "Active, MaxPoint, MaxValue FROM Operator");
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     sql += QStringLiteral(" ORDER BY ID");

@@ -88,7 +88,8 @@ void frmEmpresa::showLogo(const QString& path)
 
 void frmEmpresa::browseLogo()
 {
-    const QString chosen = m_context.dialogs().openFileName(QStringLiteral("Buscar imagen"), kImageFilter, QString());
+    const QString chosen =
+        m_context.dialogs().openFileName(QStringLiteral("Buscar imagen"), kImageFilter, QString());
     const QString path = !chosen.isEmpty() && QFileInfo(chosen).isFile() ? chosen : QString();
     m_ui->txtRutaFoto->setText(path);
     showLogo(path);
@@ -112,7 +113,8 @@ CompanyEntry frmEmpresa::form() const
     row.IncludeNip = m_ui->Check2->isChecked() ? 1 : 0;
     row.PrintTicket = m_ui->Check3->isChecked();
     entry.percent = m_ui->txtPuntos->text();
-    entry.programme = m_ui->OpMonedero->isChecked() ? ProgrammeType::WalletAndPoints : ProgrammeType::PointsOnly;
+    entry.programme =
+        m_ui->OpMonedero->isChecked() ? ProgrammeType::WalletAndPoints : ProgrammeType::PointsOnly;
     entry.logoPath = m_ui->txtRutaFoto->text();
     return entry;
 }

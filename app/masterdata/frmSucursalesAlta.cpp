@@ -76,8 +76,8 @@ void frmSucursalesAlta::afterSaved(const SaveOutcome& outcome)
     if (outcome.status != SaveOutcome::Status::Added)
         return;
     // Yes keeps the typed values for the next branch.
-    if (!m_context.dialogs().askYesNo(QStringLiteral("Desea agregar un nuevo Registro?"), MessageIcon::Question,
-                                      appTitle()))
+    if (!m_context.dialogs().askYesNo(QStringLiteral("Desea agregar un nuevo Registro?"),
+                                      MessageIcon::Question, appTitle()))
         CloseScreen();
 }
 

@@ -101,13 +101,14 @@ bool frmUsuariosAlta::checkEntry()
         m_ui->txtPassword2->setFocus();
         return false;
     }
-    return requireFields(m_context.dialogs(),
-                         {{m_ui->txtUser, QStringLiteral("El campo Usuario es un dato necesario")},
-                          {m_ui->txtName, QStringLiteral("El campo Nombre es un dato necesario")},
-                          {m_ui->txtLastName, QStringLiteral("El campo Apellido es un dato necesario")},
-                          {m_ui->txtCajaNum, QStringLiteral("El campo CajaNum es un dato necesario")},
-                          {m_ui->cboType->lineEdit(), QStringLiteral("El campo Tipo es un dato necesario")},
-                          {m_ui->cboSucursal->lineEdit(), QStringLiteral("El campo Sucursal es un dato necesario")}});
+    return requireFields(
+        m_context.dialogs(),
+        {{m_ui->txtUser, QStringLiteral("El campo Usuario es un dato necesario")},
+         {m_ui->txtName, QStringLiteral("El campo Nombre es un dato necesario")},
+         {m_ui->txtLastName, QStringLiteral("El campo Apellido es un dato necesario")},
+         {m_ui->txtCajaNum, QStringLiteral("El campo CajaNum es un dato necesario")},
+         {m_ui->cboType->lineEdit(), QStringLiteral("El campo Tipo es un dato necesario")},
+         {m_ui->cboSucursal->lineEdit(), QStringLiteral("El campo Sucursal es un dato necesario")}});
 }
 
 void frmUsuariosAlta::save()
@@ -123,8 +124,8 @@ void frmUsuariosAlta::afterSaved(const SaveOutcome& outcome)
 {
     if (outcome.status != SaveOutcome::Status::Added)
         return;
-    if (m_context.dialogs().askYesNo(QStringLiteral("Desea agregar un nuevo Registro?"), MessageIcon::Question,
-                                     appTitle())) {
+    if (m_context.dialogs().askYesNo(QStringLiteral("Desea agregar un nuevo Registro?"),
+                                     MessageIcon::Question, appTitle())) {
         Fillcombo(); // the other boxes keep their values for the next user
         return;
     }

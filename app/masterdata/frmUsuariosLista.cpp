@@ -15,11 +15,12 @@ const QString kScreen = QStringLiteral("frmUsuariosLista");
 
 std::vector<ListColumn<OperatorRow>> userColumns()
 {
-    return {{QStringLiteral("ID"), 50, [](const OperatorRow& r) { return QString::number(r.ID.value_or(0)); }},
-            {QStringLiteral("Serial"), 100, [](const OperatorRow& r) { return r.OperatorNum; }},
-            {QStringLiteral("Tipo"), 90, [](const OperatorRow& r) { return roles::shownFor(r.Type); }},
-            {QStringLiteral("Nombre"), 160, [](const OperatorRow& r) { return r.FirstName; }},
-            {QStringLiteral("Apellido"), 160, [](const OperatorRow& r) { return r.LastName; }}};
+    return {
+        {QStringLiteral("ID"), 50, [](const OperatorRow& r) { return QString::number(r.ID.value_or(0)); }},
+        {QStringLiteral("Serial"), 100, [](const OperatorRow& r) { return r.OperatorNum; }},
+        {QStringLiteral("Tipo"), 90, [](const OperatorRow& r) { return roles::shownFor(r.Type); }},
+        {QStringLiteral("Nombre"), 160, [](const OperatorRow& r) { return r.FirstName; }},
+        {QStringLiteral("Apellido"), 160, [](const OperatorRow& r) { return r.LastName; }}};
 }
 } // namespace
 
@@ -79,8 +80,8 @@ void frmUsuariosLista::remove()
         dialogs.information(UserService::administratorNotDeleted());
         return;
     }
-    if (!dialogs.askYesNo(QStringLiteral("Esta seguro que desea Eliminar este Usuarios?"), MessageIcon::Critical,
-                          QStringLiteral("Confirmación")))
+    if (!dialogs.askYesNo(QStringLiteral("Esta seguro que desea Eliminar este Usuarios?"),
+                          MessageIcon::Critical, QStringLiteral("Confirmación")))
         return;
     const SaveOutcome outcome = UserService(m_context.database().MainConnection()).remove(id);
     if (outcome.status == SaveOutcome::Status::Failed) {
@@ -88,7 +89,8 @@ void frmUsuariosLista::remove()
                             ErrorLocation(outcome.error->source(), kScreen, QStringLiteral("Eliminar")));
         return;
     }
-    dialogs.message(outcome.message, MessageIcon::Warning, QStringLiteral("Confirmation"), MessageButtons::Ok);
+    dialogs.message(outcome.message, MessageIcon::Warning, QStringLiteral("Confirmation"),
+                    MessageButtons::Ok);
     listall();
 }
 

@@ -121,7 +121,9 @@ QStringList QtDialogs::openFileNames(const QString& title, const QString& filter
 
 QString QtDialogs::saveFileName(const QString& title, const QString& filter, const QString& folder)
 {
-    return QFileDialog::getSaveFileName(activeParent(), title, folder, qtFilter(filter));
+    // The caller asks before replacing a file, after adding its default extension.
+    return QFileDialog::getSaveFileName(activeParent(), title, folder, qtFilter(filter), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 std::optional<QString> QtDialogs::choosePrinter(const QString& current)

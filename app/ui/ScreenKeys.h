@@ -37,6 +37,15 @@ inline QString branchEntry()
 {
     return QStringLiteral("frmSucursalesAlta");
 }
+inline QString reportCatalogue()
+{
+    return QStringLiteral("LISTAREPORTES");
+}
+// The statement e-mail screen ("Email Movimientos").
+inline QString emailStatements()
+{
+    return QStringLiteral("EMAILREPORTE");
+}
 
 // Arguments read by several screens.
 // The row to edit: an entry form opened by its list's "Editar".
@@ -48,6 +57,42 @@ inline QString idArg()
 inline QString firstUseArg()
 {
     return QStringLiteral("PrimerIngreso");
+}
+
+// The mail screens, opened by the card holder screens (separate windows).
+// Welcome mail to a new holder: toNameArg() and toArg().
+inline QString welcomeEmail()
+{
+    return QStringLiteral("frmEnviaEmail");
+}
+// Promotional mail: no arguments prepares it; recipientsArg() runs it.
+inline QString massEmail()
+{
+    return QStringLiteral("frmEmailMasivo");
+}
+// A report file mailed to a holder: attachmentArg() and the recipient.
+inline QString reportEmail()
+{
+    return QStringLiteral("frmReporteEmail");
+}
+// The recipient's display name and address.
+inline QString toNameArg()
+{
+    return QStringLiteral("txtToName");
+}
+inline QString toArg()
+{
+    return QStringLiteral("txtTo");
+}
+// QVariantList of QVariantMap{toNameArg(), toArg()}: trimmed, only rows with an address, in list order.
+inline QString recipientsArg()
+{
+    return QStringLiteral("Destinatarios");
+}
+// Attachment paths separated by ";".
+inline QString attachmentArg()
+{
+    return QStringLiteral("Adjunto");
 }
 
 } // namespace kavuro::screenkeys

@@ -72,9 +72,10 @@ private Q_SLOTS:
         box(screen, "txtPuntos")->setText(QStringLiteral("doce"));
         child<QRadioButton>(screen, "OpPuntos")->setChecked(true);
         click(screen, "cmdSave");
-        QCOMPARE(shell.dialogs().messageTexts().last(),
-                 QStringLiteral("El porcentaje de puntos debe ser un número entre 0 y 100, con dos decimales como "
-                                "máximo (por ejemplo 5 o 5,5)."));
+        QCOMPARE(
+            shell.dialogs().messageTexts().last(),
+            QStringLiteral("El porcentaje de puntos debe ser un número entre 0 y 100, con dos decimales como "
+                           "máximo (por ejemplo 5 o 5,5)."));
         QVERIFY(window.navigationBar()->itemKeys("MONEDEROS").contains("DEBITO"));
         box(screen, "txtPuntos")->setText(QStringLiteral("5,5"));
         click(screen, "cmdSave");
@@ -105,11 +106,13 @@ private Q_SLOTS:
         auto* list = qobject_cast<frmUsuariosLista*>(onlyChild(window));
         QVERIFY(list);
         QCOMPARE(list->model().rowAt(0).OperatorNum, QStringLiteral("admin"));
-        QCOMPARE(list->model().data(list->model().index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("Admin"));
+        QCOMPARE(list->model().data(list->model().index(0, 2), Qt::DisplayRole).toString(),
+                 QStringLiteral("Admin"));
         // The administrator cannot be deleted.
         list->list()->selectRow(0);
         trigger(window, "cmddelete");
-        QCOMPARE(shell.dialogs().messages.last().text, QStringLiteral(" El Administrador del sistema no puede ser eliminado!!"));
+        QCOMPARE(shell.dialogs().messages.last().text,
+                 QStringLiteral(" El Administrador del sistema no puede ser eliminado!!"));
 
         trigger(window, "cmdAdd");
         auto* entry = qobject_cast<frmUsuariosAlta*>(onlyChild(window));
@@ -118,12 +121,14 @@ private Q_SLOTS:
         box(entry, "txtUser")->setText(QStringLiteral("0042"));
         box(entry, "txtPassword")->setText(QStringLiteral("clave1"));
         click(entry, "cmdSave");
-        QCOMPARE(shell.dialogs().messages.last().text, QStringLiteral("Por favor verifique que la contraseñas sean iguales"));
+        QCOMPARE(shell.dialogs().messages.last().text,
+                 QStringLiteral("Por favor verifique que la contraseñas sean iguales"));
         QCOMPARE(shell.dialogs().messages.last().title, QStringLiteral("Cobrava"));
         box(entry, "txtPassword2")->setText(QStringLiteral("clave1"));
-        const QStringList required{"El campo Nombre es un dato necesario", "El campo Apellido es un dato necesario",
-                                   "El campo CajaNum es un dato necesario", "El campo Tipo es un dato necesario",
-                                   "El campo Sucursal es un dato necesario"};
+        const QStringList required{
+            "El campo Nombre es un dato necesario", "El campo Apellido es un dato necesario",
+            "El campo CajaNum es un dato necesario", "El campo Tipo es un dato necesario",
+            "El campo Sucursal es un dato necesario"};
         const QStringList boxes{"txtName", "txtLastName", "txtCajaNum"};
         for (int i = 0; i < required.size(); ++i) {
             click(entry, "cmdSave");
@@ -168,7 +173,8 @@ private Q_SLOTS:
         auto* entry = qobject_cast<frmSucursalesAlta*>(onlyChild(window));
         QVERIFY(entry);
         click(entry, "cmdSave");
-        QCOMPARE(shell.dialogs().messages.last().text, QStringLiteral("El campo Sucursal Nombre es un dato necesario"));
+        QCOMPARE(shell.dialogs().messages.last().text,
+                 QStringLiteral("El campo Sucursal Nombre es un dato necesario"));
         box(entry, "txtSucursal")->setText(QStringLiteral("Querétaro"));
         box(entry, "txtContactoSuc")->setText(QStringLiteral("Ramón Núñez"));
         box(entry, "txtTelSucursal")->setText(QStringLiteral("442 555 0101"));
@@ -195,7 +201,8 @@ private Q_SLOTS:
         QVERIFY(entry && entry->editMode());
         box(entry, "txtSucursal")->setText(QStringLiteral("Querétaro Centro"));
         click(entry, "cmdSave");
-        QCOMPARE(shell.dialogs().messages.last().text, QStringLiteral("Los Datos de la Sucursal se actualizaron con exito"));
+        QCOMPARE(shell.dialogs().messages.last().text,
+                 QStringLiteral("Los Datos de la Sucursal se actualizaron con exito"));
         QCOMPARE(BranchRepository(shell.main()).all()[0].RetailerNum, QStringLiteral("Querétaro Centro"));
         click(entry, "cmdCancel");
         QVERIFY(childNames(window).isEmpty());

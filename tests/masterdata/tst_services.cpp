@@ -3,8 +3,8 @@
 #include "ConfigStore.h"
 #include "LoginService.h"
 #include "MainWindowService.h"
-#include "UserService.h"
 #include "TestDatabases.h"
+#include "UserService.h"
 
 #include <QTest>
 
@@ -98,7 +98,8 @@ private Q_SLOTS:
         QVERIFY(service.save(admin, UserService::Mode::Update).saved());
         QCOMPARE(OperatorRepository(fx.main()).findById(1)->Type, QStringLiteral("Company"));
         // Any other user goes.
-        const qint64 other = service.save(cashier(QStringLiteral("c2"), QStringLiteral("x")), UserService::Mode::Add).id;
+        const qint64 other =
+            service.save(cashier(QStringLiteral("c2"), QStringLiteral("x")), UserService::Mode::Add).id;
         QCOMPARE(service.remove(other).message, QStringLiteral("El registo fue eliminado con exito!"));
         QVERIFY(!OperatorRepository(fx.main()).findById(other));
     }
@@ -110,19 +111,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
-        QTest::newRow("user 9") << "user" << "123456789" << "El campo Usuario admite como máximo 8 caracteres.";
-        QTest::newRow("name 21") << "name" << QString(21, u'ñ') << "El campo Nombre admite como máximo 20 caracteres.";
-        QTest::newRow("nul") << "last" << QStringLiteral("a%1b").arg(QChar(0))
-                             << "El campo Apellido contiene caracteres que no se pueden guardar. Corrija el texto e "
-                                "intente de nuevo.";
-        QTest::newRow("half emoji") << "last" << QString(QChar(0xD83D))
-                                    << "El campo Apellido contiene caracteres que no se pueden guardar. Corrija el "
-                                       "texto e intente de nuevo.";
-        QTest::newRow("limit") << "max" << "-1"
-                               << "El campo MaxPuntos debe ser una cantidad entre 0 y 21474836.47 (0 = sin límite).";
-        QTest::newRow("limit big") << "max" << "21474836.48"
-                                   << "El campo MaxPuntos debe ser una cantidad entre 0 y 21474836.47 (0 = sin "
-                                      "límite).";
+        QTest::newRow("user 9") << "user"
+                                << "123456789"
+                                << "El campo Usuario admite como máximo 8 caracteres.";
+        QTest::newRow("name 21") << "name" << QString(21, u'ñ')
+                                 << "El campo Nombre admite como máximo 20 caracteres.";
+        QTest::newRow("nul")
+            << "last" << QStringLiteral("a%1b").arg(QChar(0))
+            << "El campo Apellido contiene caracteres que no se pueden guardar. Corrija el texto e "
+               "intente de nuevo.";
+        QTest::newRow("half emoji")
+            << "last" << QString(QChar(0xD83D))
+            << "El campo Apellido contiene caracteres que no se pueden guardar. Corrija el "
+               "texto e intente de nuevo.";
+        QTest::newRow("limit")
+            << "max"
+            << "-1"
+            << "El campo MaxPuntos debe ser una cantidad entre 0 y 21474836.47 (0 = sin límite).";
+        QTest::newRow("limit big")
+            << "max"
+            << "21474836.48"
+            << "El campo MaxPuntos debe ser una cantidad entre 0 y 21474836.47 (0 = sin "
+               "límite).";
         QTest::newRow("8 emoji fit") << "user" << QString::fromUtf8("😀😀😀😀😀😀😀😀") << "";
         QTest::newRow("long quotes") << "last" << QString(10000, u'\'') + QStringLiteral("\"\t") << "";
     }
@@ -155,7 +165,8 @@ private Q_SLOTS:
         QCOMPARE(OperatorRepository(fx.main()).all().size(), before);
         // The branch service refuses what no column holds just the same.
         if (field == QLatin1String("last")) {
-            BranchRow branch{std::nullopt, value, QStringLiteral("Ana"), QStringLiteral("1"), QStringLiteral("a@b.mx")};
+            BranchRow branch{std::nullopt, value, QStringLiteral("Ana"), QStringLiteral("1"),
+                             QStringLiteral("a@b.mx")};
             QCOMPARE(BranchService(fx.main()).save(branch, BranchService::Mode::Add).status,
                      SaveOutcome::Status::Refused);
             QVERIFY(BranchRepository(fx.main()).all().isEmpty());
@@ -203,7 +214,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(qint64, hundredths);
-        for (const QLocale& locale : {QLocale(QLocale::Spanish, QLocale::Spain), QLocale(QLocale::Spanish, QLocale::Mexico)}) {
+        for (const QLocale& locale :
+             {QLocale(QLocale::Spanish, QLocale::Spain), QLocale(QLocale::Spanish, QLocale::Mexico)}) {
             const auto value = CompanyService::parsePercent(typed, locale);
             QCOMPARE(value ? value->hundredths() : -1, hundredths);
         }
@@ -230,7 +242,8 @@ private Q_SLOTS:
         entry.logoPath = QStringLiteral("/srv/logos/espiga.png");
         const SaveOutcome outcome = service.save(entry);
         QCOMPARE(outcome.status, SaveOutcome::Status::Updated);
-        QCOMPARE(outcome.message, QStringLiteral("Los cambios en el registro an sido guardados exitosamente."));
+        QCOMPARE(outcome.message,
+                 QStringLiteral("Los cambios en el registro an sido guardados exitosamente."));
         const auto row = CompanyRepository(fx.main()).company();
         QCOMPARE(row->PointAddPer.hundredths(), 750);
         QCOMPARE(row->IncludeNip, 1);
@@ -249,7 +262,8 @@ private Q_SLOTS:
         QVERIFY(service.save(entry).saved());
         QCOMPARE(CompanyRepository(fx.main()).company()->PointAddPer.hundredths(), 750);
         QVERIFY(!main.pointsOnly());
-        QCOMPARE(ConfigStore(fx.database().ConfigConnection()).readChoice()->rutaLogo, QStringLiteral("/srv/logos/espiga.png"));
+        QCOMPARE(ConfigStore(fx.database().ConfigConnection()).readChoice()->rutaLogo,
+                 QStringLiteral("/srv/logos/espiga.png"));
         entry.percent = QStringLiteral("abc");
         entry.row.CompanyName = QStringLiteral("Otra");
         QCOMPARE(service.save(entry).message, CompanyService::percentRefused());

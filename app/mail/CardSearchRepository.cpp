@@ -1,0 +1,48 @@
+#include "CardSearchRepository.h"
+
+#include "Sql.h"
+
+namespace kavuro {
+
+namespace {
+
+QString columnOf(CardSearchRepository::Field field)
+{
+    switch (field) {
+    case CardSearchRepository::Field::CardSerial:
+        return QStringLiteral("CardSerial");
+    case CardSearchRepository::Field::FirstName:
+        return QStringLiteral("FirstName");
+    case CardSearchRepository::Field::Email:
+        break;
+    }
+    return QStringLiteral("Email");
+}
+
+// A LIKE pattern for "begins with text", its wildcards escaped with "!".
+QString prefixPattern(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('!'), QStringLiteral("!!"))
+        .replace(QLatin1Char('%'), QStringLiteral("!%"))
+        .replace(QLatin1Char('_'), QStringLiteral("!_"));
+    return escaped.toLower() + QLatin1Char('%');
+}
+
+} // namespace
+
+QList<CardSearchRow> CardSearchRepository::startingWith(Field field, const QString& text) const
+{
+    // The column name comes from the enum above, never from the user.
+    const QString sql = QStringLiteral("SELECT ID, CardSerial, FirstName, LastName, Email FROM Card "
+                                       "WHERE LOWER(COALESCE(%1, '')) LIKE :pattern ESCAPE '!' ORDER BY ID")
+                            .arg(columnOf(field));
+    QSqlQuery query = runSql(m_db, sql, {{QStringLiteral("pattern"), prefixPattern(text)}});
+    QList<CardSearchRow> rows;
+    while (query.next())
+        rows.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                     query.value(3).toString(), query.value(4).toString()});
+    return rows;
+}
+
+} // namespace kavuro

@@ -1,0 +1,223 @@
+#include "frmReportesListas.h"
+
+#include "Database.h"
+#include "Dialogs.h"
+#include "ErrorReports.h"
+#include "Report.h"
+#include "ReportOutput.h"
+#include "ReportRepository.h"
+#include "ScreenContext.h"
+#include "frmCustomPreview.h"
+#include "ui_frmReportesListas.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace kavuro::reports {
+
+namespace {
+
+const QString kScreen = QStringLiteral("frmReportesListas");
+const QString kNoPrinter =
+    QStringLiteral(" Existe un error en la conexión con la impresora seleccionada verifique "
+                   "esto en configuracion de Impresoras");
+
+// The list columns; widths are filled in from the fractions as the list is sized.
+template <typename Row> ListColumn<Row> column(const QString& header, std::function<QString(const Row&)> text)
+{
+    return ListColumn<Row>{header, 0, std::move(text)};
+}
+
+std::vector<ListColumn<CardListRow>> cardColumns()
+{
+    return {column<CardListRow>(QStringLiteral("ID"), [](const auto& r) { return QString::number(r.ID); }),
+            column<CardListRow>(QStringLiteral("Num.Tarjeta"), [](const auto& r) { return r.CardSerial; }),
+            column<CardListRow>(QStringLiteral("Nombre"), [](const auto& r) { return r.FirstName; }),
+            column<CardListRow>(QStringLiteral("Apellido"), [](const auto& r) { return r.LastName; }),
+            column<CardListRow>(QStringLiteral("Cantidad"),
+                                [](const auto& r) { return columnformat::money(r.AvailableAmount); }),
+            column<CardListRow>(QStringLiteral("Puntos"),
+                                [](const auto& r) { return columnformat::money(r.LoyaltyPoint); })};
+}
+
+std::vector<ListColumn<OperatorListRow>> cashierColumns()
+{
+    return {
+        column<OperatorListRow>(QStringLiteral("ID"), [](const auto& r) { return QString::number(r.ID); }),
+        column<OperatorListRow>(QStringLiteral("Num.Tarjeta"), [](const auto& r) { return r.OperatorNum; }),
+        column<OperatorListRow>(QStringLiteral("Tipo Usuario"), [](const auto& r) { return r.Type; }),
+        column<OperatorListRow>(QStringLiteral("Nombre"), [](const auto& r) { return r.FirstName; }),
+        column<OperatorListRow>(QStringLiteral("Apellido"), [](const auto& r) { return r.LastName; }),
+        column<OperatorListRow>(QStringLiteral("Activo"), [](const auto& r) { return r.Active; })};
+}
+
+std::vector<ListColumn<BranchListRow>> branchColumns()
+{
+    return {column<BranchListRow>(QStringLiteral("ID"), [](const auto& r) { return QString::number(r.ID); }),
+            column<BranchListRow>(QStringLiteral("Suc.Num"), [](const auto& r) { return r.RetailerNum; }),
+            column<BranchListRow>(QStringLiteral("Contacto"), [](const auto& r) { return r.Name; }),
+            column<BranchListRow>(QStringLiteral("Telefono"), [](const auto& r) { return r.Phone; }),
+            column<BranchListRow>(QStringLiteral("Email"), [](const auto& r) { return r.WebSite; })};
+}
+
+QString fullName(const QString& first, const QString& last)
+{
+    return first + QLatin1Char(' ') + last;
+}
+
+} // namespace
+
+frmReportesListas::frmReportesListas(ScreenContext& context, QWidget* parent)
+    : ListScreen(context, parent), m_ui(std::make_unique<Ui::frmReportesListas>()), m_top(new QWidget(this)),
+      m_cards(new RowTableModel<CardListRow>(cardColumns(), this)),
+      m_cashiers(new RowTableModel<OperatorListRow>(cashierColumns(), this)),
+      m_branches(new RowTableModel<BranchListRow>(branchColumns(), this))
+{
+    m_ui->setupUi(m_top);
+    setObjectName(kScreen);
+    setWindowTitle(QStringLiteral("Reportes"));
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_top);
+    list()->setObjectName(QStringLiteral("lvwCustomer"));
+    list()->setToolTip(QStringLiteral("Modifique las Fechas y de un doble click."));
+    list()->horizontalHeader()->setStretchLastSection(false);
+    const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize);
+    m_ui->imgInfo->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(icon, icon));
+
+    const QDateTime now = m_context.now();
+    m_ui->DTPicker1->setDate(QDate(now.date().year(), now.date().month(), 1));
+    m_ui->DTPicker2->setDate(now.addDays(1).date());
+    SetToolbarButtons(true, true, true, true, true);
+
+    connect(m_ui->optClientes, &QRadioButton::clicked, this, [this] { fillList(CardHolders); });
+    connect(m_ui->OptCajeros, &QRadioButton::clicked, this, [this] { fillList(Cashiers); });
+    connect(m_ui->OptSucursales, &QRadioButton::clicked, this, [this] { fillList(Branches); });
+    connect(this, &ListScreen::rowActivated, this, &frmReportesListas::rowDoubleClicked);
+    addDirectReport(m_ui->OptnoUsado, QStringLiteral("cmdShowNoUsado"), &ReportLayouts::rptNoUsado,
+                    [](const ReportRepository& repository) { return repository.balancesAndPoints(); });
+
+    m_ui->optClientes->setChecked(true);
+    fillList(CardHolders);
+}
+
+frmReportesListas::~frmReportesListas() = default;
+
+void frmReportesListas::addDirectReport(QRadioButton* option, const QString& procedure, LayoutFactory layout,
+                                        RowsFactory rows)
+{
+    connect(option, &QRadioButton::clicked, this,
+            [this, procedure, layout, rows] { produce(procedure, layout, rows, false); });
+}
+
+void frmReportesListas::fillList(ListMode mode)
+{
+    static const QString procedures[] = {QStringLiteral("optClientes_Click"),
+                                         QStringLiteral("OptCajeros_Click"),
+                                         QStringLiteral("OptSucursales_Click")};
+    runGuarded(m_context.dialogs(), kScreen, procedures[mode - 1], [this, mode] {
+        const ReportLists lists(m_context.database().MainConnection());
+        m_listMode = mode;
+        switch (mode) {
+        case CardHolders:
+            m_widths = {0.06, 0.12, 0.2, 0.15, 0.06, 0.1};
+            m_cards->setRows(lists.cardHolders());
+            setModel(m_cards);
+            break;
+        case Cashiers:
+            m_widths = {0.06, 0.12, 0.12, 0.2, 0.15, 0.06};
+            m_cashiers->setRows(lists.cashiers());
+            setModel(m_cashiers);
+            break;
+        case Branches:
+            m_widths = {0.06, 0.12, 0.12, 0.2, 0.15};
+            m_branches->setRows(lists.branches());
+            setModel(m_branches);
+            break;
+        }
+        applyColumnWidths();
+    });
+}
+
+void frmReportesListas::applyColumnWidths()
+{
+    const int width = list()->viewport()->width();
+    for (std::size_t i = 0; i < m_widths.size(); ++i)
+        list()->setColumnWidth(int(i), int(m_widths[i] * width));
+}
+
+void frmReportesListas::resizeEvent(QResizeEvent* event)
+{
+    ListScreen::resizeEvent(event);
+    applyColumnWidths();
+}
+
+void frmReportesListas::closeEvent(QCloseEvent* event)
+{
+    SetToolbarButtons(false, false, false, false, false);
+    ListScreen::closeEvent(event);
+}
+
+ReportPeriod frmReportesListas::reportPeriod() const
+{
+    return ReportPeriod::of(m_ui->DTPicker1->date(), m_ui->DTPicker2->date());
+}
+
+void frmReportesListas::rowDoubleClicked(int row)
+{
+    const QDate from = m_ui->DTPicker1->date();
+    const QDate to = m_ui->DTPicker2->date();
+    // The key goes into the query as a bound value, without its outer blanks.
+    const auto key = [this] { return m_ui->txtCardNum->text().trimmed(); };
+    if (m_listMode == CardHolders && row >= 0 && row < m_cards->rowCount()) {
+        const CardListRow& r = m_cards->rowAt(row);
+        m_ui->txtCardNum->setText(r.CardSerial);
+        m_ui->txtName->setText(fullName(r.FirstName, r.LastName));
+        produce(
+            QStringLiteral("cmdShow_Click"), &ReportLayouts::rptTarjetas,
+            [&](const ReportRepository& repo) { return repo.cardHolderStatement(key(), from, to); }, true);
+    } else if (m_listMode == Cashiers && row >= 0 && row < m_cashiers->rowCount()) {
+        const OperatorListRow& r = m_cashiers->rowAt(row);
+        m_ui->txtCardNum->setText(QString::number(r.ID));
+        m_ui->txtName->setText(fullName(r.FirstName, r.LastName));
+        produce(
+            QStringLiteral("cmdShowCajero"), &ReportLayouts::rptCajeros,
+            [&](const ReportRepository& repo) { return repo.cashierMovements(key(), from, to); }, false);
+    } else if (m_listMode == Branches && row >= 0 && row < m_branches->rowCount()) {
+        const BranchListRow& r = m_branches->rowAt(row);
+        m_ui->txtCardNum->setText(r.RetailerNum);
+        m_ui->txtName->setText(r.Name);
+        produce(
+            QStringLiteral("cmdShowSucursal"), &ReportLayouts::rptSucursal,
+            [&](const ReportRepository& repo) { return repo.branchMovements(key(), from, to); }, false);
+    }
+}
+
+void frmReportesListas::produce(const QString& procedure, const LayoutFactory& layout,
+                                const RowsFactory& rows, bool warnMissingPrinter)
+{
+    runGuarded(m_context.dialogs(), kScreen, procedure, [&] {
+        const ReportRepository repository(m_context.database().MainConnection(), m_context.dialect());
+        ReportHeading heading;
+        heading.companyName = m_context.CompanyHeader.CompanyName;
+        heading.period = reportPeriod();
+        heading.printDate = m_context.now().date();
+        auto report = std::make_unique<Report>(layout(heading));
+        report->setDataSource(rows(repository));
+        report->setPrinterName(reportPrinter(warnMissingPrinter));
+        m_preview = showReportPreview(m_context, m_preview, std::move(report));
+    });
+}
+
+QString frmReportesListas::reportPrinter(bool warnMissing) const
+{
+    const QString configured =
+        ReportRepository::reportPrinterOf(m_context.database().ConfigConnection(), m_context.TillCode);
+    const QString found = ReportOutput::installedPrinter(configured);
+    // Without the till's printer the report goes to the system's default one.
+    if (found.isEmpty() && warnMissing)
+        m_context.dialogs().information(kNoPrinter);
+    return found;
+}
+
+} // namespace kavuro::reports

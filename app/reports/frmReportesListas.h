@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ListScreen.h"
+#include "ReportLayouts.h"
+#include "ReportLists.h"
+#include "RowSet.h"
+#include "RowTableModel.h"
+#include "frmCustomPreview.h"
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QRadioButton;
+
+namespace Ui {
+class frmReportesListas;
+}
+
+namespace kavuro::reports {
+
+class Report;
+class ReportRepository;
+
+// The report catalogue: a list of card holders, cashiers or branches; a
+// double-click on a row produces that row's report for the chosen period in
+// the preview window. Reports without a subject are produced straight from
+// their option.
+class frmReportesListas : public ListScreen
+{
+    Q_OBJECT
+
+public:
+    // Which list is shown.
+    enum ListMode
+    {
+        CardHolders = 1,
+        Cashiers = 2,
+        Branches = 3
+    };
+
+    explicit frmReportesListas(ScreenContext& context, QWidget* parent = nullptr);
+    ~frmReportesListas() override;
+
+    int listMode() const { return m_listMode; }
+    void fillList(ListMode mode);
+    // The period the pickers give, as the transaction reports print it.
+    ReportPeriod reportPeriod() const;
+    // The preview window of the last report, while it is open.
+    frmCustomPreview* preview() const { return m_preview; }
+
+    using LayoutFactory = std::function<ReportLayout(const ReportHeading&)>;
+    using RowsFactory = std::function<RowSet(const ReportRepository&)>;
+    // A report with no subject, produced when its option is clicked.
+    void addDirectReport(QRadioButton* option, const QString& procedure, LayoutFactory layout,
+                         RowsFactory rows);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void rowDoubleClicked(int row);
+    void produce(const QString& procedure, const LayoutFactory& layout, const RowsFactory& rows,
+                 bool warnMissingPrinter);
+    QString reportPrinter(bool warnMissing) const;
+    void applyColumnWidths();
+
+    std::unique_ptr<Ui::frmReportesListas> m_ui;
+    QWidget* m_top = nullptr;
+    int m_listMode = 0;
+    std::vector<double> m_widths;
+    RowTableModel<CardListRow>* m_cards = nullptr;
+    RowTableModel<OperatorListRow>* m_cashiers = nullptr;
+    RowTableModel<BranchListRow>* m_branches = nullptr;
+    QPointer<frmCustomPreview> m_preview;
+};
+
+} // namespace kavuro::reports
