@@ -2,6 +2,7 @@
 #include "Database.h"
 #include "ErrorReports.h"
 #include "MailScreens.h"
+#include "MasterDataScreens.h"
 #include "QtDialogs.h"
 #include "ReportScreens.h"
 #include "RecordsScreens.h"
@@ -64,6 +65,7 @@ int run(Dialogs& dialogs)
     registerShellScreens(registry);
     registerTillScreens(registry);
     registerCardHolderScreens(registry);
+    registerMasterDataScreens(registry);
     registerReportScreens(registry);
     registerRecordsScreens(registry);
     registerMailScreens(registry);

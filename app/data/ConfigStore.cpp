@@ -49,8 +49,17 @@ std::optional<DatabaseChoice> ConfigStore::sqlServerRow() const
 
 bool ConfigStore::writeAccessPath(const QString& path) const
 {
-    QSqlQuery query = runSql(m_db, QStringLiteral("UPDATE BASEDATOS SET AccessPath = :path WHERE ID = "
-                                                  "(SELECT ID FROM BASEDATOS WHERE ACCESS <> 0 ORDER BY ID LIMIT 1)"),
+    QSqlQuery query =
+        runSql(m_db,
+               QStringLiteral("UPDATE BASEDATOS SET AccessPath = :path WHERE ID = "
+                              "(SELECT ID FROM BASEDATOS WHERE ACCESS <> 0 ORDER BY ID LIMIT 1)"),
+               {{QStringLiteral("path"), path}});
+    return query.numRowsAffected() > 0;
+}
+
+bool ConfigStore::writeLogoPath(const QString& path) const
+{
+    QSqlQuery query = runSql(m_db, QStringLiteral("UPDATE BASEDATOS SET RutaLogo = :path WHERE ID = 1"),
                              {{QStringLiteral("path"), path}});
     return query.numRowsAffected() > 0;
 }
@@ -77,9 +86,10 @@ void ConfigStore::saveChoice(const DatabaseChoice& choice) const
     if (!scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM BASEDATOS")).toInt())
         runSql(m_db, QStringLiteral("INSERT INTO BASEDATOS (ID, ACCESS, SQLSERVER) VALUES (1, 0, 0)"));
     runSql(m_db,
-           QStringLiteral("UPDATE BASEDATOS SET ACCESS = :access, SQLSERVER = :sqlServer, AccessPath = :accessPath, "
-                          "SQLDB = :sqlDb, SQLCATALOG = :sqlCatalog, SQLUSER = :sqlUser "
-                          "WHERE ID = (SELECT ID FROM BASEDATOS ORDER BY ID LIMIT 1)"),
+           QStringLiteral(
+               "UPDATE BASEDATOS SET ACCESS = :access, SQLSERVER = :sqlServer, AccessPath = :accessPath, "
+               "SQLDB = :sqlDb, SQLCATALOG = :sqlCatalog, SQLUSER = :sqlUser "
+               "WHERE ID = (SELECT ID FROM BASEDATOS ORDER BY ID LIMIT 1)"),
            values);
 }
 

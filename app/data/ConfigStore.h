@@ -2,7 +2,6 @@
 
 #include <QSqlDatabase>
 #include <QString>
-
 #include <optional>
 
 namespace kavuro {
@@ -35,6 +34,8 @@ public:
     std::optional<DatabaseChoice> sqlServerRow() const; // the row whose SQLSERVER is true
     // Writes the path into the row whose ACCESS is true; false when there is none.
     bool writeAccessPath(const QString& path) const;
+    // Writes the company logo's path into the row with ID 1; false when there is none.
+    bool writeLogoPath(const QString& path) const;
     // Clears a hand-typed SQLPASS once it is in the credential store.
     void clearStoredServerPassword() const;
 

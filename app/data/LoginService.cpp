@@ -1,6 +1,7 @@
 #include "LoginService.h"
 
 #include "FieldValues.h"
+#include "OperatorRepository.h"
 #include "PasswordHash.h"
 #include "Product.h"
 #include "Sql.h"
@@ -18,33 +19,22 @@ LoginService::LoginService(QSqlDatabase main, QSqlDatabase config)
 
 QStringList LoginService::userNames() const
 {
-    QSqlQuery query = runSql(m_main, QStringLiteral("SELECT OperatorNum FROM Operator ORDER BY ID"));
-    QStringList names;
-    while (query.next())
-        names << FieldText(query.value(0));
-    return names;
+    return OperatorRepository(m_main).names();
 }
 
 std::optional<CurrentUserInfo> LoginService::authenticate(const QString& name, const QString& password) const
 {
-    // The name is compared exactly as typed; the engine's own comparison
-    // decides letter case, as it would for any other lookup.
-    QSqlQuery query =
-        runSql(m_main,
-               QStringLiteral("SELECT ID, Password, FirstName, LastName, Type, OperatorNum, "
-                              "RetailerNum, POSNum FROM Operator WHERE OperatorNum = :name ORDER BY ID"),
-               {{QStringLiteral("name"), name}});
-    while (query.next()) {
-        if (!password::verify(query.value(1).toString(), password))
+    for (const OperatorRow& row : OperatorRepository(m_main).findByName(name)) {
+        if (!password::verify(row.Password, password))
             continue;
         CurrentUserInfo user;
-        user.UserId = query.value(0).toInt();
-        user.FirstName = FieldText(query.value(2));
-        user.LastName = FieldText(query.value(3));
-        user.Role = FieldText(query.value(4));
-        user.OperatorNum = FieldText(query.value(5));
-        user.Branch = FieldText(query.value(6));
-        user.TillNumber = FieldText(query.value(7));
+        user.UserId = int(*row.ID);
+        user.FirstName = row.FirstName;
+        user.LastName = row.LastName;
+        user.Role = row.Type;
+        user.OperatorNum = row.OperatorNum;
+        user.Branch = row.RetailerNum;
+        user.TillNumber = row.POSNum;
         user.LoginName = name;
         return user;
     }
@@ -53,19 +43,13 @@ std::optional<CurrentUserInfo> LoginService::authenticate(const QString& name, c
 
 bool LoginService::adminNeedsPassword() const
 {
-    QSqlQuery query = runSql(m_main, QStringLiteral("SELECT Password FROM Operator WHERE ID = 1"));
-    return query.next() && FieldText(query.value(0)).isEmpty();
+    const auto admin = OperatorRepository(m_main).findById(OperatorRepository::kAdministratorId);
+    return admin && admin->Password.isEmpty();
 }
 
 bool LoginService::setAdminPassword(const QString& passwordHash) const
 {
-    // Only while still unset: two PCs starting at once must not overwrite
-    // each other's choice.
-    QSqlQuery query = runSql(m_main,
-                             QStringLiteral("UPDATE Operator SET Password = :hash "
-                                            "WHERE ID = 1 AND (Password IS NULL OR Password = '')"),
-                             {{QStringLiteral("hash"), passwordHash}});
-    return query.numRowsAffected() == 1;
+    return OperatorRepository(m_main).setAdministratorPassword(passwordHash);
 }
 
 bool LoginService::tillRowExists(const QString& tillCode) const
@@ -75,22 +59,12 @@ bool LoginService::tillRowExists(const QString& tillCode) const
 
 qint64 LoginService::recordLogin(const QString& loginName, const QDateTime& loginTime) const
 {
-    QSqlQuery query =
-        runSql(m_main,
-               QStringLiteral("INSERT INTO tblUsersLog (LibrarianID, LoginEntrada) "
-                              "VALUES (:name, :entrada) RETURNING LogID"),
-               {{QStringLiteral("name"), loginName}, {QStringLiteral("entrada"), userLogText(loginTime)}});
-    if (!query.next())
-        throw AppError(1, QStringLiteral("No se obtuvo la clave del registro de ingreso."), ownErrorSource());
-    return query.value(0).toLongLong();
+    return OperatorRepository(m_main).recordLogin(loginName, userLogText(loginTime));
 }
 
 bool LoginService::recordLogout(qint64 logId, const QDateTime& logoutTime) const
 {
-    QSqlQuery query =
-        runSql(m_main, QStringLiteral("UPDATE tblUsersLog SET LogoutSalida = :salida WHERE LogID = :id"),
-               {{QStringLiteral("salida"), userLogText(logoutTime)}, {QStringLiteral("id"), logId}});
-    return query.numRowsAffected() == 1;
+    return OperatorRepository(m_main).recordLogout(logId, userLogText(logoutTime));
 }
 
 QString LoginService::userLogText(const QDateTime& time)

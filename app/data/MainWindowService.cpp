@@ -1,8 +1,8 @@
 #include "MainWindowService.h"
 
+#include "CompanyRepository.h"
 #include "Errors.h"
 #include "Product.h"
-#include "Sql.h"
 
 namespace kavuro {
 
@@ -10,23 +10,18 @@ MainWindowService::MainWindowService(QSqlDatabase main) : m_main(std::move(main)
 
 bool MainWindowService::pointsOnly() const
 {
-    QSqlQuery query = runSql(m_main,
-                             QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingType = :type "
-                                            "ORDER BY SettingID"),
-                             {{QStringLiteral("type"), QStringLiteral("ETYPE")}});
-    if (!query.next())
+    const auto type = CompanyRepository(m_main).programmeTypeText();
+    if (!type)
         throw AppError(3021, QStringLiteral("No se encontró el ajuste \"ETYPE\" en la tabla Setting."),
                        ownErrorSource());
-    return query.value(0).toString() == QLatin1String("2");
+    return *type == QLatin1String("2");
 }
 
 CompanyHeaderInfo MainWindowService::readCompany() const
 {
     // Read as stored, not trimmed: the caption shows the name as it was typed.
-    QSqlQuery query = runSql(m_main, QStringLiteral("SELECT CompanyName, Address FROM Company WHERE ID = 1"));
-    if (!query.next())
-        return {};
-    return {query.value(0).toString(), query.value(1).toString()};
+    const auto [name, address] = CompanyRepository(m_main).nameAndAddress();
+    return {name, address};
 }
 
 } // namespace kavuro

@@ -293,6 +293,7 @@ QWidget* MDIForm1::adopt(QWidget* screen)
         applyToolbar(*child->toolbarButtons());
     connect(child, &ChildScreen::toolbarButtonsChanged, this, applyToolbar);
     connect(child, &ChildScreen::closeChildFormsRequested, this, &MDIForm1::CloseChildForms);
+    connect(child, &ChildScreen::mainWindowReloadRequested, this, &MDIForm1::MDIForm_Load);
     connect(child, &ChildScreen::openScreenRequested, this,
             [this, child](const QString& key, const QVariantMap& args) {
                 if (openScreen(key, args))

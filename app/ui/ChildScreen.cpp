@@ -1,5 +1,7 @@
 #include "ChildScreen.h"
 
+#include <QMdiSubWindow>
+
 namespace kavuro {
 
 ChildScreen::ChildScreen(ScreenContext& context, QWidget* parent, Qt::WindowFlags flags)
@@ -25,6 +27,19 @@ void ChildScreen::CloseChildForms()
 void ChildScreen::OpenScreen(const QString& key, const QVariantMap& args)
 {
     Q_EMIT openScreenRequested(key, args);
+}
+
+void ChildScreen::CloseScreen()
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
+    else
+        close();
+}
+
+void ChildScreen::ReloadMainWindow()
+{
+    Q_EMIT mainWindowReloadRequested();
 }
 
 } // namespace kavuro

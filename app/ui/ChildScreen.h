@@ -44,6 +44,9 @@ Q_SIGNALS:
     // Open the screen registered under key, with its arguments (an ID to
     // edit, the rows to mail, …).
     void openScreenRequested(const QString& key, const QVariantMap& args);
+    // The company data or the programme type changed: the main window runs
+    // its load steps again (caption and navigation bar).
+    void mainWindowReloadRequested();
 
 protected:
     // Sets the main window's toolbar buttons, in the order add, edit,
@@ -52,6 +55,10 @@ protected:
     // Closes every child screen of the main window (this one included).
     void CloseChildForms();
     void OpenScreen(const QString& key, const QVariantMap& args = {});
+    // Closes the screen and, inside the main window, its frame with it.
+    void CloseScreen();
+    // Asks the main window to take up a changed company name and programme type.
+    void ReloadMainWindow();
 
     ScreenContext& m_context;
 

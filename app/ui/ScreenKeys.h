@@ -30,6 +30,26 @@ inline QString cardEnrolment()
 {
     return QStringLiteral("frmClientesAlta");
 }
+inline QString company()
+{
+    return QStringLiteral("FORMA");
+}
+inline QString users()
+{
+    return QStringLiteral("ALTAUSERS");
+}
+inline QString userEntry()
+{
+    return QStringLiteral("frmUsuariosAlta");
+}
+inline QString branches()
+{
+    return QStringLiteral("SUCURSALES");
+}
+inline QString branchEntry()
+{
+    return QStringLiteral("frmSucursalesAlta");
+}
 inline QString reportCatalogue()
 {
     return QStringLiteral("LISTAREPORTES");

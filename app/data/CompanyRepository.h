@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Money.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <optional>
+
+namespace kavuro {
+
+// The company row: the company's data for receipts and reports and the
+// programme rules. Fields carry the column names.
+struct CompanyRow
+{
+    qint64 ID = 1;
+    QString CompanyName;
+    QString TaxNumber;
+    QString Address;
+    QString Postal;
+    QString City;
+    QString State;
+    QString County;
+    QString Phone1;
+    QString Phone2;
+    QString email;
+    Money PointAddPer;
+    int PosRequire = 0;
+    int IncludeNip = 0;
+    bool PrintTicket = false;
+};
+
+// The "ETYPE" setting: wallet and points, or points only.
+enum class ProgrammeType
+{
+    WalletAndPoints, // "1"
+    PointsOnly       // "2"
+};
+
+// Table Company (one row, ID 1) and the typed values of table Setting.
+// Every method throws AppError when the database fails.
+class CompanyRepository
+{
+public:
+    explicit CompanyRepository(QSqlDatabase main) : m_db(std::move(main)) {}
+
+    // Row 1 with its texts trimmed; nullopt when there is none. Prepared:
+    // the tills read it with every receipt.
+    std::optional<CompanyRow> company() const;
+    // Row 1's name and address exactly as stored (the caption shows the name
+    // as typed); empty texts when there is no row.
+    std::pair<QString, QString> nameAndAddress() const;
+    // Writes every column of row 1, creating it when it is missing. Texts are
+    // written as typed (an empty box writes an empty text).
+    void save(const CompanyRow& row) const;
+
+    // The first Setting row of the type; nullopt when there is none.
+    std::optional<QString> setting(const QString& type) const;
+    // Changes the first row of the type, adding one when there is none.
+    void setSetting(const QString& type, const QString& value) const;
+
+    // The ETYPE value's raw text ("1", "2", or anything typed by hand).
+    std::optional<QString> programmeTypeText() const { return setting(QStringLiteral("ETYPE")); }
+    void setProgrammeType(ProgrammeType type) const;
+
+private:
+    QSqlDatabase m_db;
+};
+
+} // namespace kavuro

@@ -1,0 +1,82 @@
+#include "CompanyService.h"
+
+#include "ConfigStore.h"
+#include "MasterDataChecks.h"
+#include "Sql.h"
+
+namespace kavuro {
+
+CompanyService::CompanyService(QSqlDatabase main, const SqlDialect& dialect, QSqlDatabase config,
+                               QLocale locale)
+    : m_main(std::move(main)), m_dialect(dialect), m_config(std::move(config)), m_locale(std::move(locale))
+{
+}
+
+QString CompanyService::percentRefused()
+{
+    return QStringLiteral("El porcentaje de puntos debe ser un número entre 0 y 100, con dos decimales "
+                          "como máximo (por ejemplo 5 o 5,5).");
+}
+
+QString CompanyService::savedMessage()
+{
+    return QStringLiteral("Los cambios en el registro an sido guardados exitosamente.");
+}
+
+std::optional<Money> CompanyService::parsePercent(const QString& text, const QLocale& locale)
+{
+    QString t = text.trimmed();
+    if (t.endsWith(u'%'))
+        t = t.chopped(1).trimmed();
+    // The shop's own separator first; a point or a comma is understood in
+    // any locale, since no grouping is accepted.
+    std::optional<Money> value = Money::parse(t, locale);
+    if (!value)
+        value = Money::parse(QString(t).replace(u',', u'.'), QLocale::c());
+    if (!value || value->isNegative() || value->hundredths() > 100 * 100)
+        return std::nullopt;
+    return value;
+}
+
+SaveOutcome CompanyService::save(const CompanyEntry& entry) const
+{
+    const CompanyRow& typed = entry.row;
+    if (const auto text = refusedText({{QStringLiteral("Empresa"), typed.CompanyName},
+                                       {QStringLiteral("RFC"), typed.TaxNumber},
+                                       {QStringLiteral("Dirección"), typed.Address},
+                                       {QStringLiteral("Col. y C.P."), typed.Postal},
+                                       {QStringLiteral("Cuidad"), typed.City},
+                                       {QStringLiteral("Estado"), typed.State},
+                                       {QStringLiteral("País"), typed.County},
+                                       {QStringLiteral("Telefono"), typed.Phone1},
+                                       {QStringLiteral("Fax"), typed.Phone2},
+                                       {QStringLiteral("Email"), typed.email},
+                                       {QStringLiteral("Ruta del logotipo"), entry.logoPath}}))
+        return SaveOutcome::refused(*text);
+    std::optional<Money> percent;
+    if (!entry.percent.trimmed().isEmpty()) {
+        percent = parsePercent(entry.percent, m_locale);
+        if (!percent)
+            return SaveOutcome::refused(percentRefused());
+    }
+    try {
+        const CompanyRepository repository(m_main);
+        CompanyRow row = typed;
+        row.ID = 1;
+        {
+            TransactionGuard guard(m_main, m_dialect);
+            const auto stored = repository.company();
+            row.PointAddPer = percent ? *percent : (stored ? stored->PointAddPer : Money());
+            repository.save(row);
+            repository.setProgrammeType(entry.programme);
+            guard.commit();
+        }
+        if (!entry.logoPath.isEmpty())
+            ConfigStore(m_config).writeLogoPath(entry.logoPath);
+        return SaveOutcome::updated(1, savedMessage());
+    } catch (const AppError& e) {
+        return SaveOutcome::failed(e);
+    }
+}
+
+} // namespace kavuro

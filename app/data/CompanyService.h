@@ -1,0 +1,45 @@
+#pragma once
+
+#include "CompanyRepository.h"
+#include "SaveOutcome.h"
+#include "SqlDialect.h"
+
+#include <QLocale>
+
+namespace kavuro {
+
+// What the company screen hands over: the row (PointAddPer is ignored), the
+// percentage as typed, the programme type and the logo path.
+struct CompanyEntry
+{
+    CompanyRow row;
+    QString percent; // empty keeps the stored percentage
+    ProgrammeType programme = ProgrammeType::PointsOnly;
+    QString logoPath; // empty keeps the stored path
+};
+
+// Saving the company screen: company row 1 and "ETYPE" together on the main
+// database, then the logo path in this PC's configuration database.
+// Never throws: a database failure comes back as a failed outcome.
+class CompanyService
+{
+public:
+    CompanyService(QSqlDatabase main, const SqlDialect& dialect, QSqlDatabase config,
+                   QLocale locale = QLocale());
+
+    SaveOutcome save(const CompanyEntry& entry) const;
+
+    // A percentage as a shop types it: "5", "5.5", "5,5", optionally "%";
+    // between 0 and 100 with at most two decimals. nullopt otherwise.
+    static std::optional<Money> parsePercent(const QString& text, const QLocale& locale);
+    static QString percentRefused();
+    static QString savedMessage();
+
+private:
+    QSqlDatabase m_main;
+    const SqlDialect& m_dialect;
+    QSqlDatabase m_config;
+    QLocale m_locale;
+};
+
+} // namespace kavuro

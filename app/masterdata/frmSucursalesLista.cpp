@@ -1,0 +1,74 @@
+#include "frmSucursalesLista.h"
+
+#include "Database.h"
+#include "ErrorReports.h"
+#include "ScreenContext.h"
+#include "ScreenKeys.h"
+
+#include <QCloseEvent>
+
+namespace kavuro {
+
+namespace {
+const QString kScreen = QStringLiteral("frmSucursalesLista");
+
+std::vector<ListColumn<BranchRow>> branchColumns()
+{
+    return {{QStringLiteral("ID"), 50, [](const BranchRow& r) { return QString::number(r.ID.value_or(0)); }},
+            {QStringLiteral("Suc.Nombre"), 150, [](const BranchRow& r) { return r.RetailerNum; }},
+            {QStringLiteral("Contacto"), 160, [](const BranchRow& r) { return r.Name; }},
+            {QStringLiteral("Telefono"), 110, [](const BranchRow& r) { return r.Phone; }},
+            {QStringLiteral("Email"), 200, [](const BranchRow& r) { return r.WebSite; }}};
+}
+} // namespace
+
+frmSucursalesLista::frmSucursalesLista(ScreenContext& context, QWidget* parent)
+    : ListScreen(context, parent), m_model(new RowTableModel<BranchRow>(branchColumns(), this))
+{
+    setObjectName(kScreen);
+    setWindowTitle(QStringLiteral("Sucursales Lista"));
+    resize(700, 400);
+    setModel(m_model);
+    connect(this, &ListScreen::rowActivated, this, &frmSucursalesLista::edit);
+    SetToolbarButtons(true, true, true, true, true);
+    listall();
+}
+
+void frmSucursalesLista::listall()
+{
+    runGuarded(m_context.dialogs(), kScreen, QStringLiteral("listall"), [this] {
+        m_model->setRows({});
+        m_model->setRows(BranchRepository(m_context.database().MainConnection()).all());
+    });
+    afterFill();
+}
+
+void frmSucursalesLista::CommandPass(const QString& srcPerformWhat)
+{
+    if (srcPerformWhat == QLatin1String("Agregar")) {
+        CloseChildForms();
+        OpenScreen(screenkeys::branchEntry());
+    } else if (srcPerformWhat == QLatin1String("Editar")) {
+        edit();
+    } else if (srcPerformWhat == QLatin1String("Cerrar")) {
+        CloseScreen();
+    }
+}
+
+void frmSucursalesLista::edit()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return; // nothing selected: nothing to edit
+    const qint64 id = m_model->rowAt(row).ID.value_or(0);
+    CloseChildForms();
+    OpenScreen(screenkeys::branchEntry(), {{screenkeys::idArg(), id}});
+}
+
+void frmSucursalesLista::closeEvent(QCloseEvent* event)
+{
+    SetToolbarButtons(false, false, false, false, false);
+    QWidget::closeEvent(event);
+}
+
+} // namespace kavuro
