@@ -1,6 +1,7 @@
 #include "ReportRepository.h"
 
 #include "Errors.h"
+#include "StoredDate.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -54,22 +55,6 @@ QString selectList(const std::vector<ColumnDef>& columns)
     return columnNames(columns).join(QStringLiteral(", "));
 }
 
-// The file engine stores "yyyy-MM-dd HH:mm:ss" texts, the server dates.
-QDateTime readDate(const QVariant& value)
-{
-    if (value.isNull())
-        return {};
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime();
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate().startOfDay();
-    const QString text = value.toString().trimmed();
-    QDateTime parsed = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(text, Qt::ISODate);
-    return parsed;
-}
-
 ReportValue readValue(const QVariant& value, Kind kind)
 {
     if (value.isNull())
@@ -82,7 +67,7 @@ ReportValue readValue(const QVariant& value, Kind kind)
     case Kind::Money:
         return ReportValue(Money::fromVariant(value));
     case Kind::Date:
-        return ReportValue(readDate(value));
+        return ReportValue(storedDateTime(value));
     }
     return {};
 }
