@@ -108,8 +108,9 @@ void frmImpresoras::closeEvent(QCloseEvent* event)
 
 void frmImpresoras::opening()
 {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().topLeft());
+    // The frame, title bar included, at the top-left corner: moving the
+    // widget itself would put its title bar above the screen.
+    placeFrameAtTopLeft(this);
     // Typed names are completed from the installed printers.
     for (QLineEdit* box : {m_ui->txtPos, m_ui->txtFacturas}) {
         auto* completer = new QCompleter(QPrinterInfo::availablePrinterNames(), box);

@@ -10,6 +10,18 @@ namespace kavuro {
 
 namespace {
 
+// A window manager frames a window a moment after it is shown; until then
+// the frame's size is unknown and the title bar would end up above the
+// screen. The window is placed at once and again when its frame is known.
+void placeOnceFramed(QWidget* window, int triesLeft)
+{
+    placeFrameAtTopLeft(window);
+    const QWindow* handle = window->windowHandle();
+    const bool framed = handle && handle->frameMargins().top() > 0;
+    if (!framed && triesLeft > 0)
+        QTimer::singleShot(50, window, [window, triesLeft] { placeOnceFramed(window, triesLeft - 1); });
+}
+
 class FrameAtTopLeft : public QObject
 {
 public:
@@ -20,7 +32,7 @@ protected:
     {
         if (event->type() == QEvent::Show) {
             auto* window = static_cast<QWidget*>(watched);
-            QTimer::singleShot(0, window, [window] { placeFrameAtTopLeft(window); });
+            QTimer::singleShot(0, window, [window] { placeOnceFramed(window, 40); });
         }
         return QObject::eventFilter(watched, event);
     }
@@ -33,7 +45,10 @@ void placeFrameAtTopLeft(QWidget* window)
     QWindow* handle = window->windowHandle();
     if (!handle || !handle->screen())
         return;
-    handle->setFramePosition(handle->screen()->availableGeometry().topLeft());
+    // The window itself goes below and right of its frame: asked to place
+    // the frame, some window managers put the window there instead.
+    const QMargins frame = handle->frameMargins();
+    handle->setPosition(handle->screen()->availableGeometry().topLeft() + QPoint(frame.left(), frame.top()));
 }
 
 void keepFrameAtTopLeft(QWidget* window)
