@@ -318,8 +318,14 @@ void MDIForm1::openWindow(const QString& key, const ScreenEntry& entry, const QV
 void MDIForm1::showChild(QWidget* screen)
 {
     screen->setAttribute(Qt::WA_DeleteOnClose);
+    // A screen that chose its own size keeps it; the work area would
+    // otherwise shrink a list to the few rows of its size hint.
+    const bool sized = screen->testAttribute(Qt::WA_Resized);
+    const QSize wanted = screen->size();
     QMdiSubWindow* sub = m_mdi->addSubWindow(screen);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (sized)
+        sub->resize(wanted + (sub->size() - sub->contentsRect().size()));
     sub->show();
     m_mdi->setActiveSubWindow(sub);
 }
