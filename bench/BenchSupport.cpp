@@ -169,10 +169,15 @@ QString BenchDatabase::where() const
 
 void BenchDatabase::addTransactions(int count)
 {
-    const QSqlDatabase db = m_fixture->main();
+    bench::addTransactions(database(), count, m_cards);
+}
+
+void addTransactions(Database& database, int count, int cards)
+{
+    const QSqlDatabase db = database.MainConnection();
     // One row every 26 seconds from 2025-01-01: about 100,000 a month at 1,000,000.
     const QString sql =
-        m_fixture->dialect().engine() == Engine::Access
+        database.engine() == Engine::Access
             ? QStringLiteral(
                   "INSERT INTO TransTab (sDate, RetailerNum, CardSerial, CustomerNum, Point, SumAmount, "
                   "Amount, "
@@ -191,7 +196,7 @@ void BenchDatabase::addTransactions(int count)
                              "(i % 50000) / 100.0, CASE WHEN i % 2 = 0 THEN NULL ELSE (i % 9000) / 100.0 "
                              "END, 'R' || i, '', "
                              "'Ana López', 1 FROM generate_series(1, %1) AS i");
-    runSql(db, sql.arg(count).arg(m_cards));
+    runSql(db, sql.arg(count).arg(cards));
     runSql(db, QStringLiteral("ANALYZE"));
 }
 

@@ -70,6 +70,10 @@ private:
     int m_cards;
 };
 
+// Adds `count` transactions spread over 2025 on the first `cards` seeded
+// cards, then ANALYZE.
+void addTransactions(Database& database, int count, int cards = kCards);
+
 // Whether the KAVURO_TEST_PG_* variables name a server.
 bool postgresConfigured();
 const char* engineLabel(Engine engine);

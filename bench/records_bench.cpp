@@ -25,36 +25,6 @@ constexpr int kRounds = 3;
 constexpr int kFirstRows = 200;
 const RecordPeriod kMonth{QDate(2025, 3, 1), QDate(2025, 3, 31)};
 
-// One row every 26 seconds from 2025-01-01: about 100,000 a month.
-void fill(Database& database)
-{
-    const QSqlDatabase db = database.MainConnection();
-    const bool sqlite = database.engine() == Engine::Access;
-    const QString sql =
-        sqlite
-            ? QStringLiteral(
-                  "INSERT INTO TransTab (sDate, RetailerNum, CardSerial, CustomerNum, Point, SumAmount, "
-                  "Amount, "
-                  "PosReceiptNum, AuthorizationNum, Cashier, CashierID) "
-                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                  "SELECT strftime('%Y-%m-%d %H:%M:%S', '2025-01-01', '+' || (i * 26) || ' seconds'), "
-                  "'Centro', "
-                  "'CARD' || printf('%06d', i % %2), 'CustomerNum', (i % 1000) / 100.0, (i % 50000) / 100.0, "
-                  "CASE WHEN i % 2 = 0 THEN NULL ELSE (i % 9000) / 100.0 END, 'R' || i, '', 'Ana López', 1 "
-                  "FROM n")
-            : QStringLiteral(
-                  "INSERT INTO TransTab (sDate, RetailerNum, CardSerial, CustomerNum, Point, SumAmount, "
-                  "Amount, "
-                  "PosReceiptNum, AuthorizationNum, Cashier, CashierID) "
-                  "SELECT TIMESTAMP '2025-01-01' + i * INTERVAL '26 seconds', 'Centro', "
-                  "'CARD' || lpad((i % %2)::text, 6, '0'), 'CustomerNum', (i % 1000) / 100.0, (i % 50000) / "
-                  "100.0, "
-                  "CASE WHEN i % 2 = 0 THEN NULL ELSE (i % 9000) / 100.0 END, 'R' || i, '', 'Ana López', 1 "
-                  "FROM generate_series(1, %1) AS i");
-    runSql(db, sql.arg(kTransactions).arg(bench::kCards));
-    runSql(db, QStringLiteral("ANALYZE"));
-}
-
 struct Timing
 {
     double firstMs = 0;
@@ -126,7 +96,7 @@ void run(const char* engine, Database& database)
 {
     std::printf("%s: filling %d transactions...\n", engine, kTransactions);
     std::fflush(stdout);
-    fill(database);
+    bench::addTransactions(database, kTransactions);
     std::vector<double> bareFirst, bareAll, ourFirst, ourAll;
     std::vector<double> modelFirst, modelAll;
     QList<RecordRow> rows;
