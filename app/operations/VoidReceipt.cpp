@@ -4,6 +4,7 @@
 #include "FieldValues.h"
 #include "Product.h"
 #include "Sql.h"
+#include "StoredDate.h"
 
 namespace kavuro {
 
@@ -29,10 +30,7 @@ VoidTicket VoidTicket::read(const QSqlDatabase& db, qint64 voidId)
     ticket.points = Money::fromVariant(query.value(6));
     ticket.reason = FieldText(query.value(7));
     ticket.cashier = FieldText(query.value(8));
-    const QVariant date = query.value(9);
-    ticket.when = date.typeId() == QMetaType::QDateTime
-                      ? date.toDateTime()
-                      : QDateTime::fromString(date.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ticket.when = storedDateTime(query.value(9));
     ticket.wallet = Money::fromVariant(query.value(10));
     ticket.loyalty = Money::fromVariant(query.value(11));
     return ticket;
