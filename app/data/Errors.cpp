@@ -15,7 +15,9 @@ QString explainSqlError(const QSqlError& error)
 {
     const QString code = error.nativeErrorCode();
     const QString text = error.text().toLower();
-    if (code == QLatin1String("26") || text.contains(QLatin1String("not a database")))
+    // 26: not a database at all; 11: cut short or its pages damaged.
+    if (code == QLatin1String("26") || code == QLatin1String("11") ||
+        text.contains(QLatin1String("not a database")) || text.contains(QLatin1String("malformed")))
         return QStringLiteral("El archivo no es una base de datos válida o está dañado.");
     if (code == QLatin1String("5") || code == QLatin1String("6") || text.contains(QLatin1String("locked")))
         return QStringLiteral("La base de datos está bloqueada por otro programa; intente de nuevo.");
