@@ -27,6 +27,15 @@ QString explainSqlError(const QSqlError& error)
         return QStringLiteral("El servidor rechazó el usuario o la contraseña.");
     if (code == QLatin1String("3D000") || text.contains(QLatin1String("does not exist")))
         return QStringLiteral("La base de datos indicada no existe en el servidor.");
+    // The server went away under an open connection (stopped, restarted, cut).
+    // (A connection that cannot be opened at all is a connection error, below.)
+    const bool lost = code.startsWith(QLatin1String("57P")) || code.startsWith(QLatin1String("08")) ||
+                      text.contains(QLatin1String("server closed the connection")) ||
+                      text.contains(QLatin1String("no connection to the server")) ||
+                      text.contains(QLatin1String("terminating connection"));
+    if (lost && error.type() != QSqlError::ConnectionError)
+        return QStringLiteral("Se perdió la conexión con el servidor de base de datos; la operación no se "
+                              "completó. Intente de nuevo cuando el servidor vuelva a estar disponible.");
     // SQLite reports every failed step as a "connection" error with its own
     // number; only the server's errors are about reaching it.
     bool fileEngine = false;
