@@ -302,7 +302,6 @@ void tst_damagedfiles::configDatabaseMissing()
     TempProgramFolder temp;
     StartRig rig(temp.path());
     QCOMPARE(firstRunWithRows(rig, 50), 50);
-    const QByteArray before = fileDigest(rig.file(kMain));
     QVERIFY(QFile::remove(rig.file(kConfig)));
 
     QCOMPARE(rig.start(), Startup::Outcome::Started);
@@ -316,7 +315,6 @@ void tst_damagedfiles::configDatabaseMissing()
     QCOMPARE(rig.events, QStringList{QStringLiteral("login")});
     rig.end();
     QCOMPARE(rowsInFile(rig.file(kMain)), qint64(50));
-    Q_UNUSED(before);
 }
 
 // The backup's folder fills up: the screen says the disk is full, leaves no

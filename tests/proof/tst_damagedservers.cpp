@@ -110,15 +110,6 @@ bool startsSpanish(const QString& text)
     return !text.isEmpty();
 }
 
-QStringList statusLines(const QWidget* screen)
-{
-    QStringList lines;
-    const auto* list = child<QListWidget>(screen, QStringLiteral("lstStatus"));
-    for (int i = 0; i < list->count(); ++i)
-        lines << list->item(i)->text();
-    return lines;
-}
-
 // The envelope recipients of every message the peer kept, oldest first.
 QStringList envelopeRecipients(const MailPeer& peer)
 {
@@ -234,6 +225,14 @@ void tst_damagedservers::mailServerDropsInTheMiddleOfARun()
         everyone << QStringLiteral("cliente%1@example.com").arg(i, 2, 10, QLatin1Char('0'));
         rows.append({everyone.last(), QStringLiteral("Cliente %1").arg(i)});
     }
+    // Every status line of the run, also those of earlier rows the list drops.
+    QStringList said;
+    auto* list = child<QListWidget>(&screen, QStringLiteral("lstStatus"));
+    connect(list->model(), &QAbstractItemModel::rowsInserted, this,
+            [&](const QModelIndex&, int first, int last) {
+                for (int row = first; row <= last; ++row)
+                    said << list->item(row)->text();
+            });
     QSignalSpy ended(&screen, &MailScreen::sendEnded);
     screen.sendToEach(rows);
     QVERIFY(ended.count() > 0 || ended.wait(120000));
@@ -241,8 +240,9 @@ void tst_damagedservers::mailServerDropsInTheMiddleOfARun()
     QCOMPARE(screen.failedCount(), 3);
     QCOMPARE(text(&screen, QStringLiteral("lblCount")), QStringLiteral("9"));
     QCOMPARE(text(&screen, QStringLiteral("lblerr")), QStringLiteral("3"));
-    const QStringList status = statusLines(&screen);
-    qInfo().noquote() << "the run said:" << status.join(u'|');
+    const QStringList failures = said.filter(QStringLiteral("cerró la conexión"));
+    qInfo().noquote() << "the run said:" << failures.join(u'|');
+    QVERIFY2(failures.size() == 3, qPrintable(said.join(u'|'))); // one reason per message not sent
     const QStringList dropped = everyone.mid(3, 3);
     QVERIFY(peer.waitForMessages(9));
     QTest::qWait(300); // nothing more arrives
