@@ -11,11 +11,12 @@
 // (KAVURO_TEST_KEYRING) they go to the real desktop keyring, whose files
 // are under the searched home too.
 #include "BackupService.h"
-#include "CardService.h"
+#include "BranchRepository.h"
 #include "CardStatement.h"
 #include "MDIForm1.h"
 #include "MailPeer.h"
 #include "MailScreens.h"
+#include "OperatorRepository.h"
 #include "ScreenContext.h"
 #include "ScreenRegistry.h"
 #include "ScreenTestHelpers.h"
@@ -26,11 +27,12 @@
 #include "TillCode.h"
 #include "TillRepository.h"
 #include "TillTestData.h"
-#include "UserService.h"
+#include "frmClientesAlta.h"
 #include "frmConecta.h"
 #include "frmLogin.h"
 #include "frmMonedero.h"
 #include "frmRegistros.h"
+#include "frmUsuariosAlta.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -266,22 +268,41 @@ void tst_secrets::noSecretInAnyWrittenFile()
     ScreenContext context(database, *dialogs);
     context.TillCode = kTillCode;
 
-    // A cashier with a password; NIPs in use; a card enrolled with its NIP.
-    UserEntry cashierEntry;
-    cashierEntry.row.OperatorNum = QStringLiteral("cajera1");
-    cashierEntry.row.Type = QStringLiteral("Cajero");
-    cashierEntry.row.FirstName = QStringLiteral("Rosa");
-    cashierEntry.row.RetailerNum = QStringLiteral("Centro");
-    cashierEntry.password = kCashierPassword;
-    QVERIFY(UserService(main).save(cashierEntry, UserService::Mode::Add).saved());
+    // A cashier with a password, on the user screen.
+    BranchRepository(main).insert({std::nullopt, QStringLiteral("Centro"), {}, {}, {}});
+    const QString cashierName = QStringLiteral("cajera1");
+    {
+        frmUsuariosAlta entry(context, 0);
+        box(&entry, QStringLiteral("txtUser"))->setText(cashierName);
+        typeInto(box(&entry, QStringLiteral("txtPassword")), kCashierPassword);
+        typeInto(box(&entry, QStringLiteral("txtPassword2")), kCashierPassword);
+        box(&entry, QStringLiteral("txtName"))->setText(QStringLiteral("Rosa"));
+        box(&entry, QStringLiteral("txtLastName"))->setText(QStringLiteral("Pérez"));
+        box(&entry, QStringLiteral("txtCajaNum"))->setText(QStringLiteral("1"));
+        child<QComboBox>(&entry, QStringLiteral("cboType"))->setCurrentText(QStringLiteral("Cajero"));
+        child<QComboBox>(&entry, QStringLiteral("cboSucursal"))->setCurrentIndex(0);
+        dialogs->answers.enqueue(DialogAnswer::No);
+        QTest::mouseClick(child<QAbstractButton>(&entry, QStringLiteral("cmdSave")), Qt::LeftButton);
+        QCOMPARE(OperatorRepository(main).findByName(cashierName).size(), 1);
+    }
+
+    // NIPs in use; a card enrolled with its NIP on the enrolment screen.
     setCompany(main, database.dialect(), {.includeNip = 1});
-    Card card;
-    card.CardSerial = QStringLiteral("5550001");
-    card.FirstName = QStringLiteral("Lupita");
-    card.LastName = QStringLiteral("Ramírez");
-    card.Email = QStringLiteral("lupita@example.com");
-    card.Active = 1;
-    QVERIFY(CardService(main, database.dialect()).enrol(card, kNip).saved());
+    const QString serial = QStringLiteral("5550001");
+    const QString holderMail = QStringLiteral("lupita@example.com");
+    {
+        frmClientesAlta enrol(context);
+        box(&enrol, QStringLiteral("txtCode"))->setText(serial);
+        box(&enrol, QStringLiteral("txtFirstName"))->setText(QStringLiteral("Lupita"));
+        box(&enrol, QStringLiteral("txtLastName"))->setText(QStringLiteral("Ramírez"));
+        box(&enrol, QStringLiteral("txtEmail"))->setText(holderMail);
+        typeInto(box(&enrol, QStringLiteral("txtNip")), kNip);
+        dialogs->clear();
+        QTest::mouseClick(child<QAbstractButton>(&enrol, QStringLiteral("cmdSave")), Qt::LeftButton);
+        QCOMPARE(dialogs->messageTexts(),
+                 QStringList{QStringLiteral("Los Datos del Cliente se agregaron con exito")});
+        dialogs->clear();
+    }
     TillRow till;
     till.CajaNombre = kTillCode;
     till.ImpresoraPos = QStringLiteral("Impresora que no existe");
@@ -293,11 +314,11 @@ void tst_secrets::noSecretInAnyWrittenFile()
         frmMonedero screen(context);
         showActive(&screen);
         typeInto(child<QLineEdit>(&screen, QStringLiteral("txtNip")), kWrongNip);
-        readCard(&screen, card.CardSerial);
+        readCard(&screen, serial);
         QVERIFY(!dialogs->messages.isEmpty());
         dialogs->clear();
         typeInto(child<QLineEdit>(&screen, QStringLiteral("txtNip")), kNip);
-        readCard(&screen, card.CardSerial);
+        readCard(&screen, serial);
         type(&screen, QStringLiteral("txtAdd"), QStringLiteral("50"), Qt::Key_Return);
         QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->messageTexts().join(u'|')));
         QCOMPARE(transCount(main), qint64(1));
@@ -314,7 +335,7 @@ void tst_secrets::noSecretInAnyWrittenFile()
         child<QCheckBox>(&screen, QStringLiteral("ckLogin"))->setChecked(true);
         box(&screen, QStringLiteral("txtUserName"))->setText(QStringLiteral("cajero"));
         typeInto(box(&screen, QStringLiteral("txtPassword")), kMailPassword);
-        screen.setRecipient(QStringLiteral("Lupita"), card.Email);
+        screen.setRecipient(QStringLiteral("Lupita"), holderMail);
         QSignalSpy ended(&screen, &MailScreen::sendEnded);
         QTest::mouseClick(child<QPushButton>(&screen, QStringLiteral("cmdSend")), Qt::LeftButton);
         QVERIFY(ended.count() > 0 || ended.wait(30000));
@@ -331,7 +352,7 @@ void tst_secrets::noSecretInAnyWrittenFile()
     }
     const QString statement = folder.file(QStringLiteral("estado-de-cuenta.pdf"));
     const QDate today = QDate::currentDate();
-    writeCardStatement(main, database.dialect(), card.CardSerial, today.addDays(-1), today, today, statement);
+    writeCardStatement(main, database.dialect(), serial, today.addDays(-1), today, today, statement);
     QVERIFY(QFileInfo(statement).size() > 0);
     const QString backup = folder.file(QStringLiteral("respaldos/Respaldo.mdb"));
     QVERIFY(QDir().mkpath(QFileInfo(backup).path()));
@@ -383,9 +404,9 @@ void tst_secrets::noSecretInAnyWrittenFile()
         frmLogin login(context, registry);
         login.show();
         dialogs->clear();
-        typeLogin(login, cashierEntry.row.OperatorNum, kWrongPassword);
+        typeLogin(login, cashierName, kWrongPassword);
         QCOMPARE(dialogs->messageTexts(), QStringList{QStringLiteral("Claves Eqivocadas intente de nuevo!")});
-        typeLogin(login, cashierEntry.row.OperatorNum, kCashierPassword);
+        typeLogin(login, cashierName, kCashierPassword);
         QVERIFY(login.mainWindow());
         QCOMPARE(scalar(main, QStringLiteral("SELECT COUNT(*) FROM tblUsersLog")).toInt(), 1);
         login.mainWindow()->hide();
