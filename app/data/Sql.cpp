@@ -4,7 +4,9 @@
 
 #include <QHash>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QSqlDriver>
+#include <atomic>
 #include <libpq-fe.h>
 #include <memory>
 
@@ -32,10 +34,44 @@ namespace {
 
 // Server connections that were lost and closed here, by name and driver: a
 // statement on one of them opens it again first. A connection the program
-// closed on purpose is never in here.
-QHash<QString, const QSqlDriver*>& lostConnections()
+// closed on purpose is never in here. Statements run on several threads
+// (each on its own connection), so the list has a lock; `any` spares the
+// usual case, nothing lost, even that.
+class LostConnections
 {
-    static QHash<QString, const QSqlDriver*> lost;
+public:
+    void mark(const QString& name, const QSqlDriver* driver)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_byName.insert(name, driver);
+        m_any = true;
+    }
+    void clear(const QString& name)
+    {
+        if (!m_any)
+            return;
+        const QMutexLocker lock(&m_mutex);
+        m_byName.remove(name);
+        m_any = !m_byName.isEmpty();
+    }
+    bool contains(const QSqlDatabase& db)
+    {
+        if (!m_any)
+            return false;
+        const QMutexLocker lock(&m_mutex);
+        const auto found = m_byName.constFind(db.connectionName());
+        return found != m_byName.cend() && found.value() == db.driver();
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<QString, const QSqlDriver*> m_byName;
+    std::atomic<bool> m_any{false};
+};
+
+LostConnections& lostConnections()
+{
+    static LostConnections lost;
     return lost;
 }
 
@@ -65,9 +101,9 @@ void reopenLostConnection(const QSqlDatabase& db)
     releasePreparedQueries(name);
     QSqlDatabase connection = db;
     connection.close();
-    lostConnections().insert(name, connection.driver());
+    lostConnections().mark(name, connection.driver());
     if (connection.open())
-        lostConnections().remove(name);
+        lostConnections().clear(name);
     qCWarning(lcSql) << "the database server's connection was lost;"
                      << (connection.isOpen() ? "open again" : "the server is not back yet");
 }
@@ -76,13 +112,12 @@ void reopenLostConnection(const QSqlDatabase& db)
 // refused with the reason.
 void reopenIfLost(const QSqlDatabase& db)
 {
-    const auto lost = lostConnections().constFind(db.connectionName());
-    if (lost == lostConnections().cend() || lost.value() != db.driver() || db.isOpen())
+    if (!lostConnections().contains(db) || db.isOpen())
         return;
     QSqlDatabase connection = db;
     if (!connection.open())
         throw AppError::fromSql(connection.lastError());
-    lostConnections().remove(db.connectionName());
+    lostConnections().clear(db.connectionName());
     qCInfo(lcSql) << "the database server's connection is open again";
 }
 
@@ -184,7 +219,7 @@ void releasePreparedQueries(const QString& connectionName)
 {
     preparedByConnection().remove(connectionName);
     // Closed or replaced by the program: not to be opened again here.
-    lostConnections().remove(connectionName);
+    lostConnections().clear(connectionName);
 }
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)
