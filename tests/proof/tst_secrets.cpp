@@ -70,6 +70,7 @@ const QString kNip = QStringLiteral("904172");
 const QString kWrongNip = QStringLiteral("517380");
 const QString kServerPassword = QStringLiteral("Pg-Secreto-Rv83");
 const QString kMailPassword = QStringLiteral("Smtp-Secreto-Lw52");
+const QString kHandTypedPassword = QStringLiteral("Pg-AMano-Tq61");
 const QString kTillCode = QStringLiteral("CAJA-SECRETOS-01");
 
 // The run's own home and temporary folder, set before anything starts.
@@ -128,16 +129,35 @@ QStringList searchFiles(const QStringList& files, const QList<Secret>& secrets, 
     return found;
 }
 
+// Runs one statement as the test server's administrator.
+bool runAdmin(const PgServer& admin, const QString& sql)
+{
+    const QString name = QStringLiteral("secrets-admin");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(admin.host);
+        db.setPort(admin.port);
+        db.setUserName(admin.user);
+        db.setPassword(admin.password);
+        db.setDatabaseName(admin.adminDatabase);
+        ok = db.open() && QSqlQuery(db).exec(sql);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
 // A role of its own on the test server, with a known password, owning a
 // fresh database; both dropped at the end.
 class ServerAccount
 {
 public:
-    explicit ServerAccount(const PgServer& admin)
+    ServerAccount(const PgServer& admin, const QString& password)
         : m_admin(admin),
           m_role(QStringLiteral("kv_secret_") + QUuid::createUuid().toString(QUuid::Id128).left(12))
     {
-        m_ready = run(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(m_role, kServerPassword));
+        m_ready = run(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(m_role, password));
         m_catalog = std::make_unique<TempPgDatabase>(admin);
         m_ready =
             m_ready && run(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(m_catalog->name(), m_role));
@@ -152,23 +172,7 @@ public:
     QString catalog() const { return m_catalog->name(); }
 
 private:
-    bool run(const QString& sql)
-    {
-        const QString name = QStringLiteral("secrets-admin");
-        bool ok = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            db.setHostName(m_admin.host);
-            db.setPort(m_admin.port);
-            db.setUserName(m_admin.user);
-            db.setPassword(m_admin.password);
-            db.setDatabaseName(m_admin.adminDatabase);
-            ok = db.open() && QSqlQuery(db).exec(sql);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        return ok;
-    }
+    bool run(const QString& sql) { return runAdmin(m_admin, sql); }
     PgServer m_admin;
     QString m_role;
     std::unique_ptr<TempPgDatabase> m_catalog;
@@ -361,13 +365,15 @@ void tst_secrets::noSecretInAnyWrittenFile()
     // The server: its settings saved on the connection screen of another PC
     // folder, the next start connecting from them, and a backup of it.
     std::unique_ptr<ServerAccount> account;
+    std::unique_ptr<ServerAccount> handTypedAccount;
     const auto server = PgServer::fromEnvironment();
     QString dump;
     TempProgramFolder otherPc;
+    TempProgramFolder handTypedPc;
     if (server) {
         searchedFor << Secret{QStringLiteral("database server password"), kServerPassword}
                     << Secret{QStringLiteral("test server's own password"), server->password};
-        account = std::make_unique<ServerAccount>(*server);
+        account = std::make_unique<ServerAccount>(*server, kServerPassword);
         QVERIFY(account->ready());
         {
             Database first(otherPc.folder(), *dialogs, *secrets, Database::Hooks{[] {}, [] {}});
@@ -390,6 +396,41 @@ void tst_secrets::noSecretInAnyWrittenFile()
         dump = folder.file(QStringLiteral("respaldos/servidor.backup"));
         const BackupService::Result dumped = BackupService(next).backup(dump);
         QVERIFY2(dumped.ok, qPrintable(dumped.message));
+
+        // A third PC whose administrator typed the server password into
+        // BASEDATOS by hand: the start moves it to the credential store and
+        // takes it out of the file, every trace of it.
+        searchedFor << Secret{QStringLiteral("hand-typed server password"), kHandTypedPassword};
+        handTypedAccount = std::make_unique<ServerAccount>(*server, kHandTypedPassword);
+        QVERIFY(handTypedAccount->ready());
+        {
+            Database first(handTypedPc.folder(), *dialogs, *secrets, Database::Hooks{[] {}, [] {}});
+            first.prepareFirstStart();
+        }
+        {
+            const QString name = QStringLiteral("administrator-edit");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(handTypedPc.file(QStringLiteral("DBase.mdb")));
+                QVERIFY(db.open());
+                runSql(db,
+                       QStringLiteral(
+                           "UPDATE BASEDATOS SET ACCESS = 0, SQLSERVER = 1, SQLDB = :h, SQLCATALOG = :c, "
+                           "SQLUSER = :u, SQLPASS = :p"),
+                       {{QStringLiteral("h"), server->hostAndPort()},
+                        {QStringLiteral("c"), handTypedAccount->catalog()},
+                        {QStringLiteral("u"), handTypedAccount->role()},
+                        {QStringLiteral("p"), kHandTypedPassword}});
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+        dialogs->clear();
+        Database third(handTypedPc.folder(), *dialogs, *secrets, Database::Hooks{[] {}, [] {}});
+        QVERIFY(third.OpenConfigDatabase());
+        third.ReadDatabaseChoice();
+        QVERIFY2(third.MainConnected(), qPrintable(dialogs->messageTexts().join(u'|')));
+        QVERIFY(third.config().readChoice()->sqlPass.isEmpty());
     } else if (qEnvironmentVariableIntValue("KAVURO_TEST_PG_REQUIRED")) {
         QFAIL("the test PostgreSQL server is required but not configured");
     }
@@ -413,7 +454,8 @@ void tst_secrets::noSecretInAnyWrittenFile()
     }
 
     // Everything the run wrote is searched, the kinds of file named above among it.
-    const QStringList files = filesUnder({g_homeRoot, g_tempRoot, folder.path(), otherPc.path()});
+    const QStringList files =
+        filesUnder({g_homeRoot, g_tempRoot, folder.path(), otherPc.path(), handTypedPc.path()});
     for (const QString& expected :
          {folder.file(QStringLiteral("Kavuro.mdb")), folder.file(QStringLiteral("DBase.mdb")), backup,
           statement, g_logPath, QSettings(QStringLiteral("Kavuro"), QStringLiteral("Kavuro")).fileName()})
