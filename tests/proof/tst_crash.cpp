@@ -47,7 +47,7 @@ void tst_crash::killedAtRandomMoments()
     QDir logs(fx.folder().path());
 
     const int kills = kKills * proofScale();
-    int killedRunning = 0;
+    int killed = 0;
     QStringList logPaths;
     for (int life = 0; life <= kills; ++life) {
         const QString log = logs.filePath(QStringLiteral("life%1.log").arg(life));
@@ -62,16 +62,18 @@ void tst_crash::killedAtRandomMoments()
             break;
         }
         // Most kills land among the operations; some while the till is still opening the database.
+        QVERIFY(worker->waitForStarted(60000));
         if (random.bounded(6) != 0)
             QVERIFY2(waitUntilReady(*worker), "the till did not open the database after a kill");
         QThread::msleep(random.bounded(400));
-        if (worker->state() == QProcess::Running)
-            ++killedRunning;
         worker->kill(); // SIGKILL
         QVERIFY(worker->waitForFinished(60000));
+        // A till that ended by itself failed to start or to go on.
+        QVERIFY2(worker->exitStatus() == QProcess::CrashExit,
+                 qPrintable(QStringLiteral("the till ended by itself with %1").arg(worker->exitCode())));
+        ++killed;
         delete worker;
     }
-    QVERIFY(killedRunning > 0);
 
     // Reopened as a till opens it after the crash.
     TempProgramFolder again;
@@ -99,7 +101,7 @@ void tst_crash::killedAtRandomMoments()
     }
 
     const QString label = engineLabel(engine);
-    printProofFigure(QStringLiteral("Processes killed (%1)").arg(label), killedRunning,
+    printProofFigure(QStringLiteral("Processes killed (%1)").arg(label), killed,
                      report.lost + (soundness.isEmpty() ? 0 : 1));
     printProofFigure(QStringLiteral("Operations stored under kills (%1)").arg(label),
                      report.stored + report.cutStored, report.lost);
