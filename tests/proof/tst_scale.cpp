@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QSqlError>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace kavuro;
 using namespace kavuro::test;
@@ -119,6 +122,7 @@ class tst_scale : public QObject
 private Q_SLOTS:
     void initTestCase_data() { addEngineRows(); }
     void tillsBesideOfficeAndBackup();
+    void tillThatCannotGetThroughSaysSo_data();
     void tillThatCannotGetThroughSaysSo();
 };
 
@@ -189,50 +193,69 @@ void tst_scale::tillsBesideOfficeAndBackup()
     QVERIFY2(report.stored > tillOperations / 2, "most till operations should be stored");
 }
 
-// A till that finds the SQLite file's write lock held by another program for
-// longer than its busy timeout stops waiting and says so; nothing is stored,
-// and the same operation goes through once the lock is free.
+// A till kept from the SQLite file for longer than its busy wait (set short
+// here) stops waiting and says so, and stores nothing; the same operation
+// goes through once the file is free. Another till that holds its turn and
+// never gives it back (stopped, hung) holds the others up only that long.
+void tst_scale::tillThatCannotGetThroughSaysSo_data()
+{
+    QTest::addColumn<bool>("turnHeld");   // by a till that never gives it back
+    QTest::addColumn<bool>("fileLocked"); // SQLite's write lock, by another program
+    QTest::newRow("file locked") << false << true;
+    QTest::newRow("turn held") << true << false;
+    QTest::newRow("turn held and file locked") << true << true;
+}
+
 void tst_scale::tillThatCannotGetThroughSaysSo()
 {
+    QFETCH(bool, turnHeld);
+    QFETCH(bool, fileLocked);
     KAVURO_ENGINE_FIXTURE(fx);
     if (engine != Engine::Access)
         QSKIP("the server queues writers on its row locks");
     setCompany(fx.main(), fx.dialect(), {});
     const QHash<QString, Balances> starts = seedCards(fx.main(), fx.dialect(), 1);
     const QString serial = starts.constBegin().key();
+    const qint64 wallet = starts.value(serial).wallet;
     const CompanyRules rules = CompanyRules::read(fx.main());
     const TillService till(fx.main(), fx.dialect(), rules, cashier(), QLocale(QStringLiteral("es_MX")));
     const auto card = CardLookup(fx.main(), rules, TillKind::Points).findCard(serial, {}).card;
     QVERIFY(card);
-    // Seconds in use; a short wait here.
-    runSql(fx.main(), QStringLiteral("PRAGMA busy_timeout = 150"));
+    runSql(fx.main(), QStringLiteral("PRAGMA busy_timeout = 150")); // seconds in use
 
+    // The lock file the tills queue on, opened apart, as another till's.
+    const int otherTill =
+        ::open(QFile::encodeName(fx.main().databaseName() + QStringLiteral("-tills.lock")).constData(),
+               O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    QVERIFY(otherTill >= 0);
+    if (turnHeld)
+        QCOMPARE(::flock(otherTill, LOCK_EX), 0);
     const QString holderName = QStringLiteral("proof-holder");
     {
         QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
         holder.setDatabaseName(fx.main().databaseName());
         QVERIFY(holder.open());
-        runSql(holder, QStringLiteral("BEGIN IMMEDIATE"));
-
         const WalletInput load{card, QStringLiteral("12.50"), QStringLiteral("busy")};
-        QString said;
-        try {
-            till.load(load);
-        } catch (const AppError& e) {
-            said = e.description();
+        if (fileLocked) {
+            runSql(holder, QStringLiteral("BEGIN IMMEDIATE"));
+            QString said;
+            try {
+                till.load(load);
+            } catch (const AppError& e) {
+                said = e.description();
+            }
+            QVERIFY2(said.startsWith(kBusy), qPrintable(said));
+            runSql(holder, QStringLiteral("ROLLBACK"));
+            QCOMPARE(transCount(fx.main()), qint64(0));
+            QCOMPARE(balancesOf(fx.main(), serial).wallet.hundredths(), wallet);
         }
-        QVERIFY2(said.startsWith(kBusy), qPrintable(said));
-        runSql(holder, QStringLiteral("ROLLBACK"));
-        QCOMPARE(transCount(fx.main()), qint64(0));
-        QCOMPARE(balancesOf(fx.main(), serial).wallet.hundredths(), starts.value(serial).wallet);
-
-        const TillResult result = till.load(load);
-        QVERIFY(result.isStored());
+        QVERIFY(till.load(load).isStored());
         QCOMPARE(transCount(fx.main()), qint64(1));
-        QCOMPARE(balancesOf(fx.main(), serial).wallet.hundredths(), starts.value(serial).wallet + 1250);
+        QCOMPARE(balancesOf(fx.main(), serial).wallet.hundredths(), wallet + 1250);
         holder.close();
     }
     QSqlDatabase::removeDatabase(holderName);
+    ::close(otherTill);
 }
 
 int main(int argc, char** argv)
