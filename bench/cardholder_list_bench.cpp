@@ -9,7 +9,7 @@
 #include "Sql.h"
 #include "frmClientesLista.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
 #include <malloc.h>
@@ -54,6 +54,26 @@ void paintScreenful(const QAbstractItemModel& model)
             model.data(model.index(row, column), Qt::DisplayRole);
 }
 
+// The bare statement, every column of every row read.
+void bareRead(Database& db, const QString& sql, const QVariantMap& values)
+{
+    QSqlQuery query = runSql(db.MainConnection(), sql, values);
+    qint64 n = 0;
+    while (query.next())
+        for (int column = 0; column < 8; ++column)
+            n += query.value(column).isValid();
+    if (n == 0)
+        std::abort();
+}
+
+// The list scrolled to its end, a page at a time.
+qsizetype scrollToEnd(PagedRowModel<Card>& model)
+{
+    while (!model.atEnd())
+        model.readMore(PagedRowModel<Card>::kPage);
+    return model.rowCount();
+}
+
 double elapsedMs(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
@@ -73,15 +93,7 @@ void run(const char* engine, Database& db)
     for (int round = 0; round < kRounds; ++round) {
         QElapsedTimer timer;
         timer.start();
-        {
-            QSqlQuery query = runSql(db.MainConnection(), sql, values);
-            qint64 n = 0;
-            while (query.next())
-                for (int column = 0; column < 8; ++column)
-                    n += query.value(column).isValid();
-            if (n == 0)
-                std::abort();
-        }
+        bareRead(db, sql, values);
         bare.push_back(elapsedMs(timer));
 
         timer.start();
@@ -89,10 +101,8 @@ void run(const char* engine, Database& db)
         model.open(cardHolderPages(cards, valid));
         paintScreenful(model);
         opened.push_back(elapsedMs(timer));
-        while (!model.atEnd())
-            model.readMore(PagedRowModel<Card>::kPage);
+        read = scrollToEnd(model);
         scrolled.push_back(elapsedMs(timer));
-        read = model.rowCount();
     }
 
     // Measured warm, after the rounds: the engine's caches are then as large as they get.
@@ -129,11 +139,41 @@ void run(const char* engine, Database& db)
         openBytes / 1024, wholeBytes / 1024, "KB", "x<=0.05");
 }
 
+// Only one side on SQLite, for a profiler: callgrind --toggle-collect='*profiledRun*'.
+__attribute__((noinline)) void profiledRun(const std::function<void()>& body)
+{
+    body();
+}
+
+int profile(const QByteArray& side)
+{
+    BenchDatabase bench(Engine::Access);
+    Database& db = bench.database();
+    addCards(db);
+    const CardRepository cards(db.MainConnection(), db.dialect());
+    const CardListFilter valid = CardListFilter::of(CardList::Valid, kToday);
+    if (side == "bare") {
+        const QString sql = cards.listSql(CardList::Valid);
+        const QVariantMap values = cards.listValues(CardList::Valid, kToday);
+        profiledRun([&] { bareRead(db, sql, values); });
+    } else {
+        profiledRun([&] {
+            PagedRowModel<Card> model(cardHolderColumns());
+            model.open(cardHolderPages(cards, valid));
+            scrollToEnd(model);
+        });
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
+    // cardholder_list_bench --profile <model|bare>
+    if (argc > 2 && QByteArray(argv[1]) == "--profile")
+        return profile(QByteArray(argv[2]));
     onEachEngine([](const char* engine, Database& db, const QString&) { run(engine, db); });
     return 0;
 }

@@ -24,10 +24,10 @@ std::vector<ListColumn<Card>> cardHolderColumns()
     return {
         {QStringLiteral("Id"), 50, [](const Card& c) { return c.ID ? QString::number(*c.ID) : QString(); },
          kRight},
-        {QStringLiteral("Serial"), 120, [](const Card& c) { return c.CardSerial; }},
+        {QStringLiteral("Serial"), 150, [](const Card& c) { return c.CardSerial; }},
         {QStringLiteral("Nombre"), 130, [](const Card& c) { return c.FirstName; }},
         {QStringLiteral("Apellido"), 130, [](const Card& c) { return c.LastName; }},
-        {QStringLiteral("Email"), 180, [](const Card& c) { return c.Email; }},
+        {QStringLiteral("Email"), 230, [](const Card& c) { return c.Email; }},
         {QStringLiteral("Saldo"), 80, [](const Card& c) { return columnformat::money(c.AvailableAmount); },
          kRight},
         {QStringLiteral("Puntos"), 80, [](const Card& c) { return columnformat::money(c.LoyaltyPoint); },
@@ -53,7 +53,7 @@ frmClientesLista::frmClientesLista(ScreenContext& context, QWidget* parent)
     auto* panel = new QWidget(this);
     m_ui->setupUi(panel);
     static_cast<QBoxLayout*>(layout())->insertWidget(0, panel);
-    resize(900, 480);
+    resize(960, 480);
     setModel(m_model);
 
     connect(m_ui->OptValida, &QRadioButton::clicked, this, [this] { fill(CardList::Valid); });
