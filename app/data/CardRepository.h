@@ -119,3 +119,6 @@ private:
 };
 
 } // namespace kavuro
+
+// Moved in memory as it is: a list growing a page at a time is not copied card by card.
+Q_DECLARE_TYPEINFO(kavuro::Card, Q_RELOCATABLE_TYPE);

@@ -15,8 +15,8 @@ const QString kScreen = QStringLiteral("frmSucursalesLista");
 std::vector<ListColumn<BranchRow>> branchColumns()
 {
     return {{QStringLiteral("ID"), 50, [](const BranchRow& r) { return QString::number(r.ID.value_or(0)); }},
-            {QStringLiteral("Suc.Nombre"), 100, [](const BranchRow& r) { return r.RetailerNum; }},
-            {QStringLiteral("Contacto"), 230, [](const BranchRow& r) { return r.Name; }},
+            {QStringLiteral("Suc.Nombre"), 200, [](const BranchRow& r) { return r.RetailerNum; }},
+            {QStringLiteral("Contacto"), 190, [](const BranchRow& r) { return r.Name; }},
             {QStringLiteral("Telefono"), 110, [](const BranchRow& r) { return r.Phone; }},
             {QStringLiteral("Email"), 220, [](const BranchRow& r) { return r.WebSite; }}};
 }
@@ -27,7 +27,7 @@ frmSucursalesLista::frmSucursalesLista(ScreenContext& context, QWidget* parent)
 {
     setObjectName(kScreen);
     setWindowTitle(QStringLiteral("Sucursales Lista"));
-    resize(740, 400);
+    resize(800, 400);
     setModel(m_model);
     connect(this, &ListScreen::rowActivated, this, &frmSucursalesLista::edit);
     SetToolbarButtons(true, true, true, true, true);
