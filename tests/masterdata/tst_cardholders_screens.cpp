@@ -174,8 +174,10 @@ void tst_cardholders_screens::editLoadsAndSavesWithoutBalances()
         enrol(s, QStringLiteral("1"), QStringLiteral("Ramón"), QStringLiteral("ramon@example.org"));
     runSql(s.fx.main(),
            QStringLiteral("UPDATE Card SET AvailableAmount = 12.5, Active = 7, ExpMode = 4, "
-                          "ExpDate = '2027-02-01 00:00:00' WHERE ID = :id"),
-           {{QStringLiteral("id"), id}});
+                          "ExpDate = '2027-02-01 00:00:00', Address = :address WHERE ID = :id"),
+           {{QStringLiteral("id"), id},
+            {QStringLiteral("address"),
+             QStringLiteral("Av. Universidad 1330, Depto. 402, Col. Santa Cruz Atoyac")}});
     std::unique_ptr<QWidget> widget(
         createCardEnrolmentScreen(s.context, {{screenkeys::idArg(), QString::number(id)}}, nullptr));
     auto* screen = static_cast<frmClientesAlta*>(widget.get());
@@ -187,6 +189,8 @@ void tst_cardholders_screens::editLoadsAndSavesWithoutBalances()
     QCOMPARE(child<QComboBox>(screen, QStringLiteral("cboValida"))->currentText(), QStringLiteral("Manual"));
     QVERIFY(!child<QDateEdit>(screen, QStringLiteral("DTPicker3"))->isHidden());
     QCOMPARE(child<QDateEdit>(screen, QStringLiteral("DTPicker3"))->date(), QDate(2027, 2, 1));
+    // A long address shows its start, not its end.
+    QCOMPARE(box(screen, QStringLiteral("txtAddress"))->cursorPosition(), 0);
 
     // A till loads the wallet meanwhile.
     runSql(s.fx.main(), QStringLiteral("UPDATE Card SET AvailableAmount = 40 WHERE ID = :id"),
