@@ -3,6 +3,7 @@
 #include "ErrorReports.h"
 #include "MailScreens.h"
 #include "MasterDataScreens.h"
+#include "ProgramIcon.h"
 #include "QtDialogs.h"
 #include "ReportScreens.h"
 #include "RecordsScreens.h"
@@ -100,6 +101,7 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Kavuro"));
     QApplication::setOrganizationName(QStringLiteral("Kavuro"));
+    QApplication::setWindowIcon(programIcon());
     installSpanishTranslation(app);
     chooseLocale();
     // The screens' typeface; Debian ships a look-alike under another name.

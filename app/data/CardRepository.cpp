@@ -138,10 +138,10 @@ bool CardRepository::serialInUse(const QString& serial) const
                .toLongLong() > 0;
 }
 
-QString CardRepository::listSql(CardList which) const
+QString CardRepository::statusCondition(CardList which) const
 {
     if (which == CardList::Blocked)
-        return kListColumns + QStringLiteral(" WHERE Active <> 0 ORDER BY ID");
+        return QStringLiteral("Active <> 0");
     // Mode 2 expires at the start of the day ExpValue months after the issue
     // day, a day past the month's end meaning its last day. Counted in whole
     // months so that both engines agree at every month's end.
@@ -153,17 +153,18 @@ QString CardRepository::listSql(CardList which) const
         QStringLiteral("(%1 < ExpValue OR (%1 = ExpValue AND %2 > CAST(:dayLimit AS INTEGER)))")
             .arg(elapsed, m_dialect->dayOf(QStringLiteral("IssueDate")));
     if (which == CardList::Valid)
-        return kListColumns +
-               QStringLiteral(
-                   " WHERE Active = 0 AND (ExpMode = 0 OR (ExpMode = 1 AND CAST(:month AS INTEGER) < "
-                   "ExpValue) OR (ExpMode = 2 AND %1) OR (ExpMode IN (3, 4) AND ExpDate >= :tomorrow)) "
-                   "ORDER BY ID")
-                   .arg(byMonths);
-    return kListColumns +
-           QStringLiteral(
-               " WHERE Active = 0 AND ((ExpMode = 1 AND CAST(:month AS INTEGER) >= ExpValue) OR "
-               "(ExpMode = 2 AND NOT %1) OR (ExpMode IN (3, 4) AND ExpDate < :tomorrow)) ORDER BY ID")
-               .arg(byMonths);
+        return QStringLiteral("Active = 0 AND (ExpMode = 0 OR (ExpMode = 1 AND CAST(:month AS INTEGER) < "
+                              "ExpValue) OR (ExpMode = 2 AND %1) OR (ExpMode IN (3, 4) AND ExpDate >= "
+                              ":tomorrow))")
+            .arg(byMonths);
+    return QStringLiteral("Active = 0 AND ((ExpMode = 1 AND CAST(:month AS INTEGER) >= ExpValue) OR "
+                          "(ExpMode = 2 AND NOT %1) OR (ExpMode IN (3, 4) AND ExpDate < :tomorrow))")
+        .arg(byMonths);
+}
+
+QString CardRepository::listSql(CardList which) const
+{
+    return kListColumns + QStringLiteral(" WHERE ") + statusCondition(which) + QStringLiteral(" ORDER BY ID");
 }
 
 QVariantMap CardRepository::listValues(CardList which, const QDate& today) const
@@ -199,21 +200,68 @@ QList<Card> CardRepository::readList(const QString& sql, const QVariantMap& valu
 
 QList<Card> CardRepository::list(CardList which, const QDate& today) const
 {
-    return readList(listSql(which), listValues(which, today));
+    return list(CardListFilter::of(which, today));
 }
 
 QList<Card> CardRepository::search(const QString& typed) const
 {
-    const QString prefix = cleanCardNumber(typed);
+    return list(CardListFilter::search(typed));
+}
+
+bool CardRepository::condition(const CardListFilter& filter, QString* where, QVariantMap* values) const
+{
+    if (filter.status) {
+        *where = statusCondition(*filter.status);
+        *values = listValues(*filter.status, filter.today);
+        return true;
+    }
+    where->clear();
+    values->clear();
+    const QString prefix = cleanCardNumber(filter.typed);
     if (prefix.isEmpty())
-        return readList(kListColumns + QStringLiteral(" ORDER BY ID"), {});
+        return true;
     // No stored number holds such a character.
     if (!isStorableText(prefix))
-        return {};
+        return false;
     // A plain prefix comparison: no wildcard typed by the user counts.
-    return readList(kListColumns + QStringLiteral(" WHERE SUBSTR(CardSerial, 1, CAST(:length AS INTEGER)) = "
-                                                  ":prefix ORDER BY ID"),
-                    {{QStringLiteral("length"), int(prefix.size())}, {QStringLiteral("prefix"), prefix}});
+    *where = QStringLiteral("SUBSTR(CardSerial, 1, CAST(:length AS INTEGER)) = :prefix");
+    *values = {{QStringLiteral("length"), int(prefix.size())}, {QStringLiteral("prefix"), prefix}};
+    return true;
+}
+
+QList<Card> CardRepository::list(const CardListFilter& filter) const
+{
+    QString where;
+    QVariantMap values;
+    if (!condition(filter, &where, &values))
+        return {};
+    return readList(kListColumns + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) +
+                        QStringLiteral(" ORDER BY ID"),
+                    values);
+}
+
+QList<Card> CardRepository::listPage(const CardListFilter& filter, std::optional<qint64> afterId,
+                                     int count) const
+{
+    QString where;
+    QVariantMap values;
+    if (count <= 0 || !condition(filter, &where, &values))
+        return {};
+    QStringList conditions;
+    if (!where.isEmpty())
+        conditions << u'(' + where + u')';
+    // The next page starts after the last card shown: an index seek, however far down the list.
+    if (afterId) {
+        conditions << QStringLiteral("ID > :afterId");
+        values.insert(QStringLiteral("afterId"), *afterId);
+    }
+    values.insert(QStringLiteral("pageSize"), count);
+    return readList(kListColumns +
+                        (conditions.isEmpty()
+                             ? QString()
+                             : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "))) +
+                        QStringLiteral(" ORDER BY ID LIMIT :pageSize"),
+                    values);
 }
 
 qint64 CardRepository::insert(const Card& card) const

@@ -50,6 +50,18 @@ enum class CardList
     Blocked
 };
 
+// What the card holder list shows: one status list as of a day or, without a
+// status, the cards whose number starts with what was typed (any status).
+struct CardListFilter
+{
+    std::optional<CardList> status;
+    QDate today;
+    QString typed;
+
+    static CardListFilter of(CardList which, const QDate& today) { return {which, today, {}}; }
+    static CardListFilter search(const QString& typed) { return {std::nullopt, {}, typed}; }
+};
+
 // Table Card: the till's read of a card and the card holder screens' rows.
 // The till's balance writes stay with the till service. Every method throws
 // AppError when the database fails.
@@ -74,6 +86,12 @@ public:
     QList<Card> list(CardList which, const QDate& today) const;
     // Cards whose number starts with the cleaned text, of any status.
     QList<Card> search(const QString& typed) const;
+    // The whole list a filter shows, by ID.
+    QList<Card> list(const CardListFilter& filter) const;
+    // Up to `count` rows of that list after the card `afterId` (from the
+    // start without one), by ID: a list reads itself a page at a time and
+    // holds only what it has shown.
+    QList<Card> listPage(const CardListFilter& filter, std::optional<qint64> afterId, int count) const;
 
     // Adds a card with both balances at 0 and returns its ID.
     qint64 insert(const Card& card) const;
@@ -89,6 +107,10 @@ public:
     QVariantMap listValues(CardList which, const QDate& today) const;
 
 private:
+    // The WHERE condition of a filter with its values; empty when the filter
+    // takes every card. False when no card can match.
+    bool condition(const CardListFilter& filter, QString* where, QVariantMap* values) const;
+    QString statusCondition(CardList which) const;
     QList<Card> readList(const QString& sql, const QVariantMap& values) const;
     QVariant dateValue(const QDateTime& value) const;
 
@@ -97,3 +119,6 @@ private:
 };
 
 } // namespace kavuro
+
+// Moved in memory as it is: a list growing a page at a time is not copied card by card.
+Q_DECLARE_TYPEINFO(kavuro::Card, Q_RELOCATABLE_TYPE);

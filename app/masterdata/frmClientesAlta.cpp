@@ -202,6 +202,7 @@ void frmClientesAlta::showRecord(qint64 id)
         if (!card)
             return;
         load(*card);
+        showTextsFromTheStart();
         m_editMode = true;
         showNip(false);
     });

@@ -24,10 +24,10 @@ std::vector<ListColumn<Card>> cardHolderColumns()
     return {
         {QStringLiteral("Id"), 50, [](const Card& c) { return c.ID ? QString::number(*c.ID) : QString(); },
          kRight},
-        {QStringLiteral("Serial"), 120, [](const Card& c) { return c.CardSerial; }},
+        {QStringLiteral("Serial"), 150, [](const Card& c) { return c.CardSerial; }},
         {QStringLiteral("Nombre"), 130, [](const Card& c) { return c.FirstName; }},
         {QStringLiteral("Apellido"), 130, [](const Card& c) { return c.LastName; }},
-        {QStringLiteral("Email"), 180, [](const Card& c) { return c.Email; }},
+        {QStringLiteral("Email"), 230, [](const Card& c) { return c.Email; }},
         {QStringLiteral("Saldo"), 80, [](const Card& c) { return columnformat::money(c.AvailableAmount); },
          kRight},
         {QStringLiteral("Puntos"), 80, [](const Card& c) { return columnformat::money(c.LoyaltyPoint); },
@@ -37,16 +37,23 @@ std::vector<ListColumn<Card>> cardHolderColumns()
     };
 }
 
+PagedRowModel<Card>::PageReader cardHolderPages(const CardRepository& cards, const CardListFilter& filter)
+{
+    return [cards, filter](const Card* last, int count) {
+        return cards.listPage(filter, last ? last->ID : std::nullopt, count);
+    };
+}
+
 frmClientesLista::frmClientesLista(ScreenContext& context, QWidget* parent)
     : ListScreen(context, parent), m_ui(std::make_unique<Ui::frmClientesListaPanel>()),
-      m_model(new RowTableModel<Card>(cardHolderColumns(), this))
+      m_model(new PagedRowModel<Card>(cardHolderColumns(), this))
 {
     setObjectName(kScreen);
     setWindowTitle(QStringLiteral("Lista de Clientes"));
     auto* panel = new QWidget(this);
     m_ui->setupUi(panel);
     static_cast<QBoxLayout*>(layout())->insertWidget(0, panel);
-    resize(900, 480);
+    resize(960, 480);
     setModel(m_model);
 
     connect(m_ui->OptValida, &QRadioButton::clicked, this, [this] { fill(CardList::Valid); });
@@ -57,6 +64,7 @@ frmClientesLista::frmClientesLista(ScreenContext& context, QWidget* parent)
     connect(m_ui->cmdEditEmail, &QPushButton::clicked, this, [this] { OpenScreen(screenkeys::massEmail()); });
     connect(m_ui->cmdSendEmails, &QPushButton::clicked, this, &frmClientesLista::sendEmails);
     connect(this, &ListScreen::rowActivated, this, [this] { edit(); });
+    m_model->setFailureHandler([this](std::exception_ptr error) { reportFailure(error); });
 
     fill(CardList::Valid);
     SetToolbarButtons(true, true, true, true, true);
@@ -76,19 +84,34 @@ void frmClientesLista::fill(CardList which)
                                          QStringLiteral("OptBoletinada_Click")};
     QRadioButton* options[] = {m_ui->OptValida, m_ui->OptVencida, m_ui->OptBoletinada};
     const int index = int(which);
-    m_model->setRows({});
-    runGuarded(m_context.dialogs(), kScreen, procedures[index],
-               [&] { m_model->setRows(repository().list(which, m_context.now().date())); });
+    showList(CardListFilter::of(which, m_context.now().date()), procedures[index]);
     options[index]->setChecked(true);
-    afterFill();
 }
 
 void frmClientesLista::search(const QString& typed)
 {
-    m_model->setRows({});
-    runGuarded(m_context.dialogs(), kScreen, QStringLiteral("txtCodigo_Change"),
-               [&] { m_model->setRows(repository().search(typed)); });
+    showList(CardListFilter::search(typed), QStringLiteral("txtCodigo_Change"));
+}
+
+void frmClientesLista::showList(const CardListFilter& filter, const QString& procedure)
+{
+    m_filter = filter;
+    m_procedure = procedure;
+    m_model->clear();
+    runGuarded(m_context.dialogs(), kScreen, procedure,
+               [&] { m_model->open(cardHolderPages(repository(), filter)); });
     afterFill();
+}
+
+void frmClientesLista::reportFailure(std::exception_ptr error)
+{
+    // The view asked for the page while laying out or scrolling: report once it is done.
+    QMetaObject::invokeMethod(
+        this,
+        [this, error, procedure = m_procedure] {
+            runGuarded(m_context.dialogs(), kScreen, procedure, [&] { std::rethrow_exception(error); });
+        },
+        Qt::QueuedConnection);
 }
 
 bool frmClientesLista::eventFilter(QObject* watched, QEvent* event)
@@ -158,8 +181,13 @@ void frmClientesLista::remove()
 
 void frmClientesLista::sendEmails()
 {
+    // Every listed holder, also those the list has not scrolled to yet.
+    QList<Card> cards;
+    if (!runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdSendEmails_Click"),
+                    [&] { cards = repository().list(m_filter); }))
+        return;
     QVariantList recipients;
-    for (const Card& card : m_model->rows()) {
+    for (const Card& card : std::as_const(cards)) {
         const QString address = card.Email.trimmed();
         if (address.isEmpty())
             continue;

@@ -2,7 +2,7 @@
 
 #include "CardRepository.h"
 #include "ListScreen.h"
-#include "RowTableModel.h"
+#include "PagedRowModel.h"
 #include "ScreenRegistry.h"
 
 #include <memory>
@@ -15,10 +15,13 @@ namespace kavuro {
 
 // The card holders' columns, shared by the list and its benchmark.
 std::vector<ListColumn<Card>> cardHolderColumns();
+// The pages of a card holder list as the list reads them.
+PagedRowModel<Card>::PageReader cardHolderPages(const CardRepository& cards, const CardListFilter& filter);
 
 // The card holder list: the valid, expired and blocked cards, the search by
 // card number, the toolbar commands to the enrolment screen and the hand-off
-// of the listed holders to the promotional e-mail.
+// of the listed holders to the promotional e-mail. The list is read a page at
+// a time as it scrolls; the e-mail hand-off reads the whole list anew.
 class frmClientesLista : public ListScreen
 {
     Q_OBJECT
@@ -38,6 +41,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void showList(const CardListFilter& filter, const QString& procedure);
+    void reportFailure(std::exception_ptr error);
     std::optional<qint64> selectedId() const;
     void edit();
     void remove();
@@ -45,7 +50,10 @@ private:
     CardRepository repository() const;
 
     std::unique_ptr<Ui::frmClientesListaPanel> m_ui;
-    RowTableModel<Card>* m_model;
+    PagedRowModel<Card>* m_model;
+    CardListFilter m_filter;
+    // The procedure that filled the list, named when a later page fails.
+    QString m_procedure;
 };
 
 QWidget* createCardHolderListScreen(ScreenContext& context, const ScreenArgs& args, QWidget* parent);

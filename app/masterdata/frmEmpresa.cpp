@@ -33,8 +33,10 @@ void frmEmpresa::opening()
 {
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("Form_Load"), [this] {
         const CompanyRepository repository(m_context.database().MainConnection());
-        if (const auto row = repository.company())
+        if (const auto row = repository.company()) {
             load(*row);
+            showTextsFromTheStart();
+        }
         showProgramme(repository.programmeTypeText());
     });
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("Form_Load"), [this] {

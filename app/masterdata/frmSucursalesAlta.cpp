@@ -32,6 +32,7 @@ void frmSucursalesAlta::showRecord(qint64 id)
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("showRecord"), [&] {
         if (const auto row = BranchRepository(m_context.database().MainConnection()).findById(id)) {
             load(*row);
+            showTextsFromTheStart();
             m_editMode = true;
         }
     });

@@ -15,10 +15,10 @@ const QString kScreen = QStringLiteral("frmSucursalesLista");
 std::vector<ListColumn<BranchRow>> branchColumns()
 {
     return {{QStringLiteral("ID"), 50, [](const BranchRow& r) { return QString::number(r.ID.value_or(0)); }},
-            {QStringLiteral("Suc.Nombre"), 150, [](const BranchRow& r) { return r.RetailerNum; }},
-            {QStringLiteral("Contacto"), 160, [](const BranchRow& r) { return r.Name; }},
+            {QStringLiteral("Suc.Nombre"), 200, [](const BranchRow& r) { return r.RetailerNum; }},
+            {QStringLiteral("Contacto"), 190, [](const BranchRow& r) { return r.Name; }},
             {QStringLiteral("Telefono"), 110, [](const BranchRow& r) { return r.Phone; }},
-            {QStringLiteral("Email"), 200, [](const BranchRow& r) { return r.WebSite; }}};
+            {QStringLiteral("Email"), 220, [](const BranchRow& r) { return r.WebSite; }}};
 }
 } // namespace
 
@@ -27,7 +27,7 @@ frmSucursalesLista::frmSucursalesLista(ScreenContext& context, QWidget* parent)
 {
     setObjectName(kScreen);
     setWindowTitle(QStringLiteral("Sucursales Lista"));
-    resize(700, 400);
+    resize(800, 400);
     setModel(m_model);
     connect(this, &ListScreen::rowActivated, this, &frmSucursalesLista::edit);
     SetToolbarButtons(true, true, true, true, true);

@@ -49,6 +49,7 @@ void frmUsuariosAlta::showRecord(qint64 id)
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("showRecord"), [&] {
         if (const auto row = OperatorRepository(m_context.database().MainConnection()).findById(id)) {
             load(*row);
+            showTextsFromTheStart();
             m_editMode = true;
         }
     });

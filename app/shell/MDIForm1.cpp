@@ -89,7 +89,8 @@ MDIForm1::MDIForm1(ScreenContext& context, const ScreenRegistry& registry, std::
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     QLinearGradient background(0, 0, 1, 1);
-    background.setCoordinateMode(QGradient::ObjectBoundingMode);
+    // Spread over the whole area: a bounding-box gradient restarts in every repainted strip.
+    background.setCoordinateMode(QGradient::StretchToDeviceMode);
     background.setColorAt(0, QColor(214, 224, 245));
     background.setColorAt(1, QColor(120, 144, 196));
     m_mdi->setBackground(background);

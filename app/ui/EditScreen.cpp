@@ -3,12 +3,20 @@
 #include "ErrorReports.h"
 #include "ScreenContext.h"
 
+#include <QLineEdit>
+
 namespace kavuro {
 
 EditScreen::EditScreen(ScreenContext& context, const QString& screenName, QWidget* parent,
                        Qt::WindowFlags flags)
     : ChildScreen(context, parent, flags), m_screenName(screenName)
 {
+}
+
+void EditScreen::showTextsFromTheStart()
+{
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        box->setCursorPosition(0);
 }
 
 bool EditScreen::showOutcome(const SaveOutcome& outcome, const QString& procedure)

@@ -28,6 +28,9 @@ protected:
     // the screen's own reaction (afterSaved).
     bool showOutcome(const SaveOutcome& outcome, const QString& procedure);
     virtual void afterSaved(const SaveOutcome&) {}
+    // Call after load(): a loaded text longer than its box shows its start,
+    // not its end where setText leaves the cursor.
+    void showTextsFromTheStart();
 
     QString m_screenName;
 };

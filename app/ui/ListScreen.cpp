@@ -16,6 +16,8 @@ ListScreen::ListScreen(ScreenContext& context, QWidget* parent, Qt::WindowFlags 
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setShowGrid(false);
+    // One line per row: a long text ends in "…" instead of doubling its row.
+    m_list->setWordWrap(false);
     m_list->verticalHeader()->hide();
     m_list->horizontalHeader()->setStretchLastSection(true);
     auto* layout = new QVBoxLayout(this);

@@ -59,6 +59,16 @@ public:
         m_rows = std::move(rows);
         endResetModel();
     }
+    // Adds rows after the last one.
+    void appendRows(QList<Row> rows)
+    {
+        if (rows.isEmpty())
+            return;
+        const int first = int(m_rows.size());
+        this->beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+        m_rows.append(std::move(rows));
+        this->endInsertRows();
+    }
     const QList<Row>& rows() const { return m_rows; }
     const Row& rowAt(int row) const { return m_rows.at(row); }
     const std::vector<ListColumn<Row>>& columns() const { return m_columns; }

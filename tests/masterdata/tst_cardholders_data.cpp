@@ -71,6 +71,8 @@ private Q_SLOTS:
     void statusSplit_data();
     void statusSplit();
     void searchNormalisesTheNumber();
+    void pagesFollowTheList_data();
+    void pagesFollowTheList();
     void enrolStartsAtZeroAndHashesTheNip();
     void duplicateNumberIsRefused();
     void duplicateFromTwoConnectionsAtOnce();
@@ -190,6 +192,56 @@ void tst_cardholders_data::searchNormalisesTheNumber()
     QCOMPARE(cards.search(QStringLiteral("a")).size(), 0);
     QCOMPARE(cards.search(QString()).size(), 4);
     QCOMPARE(cards.search(QString(QChar(0))).size(), 0);
+}
+
+void tst_cardholders_data::pagesFollowTheList_data()
+{
+    QTest::addColumn<int>("status"); // a CardList, or -1 for the search
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("serials");
+    QTest::newRow("valid") << int(CardList::Valid) << QString()
+                           << QStringList{"101", "102", "105", "107", "108", "900"};
+    QTest::newRow("expired") << int(CardList::Expired) << QString() << QStringList{"104"};
+    QTest::newRow("blocked") << int(CardList::Blocked) << QString() << QStringList{"103", "106"};
+    QTest::newRow("search") << -1 << QStringLiteral("10'") << QStringList{};
+    QTest::newRow("search by prefix")
+        << -1 << QStringLiteral(" 10") << QStringList{"101", "102", "103", "104", "105", "106", "107", "108"};
+    QTest::newRow("search of nothing")
+        << -1 << QString() << QStringList{"101", "102", "103", "104", "105", "106", "107", "108", "900"};
+}
+
+void tst_cardholders_data::pagesFollowTheList()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    QFETCH(int, status);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, serials);
+
+    const CardService service(fx.main(), fx.dialect());
+    for (const char* serial : {"101", "102", "103", "104", "gone", "105", "106", "107", "108", "900"})
+        QVERIFY(service.enrol(holder(QString::fromLatin1(serial)), {}).saved());
+    // A gap in the IDs, a blocked card on a page's edge and an expired one.
+    runSql(fx.main(), QStringLiteral("DELETE FROM Card WHERE CardSerial = 'gone'"));
+    runSql(fx.main(), QStringLiteral("UPDATE Card SET Active = 1 WHERE CardSerial IN ('103', '106')"));
+    runSql(fx.main(), QStringLiteral("UPDATE Card SET ExpMode = 1, ExpValue = 6 WHERE CardSerial = '104'"));
+
+    const CardRepository cards(fx.main(), fx.dialect());
+    const CardListFilter filter =
+        status < 0 ? CardListFilter::search(typed) : CardListFilter::of(CardList(status), QDate(2026, 6, 15));
+    QCOMPARE(serialsOf(cards.list(filter)), serials);
+    // Pages of two, each after the last card read, until a short one.
+    QStringList paged;
+    std::optional<qint64> last;
+    for (;;) {
+        const QList<Card> page = cards.listPage(filter, last, 2);
+        QVERIFY(page.size() <= 2);
+        paged << serialsOf(page);
+        if (page.size() < 2)
+            break;
+        last = page.last().ID;
+    }
+    QCOMPARE(paged, serials);
+    QVERIFY(cards.listPage(filter, std::nullopt, 0).isEmpty());
 }
 
 void tst_cardholders_data::enrolStartsAtZeroAndHashesTheNip()

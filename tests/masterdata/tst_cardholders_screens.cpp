@@ -95,6 +95,7 @@ private Q_SLOTS:
     void listCommands();
     void deleteAsksFirst();
     void mailHandOffs();
+    void longListReadsAsItScrolls();
     void enrolledCardWorksAtBothTills();
 };
 
@@ -173,8 +174,10 @@ void tst_cardholders_screens::editLoadsAndSavesWithoutBalances()
         enrol(s, QStringLiteral("1"), QStringLiteral("Ramón"), QStringLiteral("ramon@example.org"));
     runSql(s.fx.main(),
            QStringLiteral("UPDATE Card SET AvailableAmount = 12.5, Active = 7, ExpMode = 4, "
-                          "ExpDate = '2027-02-01 00:00:00' WHERE ID = :id"),
-           {{QStringLiteral("id"), id}});
+                          "ExpDate = '2027-02-01 00:00:00', Address = :address WHERE ID = :id"),
+           {{QStringLiteral("id"), id},
+            {QStringLiteral("address"),
+             QStringLiteral("Av. Universidad 1330, Depto. 402, Col. Santa Cruz Atoyac")}});
     std::unique_ptr<QWidget> widget(
         createCardEnrolmentScreen(s.context, {{screenkeys::idArg(), QString::number(id)}}, nullptr));
     auto* screen = static_cast<frmClientesAlta*>(widget.get());
@@ -186,6 +189,8 @@ void tst_cardholders_screens::editLoadsAndSavesWithoutBalances()
     QCOMPARE(child<QComboBox>(screen, QStringLiteral("cboValida"))->currentText(), QStringLiteral("Manual"));
     QVERIFY(!child<QDateEdit>(screen, QStringLiteral("DTPicker3"))->isHidden());
     QCOMPARE(child<QDateEdit>(screen, QStringLiteral("DTPicker3"))->date(), QDate(2027, 2, 1));
+    // A long address shows its start, not its end.
+    QCOMPARE(box(screen, QStringLiteral("txtAddress"))->cursorPosition(), 0);
 
     // A till loads the wallet meanwhile.
     runSql(s.fx.main(), QStringLiteral("UPDATE Card SET AvailableAmount = 40 WHERE ID = :id"),
@@ -427,6 +432,58 @@ void tst_cardholders_screens::mailHandOffs()
     click(&list, QStringLiteral("cmdSendEmails"));
     QCOMPARE(opened.size(), 2);
     QVERIFY(s.dialogs().messages.isEmpty());
+}
+
+void tst_cardholders_screens::longListReadsAsItScrolls()
+{
+    Screens s;
+    constexpr int kCards = 2500;
+    runSql(s.fx.main(),
+           QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                          "INSERT INTO Card (CardSerial, FirstName, LastName, Email, ExpMode, Active) "
+                          "SELECT 'S' || i, 'Nombre' || i, 'Núñez', 'n' || i || '@example.org', 0, 0 FROM n")
+               .arg(kCards));
+    frmClientesLista list(s.context);
+    list.resize(900, 480);
+    showActive(&list);
+    const auto& model = list.model();
+    QVERIFY(model.rowCount() < kCards);
+    QVERIFY(model.canFetchMore({}));
+
+    // The e-mail hand-off takes every listed holder, also those not read yet.
+    QSignalSpy opened(&list, &ChildScreen::openScreenRequested);
+    click(&list, QStringLiteral("cmdSendEmails"));
+    const QVariantList recipients = opened.at(0).at(1).toMap().value(screenkeys::recipientsArg()).toList();
+    QCOMPARE(recipients.size(), kCards);
+    QCOMPARE(recipients.last().toMap().value(screenkeys::toArg()).toString(),
+             QStringLiteral("n%1@example.org").arg(kCards));
+
+    // Scrolling to the end reads the rest, in order; the last row edits the last card.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            list.list()->scrollToBottom();
+            return !model.canFetchMore({});
+        }(),
+        20000);
+    QCOMPARE(model.rowCount(), kCards);
+    QCOMPARE(column(list, 1).last(), QStringLiteral("S%1").arg(kCards));
+    QCOMPARE(column(list, 1).at(kCards / 2), QStringLiteral("S%1").arg(kCards / 2 + 1));
+    QVERIFY(list.list()->alternatingRowColors());
+    list.list()->selectRow(kCards - 1);
+    list.CommandPass(QStringLiteral("Editar"));
+    QCOMPARE(opened.at(1).at(1).toMap().value(screenkeys::idArg()).toLongLong(), qint64(kCards));
+
+    // A page that cannot be read is reported once, under the fill that opened the
+    // list; the rows read before stay.
+    frmClientesLista broken(s.context);
+    const int before = broken.model().rowCount();
+    runSql(s.fx.main(), QStringLiteral("DROP TABLE Card"));
+    broken.list()->model()->fetchMore({});
+    QTRY_COMPARE(s.dialogs().messages.size(), 1);
+    QVERIFY2(s.dialogs().messages.first().text.endsWith(QStringLiteral(".frmClientesLista.OptValida_Click")),
+             qPrintable(s.dialogs().messages.first().text));
+    QCOMPARE(broken.model().rowCount(), before);
+    QVERIFY(!broken.model().canFetchMore({}));
 }
 
 void tst_cardholders_screens::enrolledCardWorksAtBothTills()
