@@ -223,7 +223,9 @@ void frmClientesAlta::showCardActions()
 
 void frmClientesAlta::cmdAjuste_Click()
 {
-    const OfferOutcome outcome = offerAdjustment(m_context, m_ui->txtCode->text(), this);
+    const OfferOutcome outcome = offerAdjustment(m_context, m_ui->txtCode->text(), this,
+                                                 QStringLiteral("Saldo actual: monedero %1, puntos %2.")
+                                                     .arg(m_ui->txtValue->text(), m_ui->txtPoints->text()));
     if (!outcome.stored())
         return;
     // Only the balances: the holder's data being edited stays as typed.

@@ -25,6 +25,20 @@ namespace {
 
 const QString kScreen = QStringLiteral("frmRegistros");
 
+QString amountText(const std::optional<Money>& value)
+{
+    return value ? value->format() : QStringLiteral("-");
+}
+
+// What the row is, as the void dialog shows it under its question.
+QString voidDetails(const RecordRow& row)
+{
+    return QStringLiteral("%1 %2, %3. Monedero: %4. Puntos: %5.")
+        .arg(row.FirstName, row.LastName, row.sDate.toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+             amountText(row.Amount), amountText(row.Point))
+        .trimmed();
+}
+
 } // namespace
 
 frmRegistros::frmRegistros(ScreenContext& context, QWidget* parent, VoidReceiptPrinter printVoidReceipt)
@@ -37,7 +51,7 @@ frmRegistros::frmRegistros(ScreenContext& context, QWidget* parent, VoidReceiptP
     bar->setObjectName(QStringLiteral("fraBuscar"));
     m_ui->setupUi(bar);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, bar);
-    resize(960, 560);
+    resize(1060, 560); // every column, the mark included, without scrolling
 
     m_ui->cmdfind->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     m_ui->cmdexport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
@@ -206,7 +220,7 @@ void frmRegistros::cmdAnular_Click()
     const auto record = selectedRecord();
     if (!record)
         return;
-    const OfferOutcome outcome = offerVoid(m_context, record->TransID, this);
+    const OfferOutcome outcome = offerVoid(m_context, record->TransID, this, voidDetails(*record));
     if (!outcome.stored())
         return;
     if (m_printVoidReceipt)

@@ -82,6 +82,9 @@ frmReportesListas::frmReportesListas(ScreenContext& context, QWidget* parent)
     list()->setObjectName(QStringLiteral("lvwCustomer"));
     list()->setToolTip(QStringLiteral("Modifique las Fechas y de un doble click."));
     list()->horizontalHeader()->setStretchLastSection(false);
+    // The list's own size settles after the screen's (inside the main
+    // window's frame): the column fractions follow the list.
+    list()->viewport()->installEventFilter(this);
     const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize);
     m_ui->imgInfo->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(icon, icon));
 
@@ -151,6 +154,13 @@ void frmReportesListas::resizeEvent(QResizeEvent* event)
 {
     ListScreen::resizeEvent(event);
     applyColumnWidths();
+}
+
+bool frmReportesListas::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == list()->viewport() && event->type() == QEvent::Resize)
+        applyColumnWidths();
+    return ListScreen::eventFilter(watched, event);
 }
 
 void frmReportesListas::closeEvent(QCloseEvent* event)
