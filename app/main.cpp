@@ -5,14 +5,15 @@
 #include "MasterDataScreens.h"
 #include "ProgramIcon.h"
 #include "QtDialogs.h"
-#include "ReportScreens.h"
 #include "RecordsScreens.h"
+#include "ReportScreens.h"
 #include "ScreenContext.h"
 #include "ScreenRegistry.h"
 #include "SecretStore.h"
 #include "ShellScreens.h"
 #include "Startup.h"
 #include "TillScreens.h"
+#include "VoidReceiptPrint.h"
 #include "clsGrad.h"
 #include "frmConecta.h"
 #include "frmLogin.h"
@@ -68,7 +69,8 @@ int run(Dialogs& dialogs)
     registerCardHolderScreens(registry);
     registerMasterDataScreens(registry);
     registerReportScreens(registry);
-    registerRecordsScreens(registry);
+    // Voids are offered on the records screen; their receipts print as the tills print theirs.
+    registerRecordsScreens(registry, printVoidReceipt);
     registerMailScreens(registry);
 
     Startup startup(folder, dialogs, database);

@@ -99,6 +99,15 @@ std::optional<Card> CardRepository::findForTill(const QSqlDatabase& db, const QS
     return card;
 }
 
+std::optional<qint64> CardRepository::idOf(const QString& serial) const
+{
+    QSqlQuery query = runSql(m_db, QStringLiteral("SELECT ID FROM Card WHERE CardSerial = :serial"),
+                             {{QStringLiteral("serial"), serial}});
+    if (!query.next())
+        return std::nullopt;
+    return query.value(0).toLongLong();
+}
+
 std::optional<Card> CardRepository::findById(qint64 id) const
 {
     QSqlQuery query =

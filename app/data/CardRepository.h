@@ -79,6 +79,8 @@ public:
     // for the connection. Needs no dialect: the till holds only the connection.
     static std::optional<Card> findForTill(const QSqlDatabase& db, const QString& serial);
     std::optional<Card> findById(qint64 id) const;
+    // The ID of the card with this number, if there is one.
+    std::optional<qint64> idOf(const QString& serial) const;
     bool serialInUse(const QString& serial) const;
 
     // The list's rows (ID, number, names, e-mail, balances, Active) by ID.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace kavuro {
 
 // TransTab.TransKind: what a row is. Rows written before the column existed
@@ -12,5 +14,24 @@ enum class TransKind
     TransferOut = 3, // a replaced card's balances leaving it
     TransferIn = 4   // the same balances arriving on the new card
 };
+
+// The mark a list, an export or a report puts on a row: empty for a till
+// operation nobody voided. `voided` says a void row points at this one.
+inline QString transStatusText(int kind, bool voided)
+{
+    switch (TransKind(kind)) {
+    case TransKind::Operation:
+        return voided ? QStringLiteral("Anulada") : QString();
+    case TransKind::Void:
+        return QStringLiteral("Anulación");
+    case TransKind::Adjustment:
+        return voided ? QStringLiteral("Ajuste anulado") : QStringLiteral("Ajuste");
+    case TransKind::TransferOut:
+        return QStringLiteral("Reposición (sale)");
+    case TransKind::TransferIn:
+        return QStringLiteral("Reposición (entra)");
+    }
+    return QString::number(kind);
+}
 
 } // namespace kavuro

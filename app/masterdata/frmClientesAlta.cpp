@@ -1,9 +1,11 @@
 #include "frmClientesAlta.h"
 
 #include "CardService.h"
+#include "CashierLimits.h"
 #include "Database.h"
 #include "Dialogs.h"
 #include "ErrorReports.h"
+#include "OperationDialogs.h"
 #include "Product.h"
 #include "ScreenContext.h"
 #include "ScreenKeys.h"
@@ -71,6 +73,9 @@ frmClientesAlta::frmClientesAlta(ScreenContext& context, QWidget* parent)
             [this] { addName(m_ui->cboCountry, QStringLiteral("Country")); });
     connect(m_ui->cmdSave, &QPushButton::clicked, this, &frmClientesAlta::save);
     connect(m_ui->cmdCancel, &QPushButton::clicked, this, &frmClientesAlta::leave);
+    connect(m_ui->cmdAjuste, &QPushButton::clicked, this, &frmClientesAlta::cmdAjuste_Click);
+    connect(m_ui->cmdReponer, &QPushButton::clicked, this, &frmClientesAlta::cmdReponer_Click);
+    showCardActions();
 
     // The list disabled the toolbar when it closed; this screen takes no command.
     SetToolbarButtons(false, false, false, false, false);
@@ -205,6 +210,42 @@ void frmClientesAlta::showRecord(qint64 id)
         showTextsFromTheStart();
         m_editMode = true;
         showNip(false);
+    });
+    showCardActions();
+}
+
+void frmClientesAlta::showCardActions()
+{
+    // Only an issued card has balances to correct or to move.
+    const bool shown = m_editMode && canApprove(m_context.CurrentUser.Role);
+    m_ui->cmdAjuste->setVisible(shown);
+    m_ui->cmdReponer->setVisible(shown);
+}
+
+void frmClientesAlta::cmdAjuste_Click()
+{
+    const OfferOutcome outcome = offerAdjustment(m_context, m_ui->txtCode->text(), this,
+                                                 QStringLiteral("Saldo actual: monedero %1, puntos %2.")
+                                                     .arg(m_ui->txtValue->text(), m_ui->txtPoints->text()));
+    if (!outcome.stored())
+        return;
+    // Only the balances: the holder's data being edited stays as typed.
+    m_ui->txtValue->setText(outcome.result.wallet.format());
+    m_ui->txtPoints->setText(outcome.result.points.format());
+}
+
+void frmClientesAlta::cmdReponer_Click()
+{
+    const OfferOutcome outcome = offerReplacement(m_context, m_ui->txtCode->text(), this);
+    if (!outcome.stored())
+        return;
+    // The form showed the old card as it was before it became "Perdida": a
+    // save from it would make it valid again. The new card, with the
+    // balances and the holder's data, is what the cashier hands over.
+    runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdReponer_Click"), [&] {
+        const CardRepository cards(m_context.database().MainConnection(), m_context.dialect());
+        if (const auto id = cards.idOf(outcome.result.cardSerial))
+            showRecord(*id);
     });
 }
 

@@ -38,6 +38,11 @@ public:
 
     void CommandPass(const QString& srcPerformWhat) override;
 
+    // "Ajuste": adds or takes wallet money or points; the shown balances follow.
+    void cmdAjuste_Click();
+    // "Reponer tarjeta": moves the balances to a new card and shows that card.
+    void cmdReponer_Click();
+
 private:
     void opening();
     void fillNames(QComboBox* box, const QString& settingType, const QString& procedure);
@@ -55,6 +60,7 @@ private:
     void showFailure(const SaveOutcome& outcome);
     void afterSaved(const SaveOutcome& outcome) override;
     void leave();
+    void showCardActions();
 
     std::unique_ptr<Ui::frmClientesAlta> m_ui;
     bool m_editMode = false;

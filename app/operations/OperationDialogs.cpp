@@ -80,16 +80,22 @@ std::optional<Money> signedAmount(const QString& text)
     return value && value->storable() ? value : std::nullopt;
 }
 
+QString withDetails(const QString& explanation, const QString& details)
+{
+    return details.isEmpty() ? explanation : explanation + u'\n' + details;
+}
+
 } // namespace
 
-OfferOutcome offerVoid(ScreenContext& context, qint64 transId, QWidget* parent)
+OfferOutcome offerVoid(ScreenContext& context, qint64 transId, QWidget* parent, const QString& details)
 {
     if (refusedByRole(context))
         return {OfferOutcome::Status::Refused, {}};
     Form<Ui::frmAnular> form(parent);
-    form.ui.lblExplica->setText(
+    form.ui.lblExplica->setText(withDetails(
         QStringLiteral("Anular la operación %1: se guarda una operación contraria que devuelve los saldos.")
-            .arg(transId));
+            .arg(transId),
+        details));
     while (form.exec() == QDialog::Accepted) {
         const QString reason = form.ui.txtMotivo->text();
         if (reason.trimmed().isEmpty()) {
@@ -104,12 +110,14 @@ OfferOutcome offerVoid(ScreenContext& context, qint64 transId, QWidget* parent)
     return {};
 }
 
-OfferOutcome offerAdjustment(ScreenContext& context, const QString& cardSerial, QWidget* parent)
+OfferOutcome offerAdjustment(ScreenContext& context, const QString& cardSerial, QWidget* parent,
+                             const QString& details)
 {
     if (refusedByRole(context))
         return {OfferOutcome::Status::Refused, {}};
     Form<Ui::frmAjuste> form(parent);
-    form.ui.lblExplica->setText(QStringLiteral("Ajuste de la tarjeta %1.").arg(cardSerial));
+    form.ui.lblExplica->setText(
+        withDetails(QStringLiteral("Ajuste de la tarjeta %1.").arg(cardSerial), details));
     while (form.exec() == QDialog::Accepted) {
         const auto wallet = signedAmount(form.ui.txtMonedero->text());
         const auto points = signedAmount(form.ui.txtPuntos->text());

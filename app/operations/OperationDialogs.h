@@ -29,9 +29,12 @@ struct OfferOutcome
 
 // One call from a screen each: asks what is needed in a small dialog, runs
 // the operation as the logged-in user and says how it went through the
-// context's Dialogs. A refusal stores nothing.
-OfferOutcome offerVoid(ScreenContext& context, qint64 transId, QWidget* parent = nullptr);
-OfferOutcome offerAdjustment(ScreenContext& context, const QString& cardSerial, QWidget* parent = nullptr);
+// context's Dialogs. A refusal stores nothing. `details` (the row or the
+// card as the screen shows it) is shown under the explanation.
+OfferOutcome offerVoid(ScreenContext& context, qint64 transId, QWidget* parent = nullptr,
+                       const QString& details = QString());
+OfferOutcome offerAdjustment(ScreenContext& context, const QString& cardSerial, QWidget* parent = nullptr,
+                             const QString& details = QString());
 OfferOutcome offerReplacement(ScreenContext& context, const QString& cardSerial, QWidget* parent = nullptr);
 
 // Asks an Admin or a Manager to log in on the spot; nullopt when cancelled.

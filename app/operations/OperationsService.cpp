@@ -304,6 +304,7 @@ OperationOutcome OperationsService::replaceCard(const QString& oldSerial, const 
     outcome.stored = true;
     outcome.TransID = inId;
     outcome.linkedTransID = outId;
+    outcome.cardSerial = to;
     outcome.wallet = after.wallet;
     outcome.points = after.points;
     return outcome;

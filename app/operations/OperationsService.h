@@ -17,6 +17,7 @@ struct OperationOutcome
     QString message;
     qint64 TransID = 0;       // the row stored (the void, the adjustment, the row on the new card)
     qint64 linkedTransID = 0; // the voided row, or the row on the old card
+    QString cardSerial;       // a replacement's new card
     Money wallet;             // the card's balances as the operation left them
     Money points;
 };

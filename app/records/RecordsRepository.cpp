@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "FieldValues.h"
 #include "Sql.h"
+#include "TransKind.h"
 
 #include <QSqlError>
 #include <atomic>
@@ -12,11 +13,13 @@ namespace kavuro {
 namespace {
 
 // The card is joined leniently: a transaction of a card deleted since is
-// still a transaction of the period.
+// still a transaction of the period. A row has at most one void (a unique
+// index), so joining it adds no rows.
 const QString kRecordsQuery = QStringLiteral(
     "SELECT t.TransID, t.RetailerNum, c.FirstName, c.LastName, t.sDate, t.SumAmount, t.Amount, t.Point, "
-    "t.PosReceiptNum, t.Cashier "
+    "t.PosReceiptNum, t.Cashier, t.TransKind, v.TransID "
     "FROM TransTab t LEFT JOIN Card c ON c.CardSerial = t.CardSerial "
+    "LEFT JOIN TransTab v ON v.LinkedTransID = t.TransID AND v.TransKind = 1 "
     "WHERE t.sDate >= :first AND t.sDate < :after "
     "ORDER BY t.sDate, t.TransID");
 
@@ -81,6 +84,8 @@ RecordRow rowOf(const QSqlQuery& q)
     row.Point = moneyOf(q.value(7));
     row.PosReceiptNum = FieldText(q.value(8));
     row.Cashier = FieldText(q.value(9));
+    row.TransKind = q.value(10).toInt();
+    row.Voided = !q.value(11).isNull();
     return row;
 }
 
@@ -93,7 +98,7 @@ QStringList headers()
     return {QStringLiteral("Id"),         QStringLiteral("Sucursal"), QStringLiteral("Nombre"),
             QStringLiteral("Apellido"),   QStringLiteral("Fecha"),    QStringLiteral("Compras X"),
             QStringLiteral("V.Monedero"), QStringLiteral("Puntos"),   QStringLiteral("No.Recibo"),
-            QStringLiteral("Cajero")};
+            QStringLiteral("Cajero"),     QStringLiteral("Estado")};
 }
 
 QString text(const RecordRow& row, int column)
@@ -119,6 +124,8 @@ QString text(const RecordRow& row, int column)
         return row.PosReceiptNum;
     case 9:
         return row.Cashier;
+    case 10:
+        return transStatusText(row.TransKind, row.Voided);
     default:
         return QString();
     }

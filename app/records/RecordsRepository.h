@@ -37,11 +37,14 @@ struct RecordRow
     std::optional<Money> Point;
     QString PosReceiptNum;
     QString Cashier;
+    int TransKind = 0;   // kavuro::TransKind
+    bool Voided = false; // a void row reverses this one
 };
 
-// The ten columns of the list, as shown and as exported.
+// The columns of the list, as shown and as exported; the row's mark
+// ("Anulada", "Anulación", …) comes last, after the ten older ones.
 namespace recordColumns {
-constexpr int kCount = 10;
+constexpr int kCount = 11;
 QStringList headers();
 // The text the list shows in a column.
 QString text(const RecordRow& row, int column);

@@ -1,8 +1,10 @@
 #include "frmRegistros.h"
 
+#include "CashierLimits.h"
 #include "Database.h"
 #include "Dialogs.h"
 #include "ErrorReports.h"
+#include "OperationDialogs.h"
 #include "Product.h"
 #include "RecordsExport.h"
 #include "RecordsListModel.h"
@@ -23,11 +25,25 @@ namespace {
 
 const QString kScreen = QStringLiteral("frmRegistros");
 
+QString amountText(const std::optional<Money>& value)
+{
+    return value ? value->format() : QStringLiteral("-");
+}
+
+// What the row is, as the void dialog shows it under its question.
+QString voidDetails(const RecordRow& row)
+{
+    return QStringLiteral("%1 %2, %3. Monedero: %4. Puntos: %5.")
+        .arg(row.FirstName, row.LastName, row.sDate.toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+             amountText(row.Amount), amountText(row.Point))
+        .trimmed();
+}
+
 } // namespace
 
-frmRegistros::frmRegistros(ScreenContext& context, QWidget* parent)
+frmRegistros::frmRegistros(ScreenContext& context, QWidget* parent, VoidReceiptPrinter printVoidReceipt)
     : ListScreen(context, parent, Qt::Window), m_ui(std::make_unique<Ui::frmRegistros>()),
-      m_model(new RecordsListModel(this))
+      m_model(new RecordsListModel(this)), m_printVoidReceipt(std::move(printVoidReceipt))
 {
     setObjectName(kScreen);
     setWindowTitle(QStringLiteral("Registros"));
@@ -35,7 +51,7 @@ frmRegistros::frmRegistros(ScreenContext& context, QWidget* parent)
     bar->setObjectName(QStringLiteral("fraBuscar"));
     m_ui->setupUi(bar);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, bar);
-    resize(960, 560);
+    resize(1060, 560); // every column, the mark included, without scrolling
 
     m_ui->cmdfind->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     m_ui->cmdexport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
@@ -52,6 +68,11 @@ frmRegistros::frmRegistros(ScreenContext& context, QWidget* parent)
     connect(m_ui->cmdfind, &QToolButton::clicked, this, &frmRegistros::cmdfind_Click);
     connect(m_ui->cmdexport, &QToolButton::clicked, this, &frmRegistros::exportList);
     connect(m_ui->cmdCerrar, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_ui->cmdAnular, &QPushButton::clicked, this, &frmRegistros::cmdAnular_Click);
+    connect(list()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &frmRegistros::updateVoidButton);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &frmRegistros::updateVoidButton);
+    updateVoidButton();
 
     const QDate today = m_context.now().date();
     m_ui->DTPicker1->setDate(today);
@@ -89,6 +110,7 @@ void frmRegistros::fill(const RecordPeriod& period, const QString& procedure)
     m_reader.stop();
     m_exportWhenFilled = false;
     m_procedure = procedure;
+    m_period = period;
     runGuarded(m_context.dialogs(), kScreen, procedure,
                [&] { m_model->open(m_context.database().MainConnection(), m_context.dialect(), period); });
     afterFill();
@@ -187,6 +209,32 @@ void frmRegistros::writeWorkbook()
                         MessageIcon::Warning, appTitle(), MessageButtons::Ok);
 }
 
+void frmRegistros::updateVoidButton()
+{
+    m_ui->cmdAnular->setEnabled(canApprove(m_context.CurrentUser.Role) &&
+                                list()->selectionModel()->hasSelection());
+}
+
+void frmRegistros::cmdAnular_Click()
+{
+    const auto record = selectedRecord();
+    if (!record)
+        return;
+    const OfferOutcome outcome = offerVoid(m_context, record->TransID, this, voidDetails(*record));
+    if (!outcome.stored())
+        return;
+    if (m_printVoidReceipt)
+        m_printVoidReceipt(m_context, outcome.result.TransID);
+    // The void is dated now: the period is stretched to today so it shows.
+    RecordPeriod period = m_period;
+    const QDate today = m_context.now().date();
+    if (period.last < today) {
+        period.last = today;
+        m_ui->DTPicker2->setDate(today);
+    }
+    fill(period, m_procedure.isEmpty() ? QStringLiteral("cmdAnular_Click") : m_procedure);
+}
+
 void frmRegistros::closeEvent(QCloseEvent* event)
 {
     // Whatever is still unread is dropped with its connection.
@@ -200,9 +248,10 @@ void frmRegistros::closeEvent(QCloseEvent* event)
     ListScreen::closeEvent(event);
 }
 
-frmRegistros* createRecordsScreen(ScreenContext& context, const QVariantMap&, QWidget* parent)
+frmRegistros* createRecordsScreen(ScreenContext& context, const QVariantMap&, QWidget* parent,
+                                  const VoidReceiptPrinter& printVoidReceipt)
 {
-    auto* screen = new frmRegistros(context, parent);
+    auto* screen = new frmRegistros(context, parent, printVoidReceipt);
     screen->setAttribute(Qt::WA_DeleteOnClose);
     return screen;
 }

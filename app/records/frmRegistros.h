@@ -4,6 +4,7 @@
 #include "RecordsRepository.h"
 
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,10 @@ namespace kavuro {
 class AppError;
 class RecordsListModel;
 
+// Prints the receipt of a stored void (the tills own the receipt printer);
+// main() hands it in when it registers the screens.
+using VoidReceiptPrinter = std::function<void(ScreenContext& context, qint64 voidId)>;
+
 // The records screen: the stored transactions of a period, points and
 // wallet alike, and their export to a workbook. A separate window that
 // opens with today's transactions. The first rows show at once; the rest
@@ -26,7 +31,8 @@ class frmRegistros : public ListScreen
     Q_OBJECT
 
 public:
-    explicit frmRegistros(ScreenContext& context, QWidget* parent = nullptr);
+    explicit frmRegistros(ScreenContext& context, QWidget* parent = nullptr,
+                          VoidReceiptPrinter printVoidReceipt = {});
     ~frmRegistros() override;
 
     // The row the user selected, if any.
@@ -40,6 +46,9 @@ public:
     // The transactions from the first picker's day to the whole of the second's.
     void cmdfind_Click();
     void exportList();
+    // "Anular": voids the selected row (Admin or Manager), prints its
+    // receipt and reads the period again, the void included.
+    void cmdAnular_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -52,15 +61,19 @@ private:
     void showProgress(const QString& text, int done, int total);
     void hideProgress();
     void writeWorkbook();
+    void updateVoidButton();
 
     std::unique_ptr<Ui::frmRegistros> m_ui;
     RecordsListModel* m_model = nullptr;
     QTimer m_reader;
     QString m_procedure;
+    RecordPeriod m_period;
+    VoidReceiptPrinter m_printVoidReceipt;
     bool m_exportWhenFilled = false;
 };
 
 // The registry's factory: a separate window that deletes itself on closing.
-frmRegistros* createRecordsScreen(ScreenContext& context, const QVariantMap& args, QWidget* parent);
+frmRegistros* createRecordsScreen(ScreenContext& context, const QVariantMap& args, QWidget* parent,
+                                  const VoidReceiptPrinter& printVoidReceipt = {});
 
 } // namespace kavuro

@@ -1,5 +1,7 @@
 #include "ReportLayouts.h"
 
+#include "TransKind.h"
+
 namespace kavuro::reports {
 
 namespace {
@@ -53,6 +55,31 @@ ReportControl rule(double y)
     ReportControl c;
     c.kind = ControlKind::Line;
     c.rect = QRectF(0, y, kWidth, 0);
+    return c;
+}
+
+// A column read by a format hook, not printed.
+ReportControl hidden(const QString& column)
+{
+    ReportControl c = field(column, 0, 10);
+    c.name = QStringLiteral("fld") + column;
+    c.visible = false;
+    return c;
+}
+
+// The row's mark ("Anulada", "Anulación", "Ajuste", …) in the Estado box,
+// from the hidden kind and voided fields of the detail band.
+void markStatus(BandFormat& band)
+{
+    band.setText(QStringLiteral("Estado"),
+                 transStatusText(band.text(QStringLiteral("fldTransKind")).toInt(),
+                                 band.text(QStringLiteral("fldVoided")).toInt() > 0));
+}
+
+ReportControl statusBox(double x, double width)
+{
+    ReportControl c = field({}, x, width);
+    c.name = QStringLiteral("Estado");
     return c;
 }
 
@@ -130,15 +157,15 @@ void setHeadingHooks(ReportLayout& layout, const ReportHeading& heading, bool wi
 }
 
 ReportBand totalsFooter(const QString& group, const std::vector<std::pair<QString, ReportFormat>>& sums,
-                        double firstX)
+                        double firstX, double width = 95, double step = 105)
 {
     ReportBand band{QStringLiteral("gfDummy"), 26, {}};
     band.controls.push_back(rule(2));
     band.controls.push_back(label({}, QStringLiteral("Totales"), QRectF(0, 5, 100, kRow), kTextSize, true));
     double x = firstX;
     for (const auto& [column, format] : sums) {
-        band.controls.push_back(sum(column, group, x, 95, format));
-        x += 105;
+        band.controls.push_back(sum(column, group, x, width, format));
+        x += step;
     }
     return band;
 }
@@ -163,26 +190,29 @@ ReportLayout movementsByGroup(const ReportHeading& heading, const QString& name,
     outer.footer = emptyBand(groupFooter, 12);
 
     ReportGroup dummy;
-    dummy.header = captions({{firstCaption, 0, 120},
-                             {QStringLiteral("Agregar Valor"), 120, 95, kRight},
-                             {QStringLiteral("Restar Valor"), 225, 95, kRight},
-                             {QStringLiteral("Puntos Agregar"), 330, 95, kRight},
-                             {QStringLiteral("Puntos Rebajar"), 435, 95, kRight}});
+    dummy.header = captions({{firstCaption, 0, 95},
+                             {QStringLiteral("Agregar Valor"), 95, 85, kRight},
+                             {QStringLiteral("Restar Valor"), 185, 85, kRight},
+                             {QStringLiteral("Puntos Agregar"), 275, 85, kRight},
+                             {QStringLiteral("Puntos Rebajar"), 365, 85, kRight},
+                             {QStringLiteral("Estado"), 458, 82}});
     dummy.footer = totalsFooter(groupHeader,
                                 {{QStringLiteral("Amount"), currency},
                                  {QStringLiteral("Amount2"), currency},
                                  {QStringLiteral("Point"), number},
                                  {QStringLiteral("Point2"), number}},
-                                120);
+                                95, 85, 90);
     layout.groups = {outer, dummy};
 
     layout.detail =
         ReportBand{QStringLiteral("Detail"),
                    kRow,
-                   {field(firstField, 0, 120), field(QStringLiteral("Amount"), 120, 95, currency, kRight),
-                    field(QStringLiteral("Amount2"), 225, 95, currency, kRight),
-                    field(QStringLiteral("Point"), 330, 95, number, kRight),
-                    field(QStringLiteral("Point2"), 435, 95, number, kRight)}};
+                   {field(firstField, 0, 95), field(QStringLiteral("Amount"), 95, 85, currency, kRight),
+                    field(QStringLiteral("Amount2"), 185, 85, currency, kRight),
+                    field(QStringLiteral("Point"), 275, 85, number, kRight),
+                    field(QStringLiteral("Point2"), 365, 85, number, kRight), statusBox(458, 82),
+                    hidden(QStringLiteral("TransKind")), hidden(QStringLiteral("Voided"))}};
+    layout.Detail_Format = markStatus;
     layout.pageFooter = emptyBand(QStringLiteral("PageFooter"), 18);
     setHeadingHooks(layout, heading, true);
     return layout;
@@ -220,12 +250,13 @@ ReportLayout rptTarjetas(const ReportHeading& heading)
     card.footer = emptyBand(QStringLiteral("gfTarjeta"), 12);
 
     ReportGroup dummy;
-    dummy.header = captions({{QStringLiteral("ID"), 0, 50, kRight},
-                             {QStringLiteral("Sucursal"), 62, 100},
-                             {QStringLiteral("Monedero"), 165, 85, kRight},
-                             {QStringLiteral("Puntos"), 255, 75, kRight},
-                             {QStringLiteral("Cajero"), 345, 125},
-                             {QStringLiteral("Fecha"), 475, 65}});
+    dummy.header = captions({{QStringLiteral("ID"), 0, 38, kRight},
+                             {QStringLiteral("Sucursal"), 44, 78},
+                             {QStringLiteral("Monedero"), 122, 78, kRight},
+                             {QStringLiteral("Puntos"), 200, 66, kRight},
+                             {QStringLiteral("Cajero"), 274, 110},
+                             {QStringLiteral("Fecha"), 386, 62},
+                             {QStringLiteral("Estado"), 452, 88}});
     dummy.footer =
         ReportBand{QStringLiteral("gfDummy"),
                    26,
@@ -235,14 +266,16 @@ ReportLayout rptTarjetas(const ReportHeading& heading)
                     field(QStringLiteral("LoyaltyPoint"), 320, 95, number, kRight, 5, true)}};
     layout.groups = {card, dummy};
 
-    layout.detail = ReportBand{QStringLiteral("Detail"),
-                               kRow,
-                               {field(QStringLiteral("TransID"), 0, 50, ReportFormat::None, kRight),
-                                field(QStringLiteral("RetailerNum"), 62, 100),
-                                field(QStringLiteral("Amount"), 165, 85, currency, kRight),
-                                field(QStringLiteral("Point"), 255, 75, number, kRight),
-                                field(QStringLiteral("Cashier"), 345, 125),
-                                field(QStringLiteral("sDate"), 475, 65, ReportFormat::Date)}};
+    layout.detail = ReportBand{
+        QStringLiteral("Detail"),
+        kRow,
+        {field(QStringLiteral("TransID"), 0, 38, ReportFormat::None, kRight),
+         field(QStringLiteral("RetailerNum"), 44, 78),
+         field(QStringLiteral("Amount"), 122, 78, currency, kRight),
+         field(QStringLiteral("Point"), 200, 66, number, kRight), field(QStringLiteral("Cashier"), 274, 110),
+         field(QStringLiteral("sDate"), 386, 62, ReportFormat::Date), statusBox(452, 88),
+         hidden(QStringLiteral("TransKind")), hidden(QStringLiteral("Voided"))}};
+    layout.Detail_Format = markStatus;
     layout.pageFooter = emptyBand(QStringLiteral("PageFooter"), 18);
     setHeadingHooks(layout, heading, true);
     return layout;
@@ -302,10 +335,14 @@ ReportLayout rptNoUsado(const ReportHeading& heading)
                                {field(QStringLiteral("CardSerial"), 0, 100), name,
                                 field(QStringLiteral("SumAmount"), 280, 85, number, kRight),
                                 field(QStringLiteral("AvailableAmount"), 370, 85, currency, kRight),
-                                field(QStringLiteral("LoyaltyPoint"), 455, 85, number, kRight), first, last}};
+                                field(QStringLiteral("LoyaltyPoint"), 455, 85, number, kRight), first, last,
+                                hidden(QStringLiteral("Active"))}};
     layout.Detail_Format = [](BandFormat& band) {
-        band.setText(QStringLiteral("Field8"),
-                     band.text(QStringLiteral("Field2")) + u' ' + band.text(QStringLiteral("Field7")));
+        QString name = band.text(QStringLiteral("Field2")) + u' ' + band.text(QStringLiteral("Field7"));
+        // A replaced card keeps its rows; the mark says why its balances are gone.
+        if (band.text(QStringLiteral("fldActive")) == QLatin1String("1"))
+            name += QStringLiteral(" (Perdida)");
+        band.setText(QStringLiteral("Field8"), name);
     };
     layout.pageFooter = emptyBand(QStringLiteral("PageFooter"), 18);
     setHeadingHooks(layout, heading, false);

@@ -29,18 +29,27 @@ const std::vector<ColumnDef> kStatementColumns = {
     {"CardSerial", Kind::Text},       {"Amount", Kind::Money},       {"Point", Kind::Money},
     {"SumAmount", Kind::Money},       {"PosReceiptNum", Kind::Text}, {"Cashier", Kind::Text},
     {"CashierID", Kind::Integer},     {"FirstName", Kind::Text},     {"LastName", Kind::Text},
-    {"AvailableAmount", Kind::Money}, {"LoyaltyPoint", Kind::Money}};
+    {"AvailableAmount", Kind::Money}, {"LoyaltyPoint", Kind::Money}, {"TransKind", Kind::Integer},
+    {"Voided", Kind::Integer}};
 
-const std::vector<ColumnDef> kMovementColumns = {{"TransID", Kind::Integer},  {"sDate", Kind::Date},
-                                                 {"RetailerNum", Kind::Text}, {"CashierID", Kind::Integer},
-                                                 {"Cashier", Kind::Text},     {"CardSerial", Kind::Text},
-                                                 {"Amount", Kind::Money},     {"Amount2", Kind::Money},
-                                                 {"Point", Kind::Money},      {"Point2", Kind::Money}};
+const std::vector<ColumnDef> kMovementColumns = {
+    {"TransID", Kind::Integer},   {"sDate", Kind::Date},        {"RetailerNum", Kind::Text},
+    {"CashierID", Kind::Integer}, {"Cashier", Kind::Text},      {"CardSerial", Kind::Text},
+    {"Amount", Kind::Money},      {"Amount2", Kind::Money},     {"Point", Kind::Money},
+    {"Point2", Kind::Money},      {"TransKind", Kind::Integer}, {"Voided", Kind::Integer}};
 
-const std::vector<ColumnDef> kCardColumns = {{"ID", Kind::Integer},        {"CardSerial", Kind::Text},
-                                             {"FirstName", Kind::Text},    {"LastName", Kind::Text},
-                                             {"SumAmount", Kind::Money},   {"AvailableAmount", Kind::Money},
-                                             {"LoyaltyPoint", Kind::Money}};
+const std::vector<ColumnDef> kCardColumns = {{"ID", Kind::Integer},         {"CardSerial", Kind::Text},
+                                             {"FirstName", Kind::Text},     {"LastName", Kind::Text},
+                                             {"SumAmount", Kind::Money},    {"AvailableAmount", Kind::Money},
+                                             {"LoyaltyPoint", Kind::Money}, {"Active", Kind::Integer}};
+
+// 1 when a void row reverses the row `alias`.TransID (at most one does).
+QString voidedOf(const QString& alias)
+{
+    return QStringLiteral("(SELECT COUNT(*) FROM TransTab v WHERE v.LinkedTransID = %1.TransID AND "
+                          "v.TransKind = 1) AS Voided")
+        .arg(alias);
+}
 
 QStringList columnNames(const std::vector<ColumnDef>& columns)
 {
@@ -50,9 +59,18 @@ QStringList columnNames(const std::vector<ColumnDef>& columns)
     return names;
 }
 
-QString selectList(const std::vector<ColumnDef>& columns)
+// The columns as selected from `alias`; Voided is computed.
+QString selectList(const std::vector<ColumnDef>& columns, const QString& alias = QString())
 {
-    return columnNames(columns).join(QStringLiteral(", "));
+    QStringList names;
+    for (const ColumnDef& c : columns) {
+        const QString name = QString::fromLatin1(c.name);
+        if (name == QLatin1String("Voided"))
+            names << voidedOf(alias);
+        else
+            names << (alias.isEmpty() ? name : alias + u'.' + name);
+    }
+    return names.join(QStringLiteral(", "));
 }
 
 ReportValue readValue(const QVariant& value, Kind kind)
@@ -101,9 +119,9 @@ RowSet ReportRepository::cardHolderStatement(const QString& cardSerial, QDate fr
 {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1 FROM vTransTab WHERE sDate >= :d1 AND sDate < :d2 "
-                                 "AND CardSerial = :v ORDER BY TransID")
-                      .arg(selectList(kStatementColumns)));
+    query.prepare(QStringLiteral("SELECT %1 FROM vTransTab s WHERE s.sDate >= :d1 AND s.sDate < :d2 "
+                                 "AND s.CardSerial = :v ORDER BY s.TransID")
+                      .arg(selectList(kStatementColumns, QStringLiteral("s"))));
     query.bindValue(QStringLiteral(":d1"), m_dialect.dateTimeValue(from.startOfDay()));
     query.bindValue(QStringLiteral(":d2"), m_dialect.dateTimeValue(to.addDays(1).startOfDay()));
     query.bindValue(QStringLiteral(":v"), cardSerial.trimmed());
@@ -116,9 +134,13 @@ RowSet ReportRepository::movements(const QString& filterColumn, const QVariant& 
 {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1 FROM vRTransXX WHERE sDate >= :d1 AND sDate < :d2 "
-                                 "AND %2 = :v ORDER BY TransID")
-                      .arg(selectList(kMovementColumns), filterColumn));
+    // The row's kind comes from the table: the view predates it.
+    std::vector<ColumnDef> viewColumns(kMovementColumns.begin(), kMovementColumns.end() - 2);
+    query.prepare(
+        QStringLiteral("SELECT %1, t.TransKind, %2 FROM vRTransXX x JOIN TransTab t ON t.TransID = "
+                       "x.TransID WHERE x.sDate >= :d1 AND x.sDate < :d2 AND x.%3 = :v ORDER BY "
+                       "x.TransID")
+            .arg(selectList(viewColumns, QStringLiteral("x")), voidedOf(QStringLiteral("t")), filterColumn));
     query.bindValue(QStringLiteral(":d1"), m_dialect.dateTimeValue(from.startOfDay()));
     query.bindValue(QStringLiteral(":d2"), m_dialect.dateTimeValue(to.addDays(1).startOfDay()));
     query.bindValue(QStringLiteral(":v"), value);

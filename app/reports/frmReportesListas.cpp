@@ -82,6 +82,9 @@ frmReportesListas::frmReportesListas(ScreenContext& context, QWidget* parent)
     list()->setObjectName(QStringLiteral("lvwCustomer"));
     list()->setToolTip(QStringLiteral("Modifique las Fechas y de un doble click."));
     list()->horizontalHeader()->setStretchLastSection(false);
+    // The list's own size settles after the screen's (inside the main
+    // window's frame): the column fractions follow the list.
+    list()->viewport()->installEventFilter(this);
     const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize);
     m_ui->imgInfo->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(icon, icon));
 
@@ -96,6 +99,7 @@ frmReportesListas::frmReportesListas(ScreenContext& context, QWidget* parent)
     connect(this, &ListScreen::rowActivated, this, &frmReportesListas::rowDoubleClicked);
     addDirectReport(m_ui->OptnoUsado, QStringLiteral("cmdShowNoUsado"), &ReportLayouts::rptNoUsado,
                     [](const ReportRepository& repository) { return repository.balancesAndPoints(); });
+    connect(m_ui->OptSaldos, &QRadioButton::clicked, this, &frmReportesListas::showLiabilities);
 
     m_ui->optClientes->setChecked(true);
     fillList(CardHolders);
@@ -150,6 +154,13 @@ void frmReportesListas::resizeEvent(QResizeEvent* event)
 {
     ListScreen::resizeEvent(event);
     applyColumnWidths();
+}
+
+bool frmReportesListas::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == list()->viewport() && event->type() == QEvent::Resize)
+        applyColumnWidths();
+    return ListScreen::eventFilter(watched, event);
 }
 
 void frmReportesListas::closeEvent(QCloseEvent* event)
@@ -207,6 +218,44 @@ void frmReportesListas::produce(const QString& procedure, const LayoutFactory& l
         report->setPrinterName(reportPrinter(warnMissingPrinter));
         m_preview = showReportPreview(m_context, m_preview, std::move(report));
     });
+}
+
+std::optional<QDate> frmReportesListas::askLiabilityDate()
+{
+    const QDate today = m_context.now().date();
+    for (;;) {
+        const std::optional<QString> typed =
+            m_context.dialogs().askText(QStringLiteral("Saldos pendientes"),
+                                        QStringLiteral("Saldos al día (dd/mm/aaaa; vacío para hoy, %1):")
+                                            .arg(today.toString(QStringLiteral("dd/MM/yyyy"))),
+                                        false);
+        if (!typed)
+            return std::nullopt;
+        const QString text = typed->trimmed();
+        if (text.isEmpty())
+            return today;
+        const QDate date = QDate::fromString(text, QStringLiteral("d/M/yyyy"));
+        if (date.isValid() && date <= today)
+            return date;
+        m_context.dialogs().information(
+            date.isValid() ? QStringLiteral("La fecha no puede ser posterior a hoy.")
+                           : QStringLiteral("Escriba la fecha como dd/mm/aaaa, por ejemplo %1.")
+                                 .arg(today.toString(QStringLiteral("dd/MM/yyyy"))));
+    }
+}
+
+void frmReportesListas::showLiabilities()
+{
+    const auto date = askLiabilityDate();
+    if (!date)
+        return;
+    produce(
+        QStringLiteral("cmdShowSaldos"),
+        [at = *date](ReportHeading heading) {
+            heading.period = ReportPeriod::of(at, at);
+            return ReportLayouts::rptSaldosPendientes(heading);
+        },
+        [at = *date](const ReportRepository& repository) { return repository.liabilities(at); }, false);
 }
 
 QString frmReportesListas::reportPrinter(bool warnMissing) const

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QRadioButton;
@@ -58,10 +59,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+    // "Saldos pendientes": asks for the day (empty is today) and shows what
+    // is owed to the card holders at its end.
+    void showLiabilities();
 
 private:
     void rowDoubleClicked(int row);
+    std::optional<QDate> askLiabilityDate();
     void produce(const QString& procedure, const LayoutFactory& layout, const RowsFactory& rows,
                  bool warnMissingPrinter);
     QString reportPrinter(bool warnMissing) const;

@@ -37,6 +37,11 @@ QString CardLookup::cleanCardNumber(const QString& typed)
     return CardRepository::cleanCardNumber(typed);
 }
 
+QString CardLookup::stateRefusal(TillKind kind)
+{
+    return kind == TillKind::Points ? kInactive : kBlacklisted;
+}
+
 bool CardLookup::nipMatches(const QString& storedNip, const QString& typedNip) const
 {
     if (storedNip.isEmpty())
@@ -67,9 +72,9 @@ LookupResult CardLookup::judge(const Card& stored, const QString& typedNip, cons
 
     // A Null or unreadable status is not valid; a Null Boletin counts as set.
     if (m_kind == TillKind::Points && stored.Active != 0)
-        return refused(LookupResult::Outcome::Inactive, kInactive);
+        return refused(LookupResult::Outcome::Inactive, stateRefusal(m_kind));
     if (m_kind == TillKind::Wallet && stored.Boletin != false)
-        return refused(LookupResult::Outcome::Blacklisted, kBlacklisted);
+        return refused(LookupResult::Outcome::Blacklisted, stateRefusal(m_kind));
 
     CardInfo card;
     card.CardSerial = stored.CardSerial;

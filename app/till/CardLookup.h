@@ -71,6 +71,10 @@ public:
     // around it go.
     static QString cleanCardNumber(const QString& typed);
 
+    // What a till says of a card its status refuses (Active for the points
+    // till, Boletin for the wallet till).
+    static QString stateRefusal(TillKind kind);
+
     // `typedNip` is only judged when the company uses NIPs.
     LookupResult findCard(const QString& typedNumber, const QString& typedNip,
                           const QDate& today = QDate::currentDate()) const;

@@ -59,10 +59,11 @@ QVariant verbatim(const QString& text)
 TillService::TillService(QSqlDatabase db, const SqlDialect& dialect, CompanyRules rules, CurrentUserInfo user,
                          QLocale locale)
     : m_db(std::move(db)), m_dialect(dialect), m_rules(std::move(rules)), m_user(std::move(user)),
-      m_locale(std::move(locale)),
-      m_cashierName(m_user.FirstName + u' ' + m_user.LastName), m_updateSql{updateSql(Debit::None),
-                                                                            updateSql(Debit::Points),
-                                                                            updateSql(Debit::Wallet)}
+      m_locale(std::move(locale)), m_cashierName(m_user.FirstName + u' ' + m_user.LastName),
+      m_updateSql{{updateSql(TillKind::Points, Debit::None), updateSql(TillKind::Points, Debit::Points),
+                   updateSql(TillKind::Points, Debit::Wallet)},
+                  {updateSql(TillKind::Wallet, Debit::None), updateSql(TillKind::Wallet, Debit::Points),
+                   updateSql(TillKind::Wallet, Debit::Wallet)}}
 {
 }
 
@@ -223,6 +224,7 @@ TillResult TillService::load(const WalletInput& input, const std::optional<Appro
     change.receipt = input.receipt;
     change.cardSumAmount = amount;
     change.cardWallet = amount;
+    change.till = TillKind::Wallet;
     change.approver = approver;
     return save(change);
 }
@@ -242,6 +244,7 @@ TillResult TillService::pay(const WalletInput& input, const std::optional<Approv
     change.receipt = input.receipt;
     change.cardWallet = amount;
     change.debit = Debit::Wallet;
+    change.till = TillKind::Wallet;
     change.approver = approver;
     return save(change);
 }
@@ -262,9 +265,13 @@ TillResult TillService::save(const Change& change) const
     TillWriteTurn turn(m_db, m_dialect.engine());
     TransactionGuard transaction(m_db, m_dialect);
     // Read under the write lock, so what is judged here is what the update changes.
-    const auto current = readCard(change.serial);
-    if (!current)
+    const auto locked = readCard(change.serial, change.till);
+    if (!locked)
         return refusal(TillMessage::information(kCardGone));
+    // Replaced or blocked since the till showed it.
+    if (!locked->usable)
+        return refusal(TillMessage::information(CardLookup::stateRefusal(change.till)));
+    const CardBalance* current = &locked->balance;
     TillResult refused;
     const bool pointsShort = change.debit == Debit::Points && current->LoyaltyPoint + change.point < Money();
     const bool walletShort =
@@ -279,12 +286,12 @@ TillResult TillService::save(const Change& change) const
                           TillField::Amount);
     }
     if (refused.isRefused()) {
-        refused.current = current;
+        refused.current = *current;
         return refused;
     }
     const auto after = updateCard(change);
     if (!after)
-        return refusal(TillMessage::information(kCardGone));
+        return refusal(TillMessage::information(CardLookup::stateRefusal(change.till)));
     TillResult result;
     result.stored.TransID = insertRow(change);
     transaction.commit();
@@ -296,29 +303,39 @@ TillResult TillService::save(const Change& change) const
     return result;
 }
 
-std::optional<CardBalance> TillService::readCard(const QString& serial) const
+std::optional<TillService::LockedCard> TillService::readCard(const QString& serial, TillKind till) const
 {
-    QString sql = QStringLiteral(
-        "SELECT SumAmount, LoyaltyPoint, AvailableAmount FROM Card WHERE CardSerial = :serial");
+    QString sql = QStringLiteral("SELECT SumAmount, LoyaltyPoint, AvailableAmount, %1 FROM Card "
+                                 "WHERE CardSerial = :serial")
+                      .arg(till == TillKind::Points ? QStringLiteral("Active") : QStringLiteral("Boletin"));
     if (m_dialect.engine() == Engine::SqlServer)
         sql += QStringLiteral(" FOR UPDATE");
     QSqlQuery& query = runPrepared(m_db, sql, {{QStringLiteral("serial"), serial}});
-    std::optional<CardBalance> balance;
-    if (query.next())
-        balance = CardBalance{Money::fromVariant(query.value(0)), Money::fromVariant(query.value(1)),
-                              Money::fromVariant(query.value(2))};
+    std::optional<LockedCard> card;
+    if (query.next()) {
+        card = LockedCard{CardBalance{Money::fromVariant(query.value(0)), Money::fromVariant(query.value(1)),
+                                      Money::fromVariant(query.value(2))},
+                          false};
+        // As the lookup judges it: a Null state is not valid.
+        const QVariant state = query.value(3);
+        card->usable = !state.isNull() && (till == TillKind::Points ? state.toInt() == 0 : !state.toBool());
+    }
     query.finish();
-    return balance;
+    return card;
 }
 
-QString TillService::updateSql(Debit debit) const
+QString TillService::updateSql(TillKind till, Debit debit) const
 {
+    // The card must still pass the lookup's rule of this till: a card
+    // replaced (or blocked) after it was shown takes nothing.
     QString sql = QStringLiteral("UPDATE Card SET SumAmount = %1, LoyaltyPoint = %2, AvailableAmount = %3, "
-                                 "LastVisited = %4 WHERE CardSerial = :serial")
+                                 "LastVisited = %4 WHERE CardSerial = :serial AND %5")
                       .arg(m_dialect.addMoney(QStringLiteral("SumAmount"), QStringLiteral(":sum")),
                            m_dialect.addMoney(QStringLiteral("LoyaltyPoint"), QStringLiteral(":points")),
                            m_dialect.addMoney(QStringLiteral("AvailableAmount"), QStringLiteral(":wallet")),
-                           m_dialect.currentTimestamp());
+                           m_dialect.currentTimestamp(),
+                           till == TillKind::Points ? QStringLiteral("Active = 0")
+                                                    : QStringLiteral("Boletin = :notBlocked"));
     if (debit == Debit::Points)
         sql += QStringLiteral(" AND LoyaltyPoint >= :needed");
     else if (debit == Debit::Wallet)
@@ -332,11 +349,13 @@ std::optional<CardBalance> TillService::updateCard(const Change& change) const
                        {QStringLiteral("sum"), m_dialect.moneyValue(change.cardSumAmount)},
                        {QStringLiteral("points"), m_dialect.moneyValue(change.point)},
                        {QStringLiteral("wallet"), m_dialect.moneyValue(change.cardWallet)}};
+    if (change.till == TillKind::Wallet)
+        values.insert(QStringLiteral("notBlocked"), m_dialect.boolValue(false));
     if (change.debit == Debit::Points)
         values.insert(QStringLiteral("needed"), m_dialect.moneyValue(-change.point));
     else if (change.debit == Debit::Wallet)
         values.insert(QStringLiteral("needed"), m_dialect.moneyValue(-change.cardWallet));
-    QSqlQuery& query = runPrepared(m_db, m_updateSql[int(change.debit)], values);
+    QSqlQuery& query = runPrepared(m_db, m_updateSql[int(change.till)][int(change.debit)], values);
     std::optional<CardBalance> after;
     if (query.next())
         after = CardBalance{Money::fromVariant(query.value(0)), Money::fromVariant(query.value(1)),

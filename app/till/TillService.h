@@ -152,6 +152,8 @@ private:
         Money cardSumAmount;
         Money cardWallet;
         Debit debit = Debit::None;
+        // Whose rule the card must still pass when its balances change.
+        TillKind till = TillKind::Points;
         std::optional<Approver> approver;
     };
 
@@ -162,8 +164,15 @@ private:
     TillResult beyondLimit() const;
     TillResult save(const Change& change) const;
     bool withinLimits(const Change& change) const;
-    QString updateSql(Debit debit) const;
-    std::optional<CardBalance> readCard(const QString& serial) const;
+    QString updateSql(TillKind till, Debit debit) const;
+    // The card's balances, read under the write lock, and whether it still
+    // passes the lookup's rule of the till.
+    struct LockedCard
+    {
+        CardBalance balance;
+        bool usable = false;
+    };
+    std::optional<LockedCard> readCard(const QString& serial, TillKind till) const;
     std::optional<CardBalance> updateCard(const Change& change) const;
     qint64 insertRow(const Change& change) const;
 
@@ -175,7 +184,7 @@ private:
     CashierLimits m_limits;
     // Built once: every operation runs one of these.
     QString m_cashierName;
-    QString m_updateSql[kDebitKinds]; // by Debit
+    QString m_updateSql[2][kDebitKinds]; // by TillKind and Debit
 };
 
 } // namespace kavuro

@@ -122,6 +122,7 @@ private Q_SLOTS:
     void replacementMovesBothBalances();
     void cashierLimitNeedsApprover();
     void liabilityReport();
+    void reportsMarkTheRows();
     void voidReceiptLines();
 };
 
@@ -455,6 +456,66 @@ void tst_operations::liabilityReport()
                       QStringLiteral("Totales $1,133.51 13.46")},
                      &missing),
              qPrintable(missing + u'\n' + lines.join(u'\n')));
+}
+
+// Every text a report prints, in page order.
+QStringList reportTexts(reports::Report& report)
+{
+    QStringList texts;
+    if (!report.run())
+        return texts;
+    for (int i = 0; i < report.pageCount(); ++i)
+        for (const reports::PageItem& item : report.page(i)->items)
+            texts << item.text;
+    return texts;
+}
+
+void tst_operations::reportsMarkTheRows()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    addCard(fx.main(), fx.dialect(), {.wallet = cents(1000)});
+    const qint64 loaded = load(fx, QStringLiteral("1001"), QStringLiteral("100"));
+    const OperationsService service(fx.main(), fx.dialect(), manager());
+    QVERIFY(service.voidOperation(loaded, QStringLiteral("Cobro doble")).stored);
+    QVERIFY(service.adjust(QStringLiteral("1001"), cents(500), {}, QStringLiteral("Cortesía")).stored);
+    const QDate today = QDate::currentDate();
+    reports::ReportRepository repo(fx.main(), fx.dialect());
+    reports::ReportHeading heading;
+    heading.period = reports::ReportPeriod::of(today, today);
+    heading.locale = kMexico;
+
+    // The statement: each row with its mark, in order.
+    reports::Report statement(reports::ReportLayouts::rptTarjetas(heading));
+    statement.setDataSource(repo.cardHolderStatement(QStringLiteral("1001"), today, today));
+    QString missing;
+    const QStringList statementTexts = reportTexts(statement);
+    QVERIFY2(inOrder(statementTexts,
+                     {QStringLiteral("Estado"), QStringLiteral("$100.00"), QStringLiteral("Anulada"),
+                      QStringLiteral("-$100.00"), QStringLiteral("Anulación"), QStringLiteral("$5.00"),
+                      QStringLiteral("Ajuste"), QStringLiteral("$15.00")},
+                     &missing),
+             qPrintable(missing + u'\n' + statementTexts.join(u'|')));
+
+    // The cashier report: the load and its void both count, and cancel out.
+    reports::Report cashiers(reports::ReportLayouts::rptCajeros(heading));
+    cashiers.setDataSource(repo.cashierMovements(QString::number(cashier().UserId), today, today));
+    const QStringList cashierTexts = reportTexts(cashiers);
+    QVERIFY2(inOrder(cashierTexts,
+                     {QStringLiteral("Anulada"), QStringLiteral("Anulación"), QStringLiteral("Ajuste"),
+                      QStringLiteral("Totales"), QStringLiteral("$105.00"), QStringLiteral("$100.00"),
+                      QStringLiteral("10.00"), QStringLiteral("10.00")},
+                     &missing),
+             qPrintable(missing + u'\n' + cashierTexts.join(u'|')));
+
+    // The balance report marks a replaced card.
+    QVERIFY(
+        service.replaceCard(QStringLiteral("1001"), QStringLiteral("2002"), QStringLiteral("Robada")).stored);
+    reports::Report balances(reports::ReportLayouts::rptNoUsado(heading));
+    balances.setDataSource(repo.balancesAndPoints());
+    const QStringList balanceTexts = reportTexts(balances);
+    QVERIFY2(balanceTexts.contains(QStringLiteral("Lupita Ramírez (Perdida)")),
+             qPrintable(balanceTexts.join(u'|')));
+    QVERIFY2(balanceTexts.contains(QStringLiteral("Lupita Ramírez")), qPrintable(balanceTexts.join(u'|')));
 }
 
 void tst_operations::voidReceiptLines()

@@ -64,6 +64,9 @@ RecordRow sampleRow(qint64 id)
     row.Point = Money::fromHundredths(617);
     row.PosReceiptNum = QStringLiteral("00%1").arg(id);
     row.Cashier = QStringLiteral("Ana López");
+    // The first is voided by the second; the third is an ordinary operation.
+    row.Voided = id == 1;
+    row.TransKind = id == 2 ? 1 : 0;
     return row;
 }
 
@@ -130,6 +133,9 @@ void tst_recordsexport::readBackByTwoReaders()
         QCOMPARE(row[5].toArray()[1].toDouble(), (12345 + r) / 100.0);
         QCOMPARE(row[6].toArray()[0].toInt(), r % 2 ? kXlrdNumber : kXlrdEmpty);
         QCOMPARE(row[7].toArray()[1].toDouble(), 6.17);
+        // The mark comes after the older columns, which keep their places.
+        QCOMPARE(row.size(), 11);
+        QCOMPARE(row[10].toArray()[1].toString(), QStringList({"Anulada", "Anulación", ""}).at(r - 1));
     }
 
     const QString csv = readWithXls2csv(result.path);

@@ -158,7 +158,7 @@ void tst_recordsquery::columnsAsShown()
         shown << recordColumns::text(rows[0], column);
     QCOMPARE(shown, (QStringList{QString::number(id), "Sucursal Norte", "José", "Peña",
                                  when.date().toString("dd/MM/yyyy"), "-250.5", "-250.5", "-10.01", "",
-                                 "Ana López"}));
+                                 "Ana López", ""}));
     QCOMPARE(rows[0].Amount, std::optional(Money::fromHundredths(-25050)));
     QCOMPARE(std::get<double>(recordColumns::cell(rows[0], 7)), -10.01);
     QCOMPARE(recordColumns::headers().size(), recordColumns::kCount);

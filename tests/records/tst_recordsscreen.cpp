@@ -122,12 +122,12 @@ void tst_recordsscreen::opensWithTodayStriped()
     for (int column = 0; column < screen.records().columnCount(); ++column)
         headers << screen.records().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
     QCOMPARE(headers, (QStringList{"Id", "Sucursal", "Nombre", "Apellido", "Fecha", "Compras X", "V.Monedero",
-                                   "Puntos", "No.Recibo", "Cajero"}));
+                                   "Puntos", "No.Recibo", "Cajero", "Estado"}));
     QStringList first;
     for (int column = 1; column < screen.records().columnCount(); ++column)
         first << screen.records().index(0, column).data().toString();
     QCOMPARE(first, (QStringList{"Centro", "Begoña", "Muñoz Pérez", now.toString(u"dd/MM/yyyy"), "12.5", "",
-                                 "0.62", "a minute ago", "Ana López"}));
+                                 "0.62", "a minute ago", "Ana López", ""}));
     QCOMPARE(screen.records().index(1, 2).data().toString(), QString()); // the card is gone
     QVERIFY(screen.list()->alternatingRowColors());
     QCOMPARE(screen.list()->palette().color(QPalette::AlternateBase), listStripeGrey());
@@ -228,7 +228,7 @@ void tst_recordsscreen::exportWaitsForTheWholeListAndOpensTheFile()
 
     const QJsonObject sheet = readWithXlrd(path);
     QCOMPARE(sheet.value(u"rows").toInt(), kRows + 1);
-    QCOMPARE(sheet.value(u"header").toArray().size(), 10);
+    QCOMPARE(sheet.value(u"header").toArray().size(), 11);
     QCOMPARE(sheet.value(u"header").toArray().at(6).toString(), u"V.Monedero"_qs);
     const QJsonArray last = sheet.value(u"last").toArray();
     QCOMPARE(last.at(2).toArray().at(1).toString(), u"Begoña"_qs);

@@ -131,7 +131,7 @@ void tst_reportqueries::cardHolderStatement()
     const QStringList header = {
         QStringLiteral("Abarrotes Doña Lupe Movimientos de TarjetaHabiente"), dateLine(),
         QStringLiteral("Movimientos en la tarjeta desde: 01/03/2026 hasta 31/03/2026")};
-    const QString captions = QStringLiteral("ID Sucursal Monedero Puntos Cajero Fecha");
+    const QString captions = QStringLiteral("ID Sucursal Monedero Puntos Cajero Fecha Estado");
     for (const QStringList& page : pages) {
         QCOMPARE(page.mid(0, 3), header); // every page repeats the page header
         QVERIFY(page.contains(captions));
@@ -171,10 +171,10 @@ void tst_reportqueries::cashierReport()
     const QString pdf = writePdf(report, QStringLiteral("rptCajeros-") + engineTag(fx));
     QVERIFY(!pdf.isEmpty());
 
-    QStringList expected{QStringLiteral("Abarrotes Doña Lupe Movimientos de Cajeros"), dateLine(),
-                         QStringLiteral("Movimientos desde: 01/03/2026 hasta 31/03/2026"),
-                         QStringLiteral("María Pérez"),
-                         QStringLiteral("Tarjeta Agregar Valor Restar Valor Puntos Agregar Puntos Rebajar")};
+    QStringList expected{
+        QStringLiteral("Abarrotes Doña Lupe Movimientos de Cajeros"), dateLine(),
+        QStringLiteral("Movimientos desde: 01/03/2026 hasta 31/03/2026"), QStringLiteral("María Pérez"),
+        QStringLiteral("Tarjeta Agregar Valor Restar Valor Puntos Agregar Puntos Rebajar Estado")};
     qint64 sums[4] = {};
     for (const FixtureTransaction& t : data.transactions) {
         if (t.cashierId != 2 || !inPeriod(t))
@@ -226,7 +226,7 @@ void tst_reportqueries::branchReportMatchesTheBranchExactly()
         QStringList expected{
             QStringLiteral("Abarrotes Doña Lupe Movimientos de Sucursal"), dateLine(),
             QStringLiteral("Movimientos desde: 01/03/2026 hasta: 31/03/2026"), branch,
-            QStringLiteral("CajeroID Agregar Valor Restar Valor Puntos Agregar Puntos Rebajar")};
+            QStringLiteral("CajeroID Agregar Valor Restar Valor Puntos Agregar Puntos Rebajar Estado")};
         qint64 sums[4] = {};
         int rows = 0;
         for (const FixtureTransaction& t : data.transactions) {

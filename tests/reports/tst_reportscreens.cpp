@@ -3,6 +3,7 @@
 #include "Report.h"
 #include "ReportFixture.h"
 #include "ReportLayouts.h"
+#include "ReportRepository.h"
 #include "ReportViewer.h"
 #include "ScreenContext.h"
 #include "ScreenTestHelpers.h"
@@ -146,6 +147,7 @@ private Q_SLOTS:
     void doubleClickProducesTheRowsReport();
     void emptyListDoubleClickIsHarmless();
     void balanceReportComesFromItsOption();
+    void liabilityReportAsksForTheDay();
     void previewMenuAndWindow();
     void exportThroughTheSaveDialog_data();
     void exportThroughTheSaveDialog();
@@ -207,7 +209,8 @@ void tst_reportscreens::doubleClickProducesTheRowsReport()
     QCOMPARE(screen.listMode(), mode);
 
     auto* list = child<QTableView>(&screen, QStringLiteral("lvwCustomer"));
-    shootScreen(QStringLiteral("catalogue-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    shootScreen(QStringLiteral("catalogue-") +
+                QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     doubleClickRow(list, row);
     QCOMPARE(text(&screen, QStringLiteral("txtCardNum")), key);
     QCOMPARE(text(&screen, QStringLiteral("txtName")), name);
@@ -217,7 +220,8 @@ void tst_reportscreens::doubleClickProducesTheRowsReport()
     QCOMPARE(report->layout().name, layout);
     QCOMPARE(int(report->dataSource().rowCount()), rows);
     QCOMPARE(desk.fx.dialogs().messageTexts().contains(kNoPrinter), printerMessage);
-    shootScreen(QStringLiteral("preview-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    shootScreen(QStringLiteral("preview-") +
+                QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
 
     const QStringList texts = reportTexts(*report);
     for (const QString& expected :
@@ -267,6 +271,49 @@ void tst_reportscreens::balanceReportComesFromItsOption()
     // Newest card first.
     QVERIFY(texts.indexOf(QStringLiteral("Ana Peña")) < texts.indexOf(QStringLiteral("Lupita Ramírez")));
     // The balance report does not warn about the printer; the statement does.
+    QVERIFY(desk.fx.dialogs().messages.isEmpty());
+    screen.preview()->close();
+}
+
+void tst_reportscreens::liabilityReportAsksForTheDay()
+{
+    ReportDesk desk;
+    frmReportesListas screen(desk.context);
+    showActive(&screen);
+    auto* option = child<QRadioButton>(&screen, QStringLiteral("OptSaldos"));
+    QCOMPARE(option->text(), QStringLiteral("Saldos pendientes"));
+
+    // Cancelled: no report.
+    option->click();
+    QVERIFY(!screen.preview());
+    QVERIFY(desk.fx.dialogs().messages.isEmpty());
+
+    // Not a date, then a day still to come, then the 15th of March.
+    desk.fx.dialogs().texts << QStringLiteral("31/02/2026") << QStringLiteral("21/03/2026")
+                            << QStringLiteral(" 15/3/2026 ");
+    option->click();
+    QCOMPARE(desk.fx.dialogs().messageTexts(),
+             (QStringList{QStringLiteral("Escriba la fecha como dd/mm/aaaa, por ejemplo 20/03/2026."),
+                          QStringLiteral("La fecha no puede ser posterior a hoy.")}));
+    QVERIFY(screen.preview());
+    Report* report = screen.preview()->report();
+    QCOMPARE(report->layout().name, QStringLiteral("rptSaldosPendientes"));
+    const QStringList texts = reportTexts(*report);
+    QVERIFY2(texts.contains(QStringLiteral("Saldos pendientes al 15/03/2026")), qPrintable(texts.join(u'|')));
+    QVERIFY(texts.contains(QStringLiteral("Totales")));
+    const RowSet expected =
+        ReportRepository(desk.fx.main(), desk.fx.dialect()).liabilities(QDate(2026, 3, 15));
+    QVERIFY(expected.rowCount() > 0);
+    for (std::size_t i = 0; i < expected.rowCount(); ++i)
+        QVERIFY(texts.contains(expected.value(i, 0).text(QLocale::c())));
+    screen.preview()->close();
+
+    // An empty answer is today.
+    desk.fx.dialogs().clear();
+    desk.fx.dialogs().texts << QString();
+    option->click();
+    QVERIFY(
+        reportTexts(*screen.preview()->report()).contains(QStringLiteral("Saldos pendientes al 20/03/2026")));
     QVERIFY(desk.fx.dialogs().messages.isEmpty());
     screen.preview()->close();
 }

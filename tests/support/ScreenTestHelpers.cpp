@@ -1,6 +1,9 @@
 #include "ScreenTestHelpers.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
 
 namespace kavuro::test {
 
@@ -38,6 +41,36 @@ void redisplay(QWidget* screen)
 {
     screen->hide();
     screen->show();
+}
+
+void answerModals(QList<ModalFiller> fillers)
+{
+    if (fillers.isEmpty())
+        return;
+    QTimer::singleShot(20, [fillers]() mutable {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            answerModals(fillers); // not shown yet
+            return;
+        }
+        const ModalFiller fill = fillers.takeFirst();
+        answerModals(fillers);
+        fill(dialog);
+    });
+}
+
+ModalFiller fillAndPress(const QMap<QString, QString>& boxes, const QString& button)
+{
+    return [boxes, button](QDialog* dialog) {
+        for (auto b = boxes.cbegin(); b != boxes.cend(); ++b) {
+            auto* box = dialog->findChild<QLineEdit*>(b.key());
+            QVERIFY2(box, qPrintable(b.key()));
+            box->setText(b.value());
+        }
+        auto* pressed = dialog->findChild<QPushButton*>(button);
+        QVERIFY2(pressed, qPrintable(button));
+        QTest::mouseClick(pressed, Qt::LeftButton);
+    };
 }
 
 } // namespace kavuro::test

@@ -2,9 +2,14 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QTest>
 #include <QWidget>
+#include <functional>
+
+class QDialog;
 
 namespace kavuro::test {
 
@@ -38,5 +43,13 @@ QString text(const QObject* screen, const QString& name);
 
 // Hides and shows a screen again: displayed anew.
 void redisplay(QWidget* screen);
+
+// Answers the modal dialogs (QDialog forms, not message boxes) that open
+// next: each filler gets one dialog, in the order they open.
+using ModalFiller = std::function<void(QDialog* dialog)>;
+void answerModals(QList<ModalFiller> fillers);
+// Sets the dialog's named line edits, then presses its button `button`.
+ModalFiller fillAndPress(const QMap<QString, QString>& boxes,
+                         const QString& button = QStringLiteral("cmdAceptar"));
 
 } // namespace kavuro::test

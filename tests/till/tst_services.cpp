@@ -1,5 +1,6 @@
 #include "CardLookup.h"
 #include "CompanyRules.h"
+#include "OperationsService.h"
 #include "ReceiptBuilder.h"
 #include "Sql.h"
 #include "TestDatabases.h"
@@ -84,6 +85,8 @@ private Q_SLOTS:
     void refusalsWriteNothing_data();
     void refusalsWriteNothing();
     void debitsAreRecheckedInsideTheTransaction();
+    void replacedCardTakesNothing_data();
+    void replacedCardTakesNothing();
     void typedTextsAreStoredVerbatim();
     void oneLimitOnBothEngines_data();
     void oneLimitOnBothEngines();
@@ -614,6 +617,53 @@ void tst_tillservices::debitsAreRecheckedInsideTheTransaction()
     const TillResult onGoneCard = wallet.service.load({shownAtWallet, QStringLiteral("10"), {}});
     QCOMPARE(onGoneCard.message.text, QStringLiteral("Esta Tarjeta no cuenta con registros"));
     QCOMPARE(transCount(fx.main()), qint64(2));
+}
+
+void tst_tillservices::replacedCardTakesNothing_data()
+{
+    QTest::addColumn<TillKind>("kind");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("refusal");
+    const QString inactive = QStringLiteral(" Por favor revise esta tarjeta ya que esta Inactiva!!");
+    const QString blocked = QStringLiteral(" Por favor revise esta tarjeta ya que esta Boletinada!!");
+    QTest::newRow("award") << TillKind::Points << QStringLiteral("award") << inactive;
+    QTest::newRow("redeem") << TillKind::Points << QStringLiteral("redeem") << inactive;
+    QTest::newRow("load") << TillKind::Wallet << QStringLiteral("load") << blocked;
+    QTest::newRow("pay") << TillKind::Wallet << QStringLiteral("pay") << blocked;
+}
+
+void tst_tillservices::replacedCardTakesNothing()
+{
+    QFETCH(TillKind, kind);
+    QFETCH(QString, operation);
+    QFETCH(QString, refusal);
+    KAVURO_ENGINE_FIXTURE(fx);
+    addCard(fx.main(), fx.dialect(), {.points = cents(12000), .wallet = cents(10000)});
+    Till till(fx, kind, {});
+    const CardInfo shown = till.card();
+    // The card is reported lost at the office while the cashier still shows it.
+    CurrentUserInfo manager = cashier();
+    manager.Role = QStringLiteral("Manager");
+    QVERIFY(OperationsService(fx.main(), fx.dialect(), manager)
+                .replaceCard(QStringLiteral("1001"), QStringLiteral("2002"), QStringLiteral("Perdida"))
+                .stored);
+
+    TillResult late;
+    if (operation == QLatin1String("award"))
+        late = till.service.award({shown, QStringLiteral("50"), {}, {}, {}});
+    else if (operation == QLatin1String("redeem"))
+        late = till.service.redeem({shown, QStringLiteral("0"), QStringLiteral("10"), {}, {}});
+    else if (operation == QLatin1String("load"))
+        late = till.service.load({shown, QStringLiteral("25"), {}});
+    else
+        late = till.service.pay({shown, QStringLiteral("10"), {}});
+    QVERIFY(late.isRefused());
+    QCOMPARE(late.message.text, refusal);
+    QCOMPARE(transCount(fx.main()), qint64(2)); // the replacement's two rows
+    QCOMPARE(balances(balancesOf(fx.main(), QStringLiteral("1001"))),
+             QStringLiteral("points 0.00 wallet 0.00 purchases 0.00"));
+    QCOMPARE(balances(balancesOf(fx.main(), QStringLiteral("2002"))),
+             QStringLiteral("points 120.00 wallet 100.00 purchases 0.00"));
 }
 
 void tst_tillservices::typedTextsAreStoredVerbatim()
