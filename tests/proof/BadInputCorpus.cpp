@@ -39,6 +39,7 @@ QList<BadText> badTexts()
         {"escaped quote", "\\'; DROP TABLE Card; --"},
         {"long", QString(10000, u'x')},
         {"long quotes", QString(5000, u'\'') + QString(5000, u';')},
+        {"long emoji", QStringLiteral("a") + QStringLiteral("😀").repeated(5000)},
         {"tab", "uno\tdos"},
         {"newline", "uno\ndos"},
         {"carriage return", "uno\r\ndos"},

@@ -284,7 +284,8 @@ private Q_SLOTS:
             const QVariant stored = storedValue(fx.main(), table, column, outcome.id);
             const QVariant readBack =
                 table == u"Company" ? Money::fromVariant(stored).hundredths() : stored.toLongLong();
-            const QVariant typed = plain ? QVariant(qlonglong(*plain)) : QVariant(QStringLiteral("no amount"));
+            const QVariant typed =
+                plain ? QVariant(qlonglong(*plain)) : QVariant(QStringLiteral("no amount"));
             const QString fault = judgeInput(input.name, before, after, outcome.saved(), outcome.message,
                                              table, readBack, typed);
             if (!fault.isEmpty())

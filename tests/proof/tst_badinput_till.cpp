@@ -108,14 +108,15 @@ private Q_SLOTS:
             const auto before = DatabaseSnapshot::take(fx.main());
             const LookupResult found = lookup.findCard(input.text, QString(), kToday);
             const auto after = DatabaseSnapshot::take(fx.main());
-            const QString fault = judgeInput(input.name, before, after, false,
-                                             found.shown() ? QStringLiteral("se encontró la tarjeta")
-                                                           : found.message.text,
-                                             QStringList(), {}, {});
+            const QString fault =
+                judgeInput(input.name, before, after, false,
+                           found.shown() ? QStringLiteral("se encontró la tarjeta") : found.message.text,
+                           QStringList(), {}, {});
             if (!fault.isEmpty())
                 faults << fault;
             else if (found.shown() != reachable || (found.shown() && found.card->CardSerial != input.text))
-                faults << input.name + QStringLiteral(": found %1, expected %2").arg(found.shown()).arg(reachable);
+                faults << input.name +
+                              QStringLiteral(": found %1, expected %2").arg(found.shown()).arg(reachable);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
@@ -189,11 +190,12 @@ private Q_SLOTS:
             const QString column = operation == Operation::Award    ? QStringLiteral("SumAmount")
                                    : operation == Operation::Redeem ? QStringLiteral("Point")
                                                                     : QStringLiteral("Amount");
-            const Money stored = Money::fromVariant(
-                storedValue(fx.main(), QStringLiteral("TransTab"), column, result.stored.TransID,
-                            QStringLiteral("TransID")));
+            const Money stored =
+                Money::fromVariant(storedValue(fx.main(), QStringLiteral("TransTab"), column,
+                                               result.stored.TransID, QStringLiteral("TransID")));
             const auto plain = plainHundredths(input.text, 6);
-            const QVariant typed = plain ? QVariant(qlonglong(*plain)) : QVariant(QStringLiteral("no amount"));
+            const QVariant typed =
+                plain ? QVariant(qlonglong(*plain)) : QVariant(QStringLiteral("no amount"));
             const QString fault =
                 judgeInput(input.name, before, after, result.isStored(), result.message.text,
                            {QStringLiteral("TransTab"), QStringLiteral("Card")},
