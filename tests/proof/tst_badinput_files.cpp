@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -278,6 +279,120 @@ private Q_SLOTS:
                     BadInputTally::lost();
                     break;
                 }
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // Every mail field fed each hostile text, up to the point of sending:
+    // refused before any connection with a Spanish message, or composed into
+    // a message a mail reader decodes back to what was typed.
+    void mailFields()
+    {
+        QFETCH_GLOBAL(Engine, engine);
+        if (engine != Engine::Access)
+            QSKIP("no database is involved: once is enough");
+        QTemporaryDir folder;
+        struct Sent
+        {
+            QString field;
+            QString name;
+            QString text;
+        };
+        QList<Sent> composed;
+        QStringList files;
+        QStringList faults;
+        const QStringList fields{"from",    "fromName", "to",   "toName",
+                                 "replyTo", "subject",  "body", "attachment"};
+        for (const QString& field : fields) {
+            for (const BadText& input : badTexts()) {
+                MailRequest request;
+                request.smtpHost = QStringLiteral("127.0.0.1");
+                request.from = QStringLiteral("tienda@example.com");
+                request.recipient = QStringLiteral("cliente@example.com");
+                request.subject = QStringLiteral("Estado de cuenta");
+                request.message = QStringLiteral("Hola");
+                QString text = input.text;
+                if (field == u"from")
+                    request.from = text;
+                else if (field == u"fromName")
+                    request.fromDisplayName = text;
+                else if (field == u"to")
+                    request.recipient = text;
+                else if (field == u"toName")
+                    request.recipientDisplayName = text;
+                else if (field == u"replyTo")
+                    request.replyToAddress = text;
+                else if (field == u"subject")
+                    request.subject = text;
+                else if (field == u"body")
+                    request.message = text;
+                else {
+                    // The attachment is a file under the typed name, where the system takes it.
+                    QFile file(folder.filePath(QStringLiteral("adjunto-%1").arg(files.size())));
+                    QDir().mkpath(file.fileName());
+                    QFile attached(file.fileName() + u'/' + text);
+                    if (attached.open(QIODevice::WriteOnly))
+                        attached.write("datos");
+                    request.attachment = attached.fileName();
+                }
+                BadInputTally::tried();
+                const QString refusal = validateMailRequest(request);
+                if (!refusal.isEmpty()) {
+                    if (!isClearSpanishMessage(refusal)) {
+                        BadInputTally::lost();
+                        faults << field + u' ' + input.name +
+                                      QStringLiteral(": refused with \"%1\"").arg(refusal);
+                    }
+                    continue;
+                }
+                const ComposedMail mail = composeMail(request);
+                if (!mail.error.isEmpty()) {
+                    if (!isClearSpanishMessage(mail.error)) {
+                        BadInputTally::lost();
+                        faults << field + u' ' + input.name + QStringLiteral(": not composed: ") + mail.error;
+                    }
+                    continue;
+                }
+                const QString path = folder.filePath(QStringLiteral("mensaje-%1.eml").arg(files.size()));
+                QFile out(path);
+                QVERIFY(out.open(QIODevice::WriteOnly));
+                out.write(mail.bytes);
+                out.close();
+                files << path;
+                composed << Sent{field, input.name,
+                                 field == u"attachment" ? QFileInfo(request.attachment).fileName() : text};
+            }
+        }
+        const QJsonArray read = readWithPython(kMailReader, files).array();
+        QCOMPARE(read.size(), files.size());
+        for (int i = 0; i < composed.size(); ++i) {
+            const Sent& sent = composed.at(i);
+            const QJsonObject mail = read.at(i).toObject();
+            const QString got = sent.field == u"from"       ? mail["from"].toObject()["address"].toString()
+                                : sent.field == u"fromName" ? mail["from"].toObject()["name"].toString()
+                                : sent.field == u"to"       ? mail["to"].toObject()["address"].toString()
+                                : sent.field == u"toName"   ? mail["to"].toObject()["name"].toString()
+                                : sent.field == u"replyTo"  ? mail["replyTo"].toObject()["address"].toString()
+                                : sent.field == u"subject"  ? mail["subject"].toString()
+                                : sent.field == u"body"     ? mail["body"].toString()
+                                                            : mail["attachments"].toArray().at(0).toString();
+            // A body comes back with its line ends as CR LF and a final one.
+            const auto body = [](QString t) {
+                return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
+            };
+            // The recipient names are a list split at the delimiter (";").
+            const QString expected = sent.field == u"toName" ? sent.text.section(u';', 0, 0) : sent.text;
+            bool same = got == expected || body(got) == body(expected);
+            // The reader puts a blank between the folded encoded words of a
+            // name and unfolds a tab to a blank: names compare without blanks.
+            static const QRegularExpression blanks(QStringLiteral("\\s"));
+            if (sent.field.endsWith(QLatin1String("Name")))
+                same = same || QString(got).remove(blanks) == QString(expected).remove(blanks);
+            if (!same) {
+                BadInputTally::lost();
+                faults << sent.field + u' ' + sent.name +
+                              QStringLiteral(": reads back \"%1\"").arg(got.left(80));
             }
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
