@@ -49,7 +49,8 @@ void checkLabel(const QByteArray& body)
         return;
     for (int i = 0; i < chars; ++i) {
         const QChar c(qFromLittleEndian<quint16>(p + 9 + 2 * i));
-        if (c.isHighSurrogate() && i + 1 < chars && QChar(qFromLittleEndian<quint16>(p + 11 + 2 * i)).isLowSurrogate())
+        if (c.isHighSurrogate() && i + 1 < chars &&
+            QChar(qFromLittleEndian<quint16>(p + 11 + 2 * i)).isLowSurrogate())
             ++i;
         else
             fuzz::check(!c.isSurrogate(), "media letra en una celda de texto");
