@@ -3,6 +3,7 @@
 #include "FieldValues.h"
 #include "Sql.h"
 #include "StoredDate.h"
+#include "TillWriteTurn.h"
 
 #include <QStringList>
 
@@ -249,6 +250,7 @@ qint64 CardRepository::insert(const Card& card) const
         QStringLiteral("INSERT INTO Card (%1, AvailableAmount, LoyaltyPoint) VALUES (%2, 0, 0) "
                        "RETURNING ID")
             .arg(columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
+    const TillWriteTurn turn(m_db, m_dialect->engine());
     QSqlQuery query = runSql(m_db, sql, values);
     if (!query.next())
         throw AppError(3021, QStringLiteral("La tarjeta no se pudo agregar"), QStringLiteral("Kavuro"));
@@ -280,6 +282,7 @@ bool CardRepository::update(const Card& card) const
         if (*card.ExpMode == kManualExpiry)
             set(QStringLiteral("ExpDate"), dateValue(card.ExpDate));
     }
+    const TillWriteTurn turn(m_db, m_dialect->engine());
     QSqlQuery query =
         runSql(m_db, QStringLiteral("UPDATE Card SET %1 WHERE ID = :id").arg(sets.join(QStringLiteral(", "))),
                values);
@@ -288,6 +291,7 @@ bool CardRepository::update(const Card& card) const
 
 bool CardRepository::remove(qint64 id) const
 {
+    const TillWriteTurn turn(m_db, m_dialect->engine());
     QSqlQuery query =
         runSql(m_db, QStringLiteral("DELETE FROM Card WHERE ID = :id"), {{QStringLiteral("id"), id}});
     return query.numRowsAffected() > 0;

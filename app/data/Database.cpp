@@ -9,11 +9,13 @@
 #include "TillWriteTurn.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSqlError>
 #include <atomic>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcDatabase, "kavuro.database")
 
@@ -53,6 +55,28 @@ ProviderError missingFile(const QString& path)
 ProviderError fromAppError(const AppError& e)
 {
     return {QString::number(e.number()), e.description(), e.source(), QString(), QStringLiteral("0")};
+}
+
+// A file or folder this process may not write (mode, immutable flag or a
+// read-only mount: access() answers for all of them, also for root).
+bool unwritable(const QString& path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) != 0;
+}
+
+// SQLite says "unable to open" or "readonly" when the file or its folder
+// (where the write-ahead log lives) cannot be written: say that plainly.
+ProviderError explainUnwritable(const QString& path, ProviderError error)
+{
+    const QFileInfo file(path);
+    if (!unwritable(path) && !unwritable(file.absolutePath()))
+        return error;
+    error.description =
+        QStringLiteral(
+            "La base de datos %1 es de solo lectura: Kavuro necesita escribir en el archivo y en su "
+            "carpeta. %2")
+            .arg(QDir::toNativeSeparators(file.absoluteFilePath()), error.description);
+    return error;
 }
 
 void createOwnerOnlyFile(const QString& path)
@@ -168,7 +192,7 @@ bool Database::openSqlite(const QString& connection, const QString& path)
         return std::nullopt;
     }();
     // The connection is only removed once no handle to it is left.
-    return error ? failWith(connection, {*error}) : true;
+    return error ? failWith(connection, {explainUnwritable(path, *error)}) : true;
 }
 
 bool Database::failWith(const QString& connection, const QList<ProviderError>& errors)

@@ -15,7 +15,9 @@ QString explainSqlError(const QSqlError& error)
 {
     const QString code = error.nativeErrorCode();
     const QString text = error.text().toLower();
-    if (code == QLatin1String("26") || text.contains(QLatin1String("not a database")))
+    // 26: not a database at all; 11: cut short or its pages damaged.
+    if (code == QLatin1String("26") || code == QLatin1String("11") ||
+        text.contains(QLatin1String("not a database")) || text.contains(QLatin1String("malformed")))
         return QStringLiteral("El archivo no es una base de datos válida o está dañado.");
     if (code == QLatin1String("5") || code == QLatin1String("6") || text.contains(QLatin1String("locked")))
         return QStringLiteral("La base de datos está bloqueada por otro programa; intente de nuevo.");
@@ -25,6 +27,15 @@ QString explainSqlError(const QSqlError& error)
         return QStringLiteral("El servidor rechazó el usuario o la contraseña.");
     if (code == QLatin1String("3D000") || text.contains(QLatin1String("does not exist")))
         return QStringLiteral("La base de datos indicada no existe en el servidor.");
+    // The server went away under an open connection (stopped, restarted, cut).
+    // (A connection that cannot be opened at all is a connection error, below.)
+    const bool lost = code.startsWith(QLatin1String("57P")) || code.startsWith(QLatin1String("08")) ||
+                      text.contains(QLatin1String("server closed the connection")) ||
+                      text.contains(QLatin1String("no connection to the server")) ||
+                      text.contains(QLatin1String("terminating connection"));
+    if (lost && error.type() != QSqlError::ConnectionError)
+        return QStringLiteral("Se perdió la conexión con el servidor de base de datos; la operación no se "
+                              "completó. Intente de nuevo cuando el servidor vuelva a estar disponible.");
     // SQLite reports every failed step as a "connection" error with its own
     // number; only the server's errors are about reaching it.
     bool fileEngine = false;

@@ -4,7 +4,10 @@
 
 #include <QHash>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QSqlDriver>
+#include <atomic>
+#include <libpq-fe.h>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcSql, "kavuro.sql")
@@ -29,6 +32,104 @@ bool isStorableText(const QString& text)
 
 namespace {
 
+// Server connections that were lost and closed here, by name and driver: a
+// statement on one of them opens it again first. A connection the program
+// closed on purpose is never in here. Statements run on several threads
+// (each on its own connection), so the list has a lock; `any` spares the
+// usual case, nothing lost, even that.
+class LostConnections
+{
+public:
+    void mark(const QString& name, const QSqlDriver* driver)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_byName.insert(name, driver);
+        m_any = true;
+    }
+    void clear(const QString& name)
+    {
+        if (!m_any)
+            return;
+        const QMutexLocker lock(&m_mutex);
+        m_byName.remove(name);
+        m_any = !m_byName.isEmpty();
+    }
+    bool contains(const QSqlDatabase& db)
+    {
+        if (!m_any)
+            return false;
+        const QMutexLocker lock(&m_mutex);
+        const auto found = m_byName.constFind(db.connectionName());
+        return found != m_byName.cend() && found.value() == db.driver();
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<QString, const QSqlDriver*> m_byName;
+    std::atomic<bool> m_any{false};
+};
+
+LostConnections& lostConnections()
+{
+    static LostConnections lost;
+    return lost;
+}
+
+// True when the server's connection is gone (the server stopped or
+// restarted, the network cut): the server said it ends the session (57P*),
+// or libpq found its connection broken.
+bool connectionLost(const QSqlDatabase& db, const QSqlError& error)
+{
+    const QSqlDriver* driver = db.driver();
+    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
+        return false;
+    if (error.nativeErrorCode().startsWith(QLatin1String("57P")))
+        return true;
+    const QVariant handle = driver->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return false;
+    PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
+    return connection && PQstatus(connection) == CONNECTION_BAD;
+}
+
+// Closes a lost connection and opens it again right away; while the server
+// is still away it stays closed and the next statement tries again. Every
+// copy of the QSqlDatabase shares the driver, so all of them come back.
+void reopenLostConnection(const QSqlDatabase& db)
+{
+    const QString name = db.connectionName();
+    releasePreparedQueries(name);
+    QSqlDatabase connection = db;
+    connection.close();
+    lostConnections().mark(name, connection.driver());
+    if (connection.open())
+        lostConnections().clear(name);
+    qCWarning(lcSql) << "the database server's connection was lost;"
+                     << (connection.isOpen() ? "open again" : "the server is not back yet");
+}
+
+// Before a statement: a lost connection is opened again, or the statement is
+// refused with the reason.
+void reopenIfLost(const QSqlDatabase& db)
+{
+    if (!lostConnections().contains(db) || db.isOpen())
+        return;
+    QSqlDatabase connection = db;
+    if (!connection.open())
+        throw AppError::fromSql(connection.lastError());
+    lostConnections().clear(db.connectionName());
+    qCInfo(lcSql) << "the database server's connection is open again";
+}
+
+// A failed statement: when the connection itself is gone it is opened again
+// for the next statement; this one (and its transaction) is not repeated.
+[[noreturn]] void statementFailed(const QSqlDatabase& db, const QSqlError& error)
+{
+    if (connectionLost(db, error))
+        reopenLostConnection(db);
+    throw AppError::fromSql(error);
+}
+
 // Refused before the driver sees it, so both engines answer alike.
 void bindValues(QSqlQuery& query, const QVariantMap& values)
 {
@@ -45,6 +146,7 @@ void bindValues(QSqlQuery& query, const QVariantMap& values)
 
 QSqlQuery runSql(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)
 {
+    reopenIfLost(db);
     QSqlQuery query(db);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     query.setForwardOnly(true);
@@ -52,14 +154,14 @@ QSqlQuery runSql(const QSqlDatabase& db, const QString& sql, const QVariantMap& 
     // prepare DDL or transaction control.
     if (values.isEmpty()) {
         if (!query.exec(sql))
-            throw AppError::fromSql(query.lastError());
+            statementFailed(db, query.lastError());
         return query;
     }
     if (!query.prepare(sql))
-        throw AppError::fromSql(query.lastError());
+        statementFailed(db, query.lastError());
     bindValues(query, values);
     if (!query.exec())
-        throw AppError::fromSql(query.lastError());
+        statementFailed(db, query.lastError());
     return query;
 }
 
@@ -77,6 +179,7 @@ QHash<QString, PreparedQueries>& preparedByConnection()
 
 QSqlQuery& runPrepared(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)
 {
+    reopenIfLost(db);
     auto& queries = preparedByConnection()[db.connectionName()];
     auto& query = queries[sql];
     if (!query) {
@@ -88,14 +191,17 @@ QSqlQuery& runPrepared(const QSqlDatabase& db, const QString& sql, const QVarian
         if (!prepared->prepare(sql)) {
             const QSqlError error = prepared->lastError();
             queries.remove(sql);
-            throw AppError::fromSql(error);
+            statementFailed(db, error);
         }
         query = std::move(prepared);
     }
     query->finish();
     bindValues(*query, values);
-    if (!query->exec())
-        throw AppError::fromSql(query->lastError());
+    if (!query->exec()) {
+        // Copied first: a lost connection drops the kept queries, this one too.
+        const QSqlError error = query->lastError();
+        statementFailed(db, error);
+    }
     return *query;
 }
 
@@ -112,6 +218,8 @@ qint64 insertReturningKey(const QSqlDatabase& db, const QString& sql, const QVar
 void releasePreparedQueries(const QString& connectionName)
 {
     preparedByConnection().remove(connectionName);
+    // Closed or replaced by the program: not to be opened again here.
+    lostConnections().clear(connectionName);
 }
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)

@@ -1,10 +1,14 @@
 #include "TillWriteTurn.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QSqlQuery>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -47,6 +51,62 @@ int lockFileOf(const QSqlDatabase& db)
     return file.fd;
 }
 
+// The connection's busy wait, in milliseconds: how long it waits for SQLite's
+// own lock, and so for its turn.
+int busyWaitOf(const QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("PRAGMA busy_timeout")) && query.next())
+        return std::max(query.value(0).toInt(), 0);
+    return 5000;
+}
+
+void wakeUp(int) {}
+
+// A signal whose only effect is to end a blocking flock with EINTR.
+int wakeSignal()
+{
+    static const int number = [] {
+        const int n = SIGRTMIN + 3;
+        struct sigaction action
+        {
+        };
+        action.sa_handler = wakeUp;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0; // no SA_RESTART
+        sigaction(n, &action, nullptr);
+        return n;
+    }();
+    return number;
+}
+
+// Waits in the kernel for the lock, woken by a timer of this thread when the
+// wait is over; it fires again every few milliseconds in case it first fired
+// before flock slept.
+bool lockWithin(int fd, int waitMs)
+{
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = wakeSignal();
+    event._sigev_un._tid = gettid();
+    timer_t timer;
+    if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0)
+        return false;
+    itimerspec times{};
+    times.it_value = {waitMs / 1000, (waitMs % 1000) * 1000000L + 1};
+    times.it_interval = {0, 5 * 1000000L};
+    timer_settime(timer, 0, &times, nullptr);
+    const QDeadlineTimer deadline(waitMs);
+    bool locked = false;
+    while (!locked) {
+        locked = ::flock(fd, LOCK_EX) == 0;
+        if (!locked && (errno != EINTR || deadline.hasExpired()))
+            break;
+    }
+    timer_delete(timer);
+    return locked;
+}
+
 } // namespace
 
 TillWriteTurn::TillWriteTurn(const QSqlDatabase& db, Engine engine)
@@ -56,13 +116,18 @@ TillWriteTurn::TillWriteTurn(const QSqlDatabase& db, Engine engine)
     const int fd = lockFileOf(db);
     if (fd < 0)
         return;
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            qCWarning(lcTillTurn) << "cannot lock the till lock file" << strerror(errno);
-            return;
-        }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        m_fd = fd;
+        return;
     }
-    m_fd = fd;
+    // A till that holds its turn and never gives it back (stopped, hung)
+    // must not hold the others up for ever: after the connection's busy wait
+    // this one goes on without the queue, and SQLite's own lock decides,
+    // saying the database is locked when it stays locked.
+    if (lockWithin(fd, busyWaitOf(db)))
+        m_fd = fd;
+    else
+        qCWarning(lcTillTurn) << "no till turn within the busy wait; going on without it";
 }
 
 void TillWriteTurn::releaseConnection(const QString& connectionName)

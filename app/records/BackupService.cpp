@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "Sql.h"
 #include "SqliteCopy.h"
+#include "TillWriteTurn.h"
 #include "XlsWriter.h"
 
 #include <QDateTime>
@@ -92,6 +93,7 @@ void BackupService::storePath(const QString& path)
 {
     const QSqlDatabase db = m_database.MainConnection();
     const QVariantMap values{{QStringLiteral("path"), QDir::toNativeSeparators(path)}};
+    const TillWriteTurn turn(db, m_database.engine());
     QSqlQuery update = runSql(
         db, QStringLiteral("UPDATE Setting SET SettingValue = :path WHERE SettingType = 'Backup'"), values);
     if (update.numRowsAffected() == 0)

@@ -5,6 +5,8 @@
 #include "ErrorReports.h"
 
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 namespace kavuro {
@@ -74,8 +76,21 @@ bool Startup::claimSingleInstance()
 
 bool Startup::prepareFolder()
 {
+    // A main database without its configuration is not a first start: the
+    // configuration was lost, and the new one can only point at this folder's file.
+    const bool configLost = !QFileInfo::exists(m_folder.ConfigDatabasePath()) &&
+                            QFileInfo::exists(m_folder.DefaultDatabasePath());
     try {
         m_database.prepareFirstStart();
+        if (configLost)
+            m_dialogs.warning(
+                QStringLiteral(
+                    "No se encontró la configuración de este equipo (%1); se creó de nuevo con la "
+                    "base de datos %2. Si la base de datos de la tienda está en otro lugar o en un "
+                    "servidor, indíquelo en la pantalla de conexión. Las cajas de este equipo deben "
+                    "darse de alta otra vez.")
+                    .arg(QDir::toNativeSeparators(m_folder.ConfigDatabasePath()),
+                         QDir::toNativeSeparators(m_folder.DefaultDatabasePath())));
         return true;
     } catch (const AppError& e) {
         m_dialogs.error(QStringLiteral("No se pudieron crear las bases de datos en %1:\n%2")

@@ -10,6 +10,8 @@ and keeps every message it accepts as OUTDIR/msg-NNNN.eml with a .json beside it
   smtps     SMTP inside TLS from the first byte (--cert/--key), with AUTH
   popsmtp   a POP3 server and an SMTP server that relays only after a POP3 login
   drop      SMTP that hangs up in the middle of the message
+The other SMTP modes take --drop-from N [--drop-count M]: they hang up on
+the Nth to the (N+M-1)th message of the run and take the others.
 read FILE: prints the parsed message as JSON (Python's email package).
 """
 import argparse
@@ -56,9 +58,12 @@ popped = set()
 
 
 class Handler:
-    def __init__(self, store, pop_required=False):
+    def __init__(self, store, pop_required=False, drop_from=0, drop_count=0):
         self.store = store
         self.pop_required = pop_required
+        self.drop_from = drop_from
+        self.drop_count = drop_count
+        self.messages_seen = 0
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if self.pop_required and session.peer[0] not in popped:
@@ -67,6 +72,11 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        self.messages_seen += 1
+        if self.drop_from and self.drop_from <= self.messages_seen < self.drop_from + self.drop_count:
+            # Gone in the middle of the run: the message is not kept and gets no reply.
+            server.transport.abort()
+            return "421 gone"
         login = getattr(session, "auth_data", None)
         self.store.keep(envelope.original_content or envelope.content, {
             "mail_from": envelope.mail_from,
@@ -171,7 +181,8 @@ def serve(args):
         threading.Thread(target=loop.run_forever, daemon=True).start()
     else:
         from aiosmtpd.controller import Controller
-        handler = Handler(store, pop_required=args.mode == "popsmtp")
+        handler = Handler(store, pop_required=args.mode == "popsmtp", drop_from=args.drop_from,
+                          drop_count=args.drop_count)
         ssl_context = tls_context(args) if args.mode == "smtps" else None
         controller = Controller(handler, hostname="127.0.0.1", port=smtp_port, ssl_context=ssl_context,
                                 **kwargs)
@@ -245,6 +256,9 @@ def main():
     s.add_argument("--mechanism", default="")
     s.add_argument("--cert")
     s.add_argument("--key")
+    s.add_argument("--drop-from", type=int, default=0,
+                   help="hang up on the Nth message (counted from 1) and the next ones of --drop-count")
+    s.add_argument("--drop-count", type=int, default=1)
     r = sub.add_parser("read")
     r.add_argument("file")
     args = parser.parse_args()
