@@ -26,18 +26,27 @@ QString prefixPattern(const QString& text)
     escaped.replace(QLatin1Char('!'), QStringLiteral("!!"))
         .replace(QLatin1Char('%'), QStringLiteral("!%"))
         .replace(QLatin1Char('_'), QStringLiteral("!_"));
-    return escaped.toLower() + QLatin1Char('%');
+    return escaped + QLatin1Char('%');
 }
 
 } // namespace
 
 QList<CardSearchRow> CardSearchRepository::startingWith(Field field, const QString& text) const
 {
+    // No stored text holds such a character (a NUL, half an emoji): nothing
+    // begins with it, on either engine, and the search is no error.
+    if (!isStorableText(text))
+        return {};
     // The column name comes from the enum above, never from the user.
     const QString sql = QStringLiteral("SELECT ID, CardSerial, FirstName, LastName, Email FROM Card "
-                                       "WHERE LOWER(COALESCE(%1, '')) LIKE :pattern ESCAPE '!' ORDER BY ID")
+                                       "WHERE LOWER(COALESCE(%1, '')) LIKE :pattern ESCAPE '!' "
+                                       "OR COALESCE(%1, '') LIKE :typed ESCAPE '!' ORDER BY ID")
                             .arg(columnOf(field));
-    QSqlQuery query = runSql(m_db, sql, {{QStringLiteral("pattern"), prefixPattern(text)}});
+    // LOWER leaves letters beyond ASCII alone on SQLite: "Ñandú" is also
+    // matched as typed, so a name that begins with an accent is found.
+    QSqlQuery query = runSql(m_db, sql,
+                             {{QStringLiteral("pattern"), prefixPattern(text).toLower()},
+                              {QStringLiteral("typed"), prefixPattern(text)}});
     QList<CardSearchRow> rows;
     while (query.next())
         rows.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),

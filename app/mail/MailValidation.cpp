@@ -67,6 +67,17 @@ QString checkHeaderTexts(const MailRequest& request)
             return QStringLiteral("%1 contiene saltos de línea o caracteres de control.")
                 .arg(QString::fromUtf8(name));
     }
+    // Half an emoji would go out as "?": refused like any character that
+    // cannot be written, in the headers and in the text alike.
+    for (const auto& [text, name] :
+         {std::pair{&request.fromDisplayName, "El nombre del remitente"},
+          std::pair{&request.recipientDisplayName, "El nombre del destinatario"},
+          std::pair{&request.subject, "El asunto"}, std::pair{&request.message, "El mensaje"},
+          std::pair{&request.attachment, "El nombre del archivo adjunto"}}) {
+        if (!QStringView(*text).isValidUtf16())
+            return QStringLiteral("%1 contiene caracteres que no se pueden escribir.")
+                .arg(QString::fromUtf8(name));
+    }
     if (!isHeaderSafe(request.password))
         return QStringLiteral("La contraseña contiene caracteres no válidos.");
     return {};

@@ -105,6 +105,11 @@ BackupService::Result BackupService::backup(const QString& path)
 {
     if (path.trimmed().isEmpty())
         return failure(QStringLiteral("Elija primero con \"Buscar\" el archivo del respaldo."));
+    // Checked before anything is written: a name the setting cannot keep
+    // (a NUL, half an emoji) is no name a file system takes either.
+    if (!isStorableText(path))
+        return failure(QStringLiteral("El nombre del archivo contiene caracteres que no se pueden usar. "
+                                      "Elija otro nombre para el respaldo."));
     const Result result = m_database.engine() == Engine::SqlServer ? backupServer(path) : backupFile(path);
     if (!result.ok)
         return result;

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QUrl>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -49,6 +50,11 @@ bool syncFile(const QString& path)
 std::optional<QString> copyTo(const QSqlDatabase& db, const QString& target)
 {
     const QFileInfo info(target);
+    // The reserving name below adds a dot and a suffix; a name the file
+    // system cannot take is refused here, before SQLite sees it.
+    if (QFile::encodeName(info.fileName()).size() + 8 > NAME_MAX)
+        return QStringLiteral("No se puede escribir en la carpeta %1: %2.")
+            .arg(info.absolutePath(), fileErrorText(ENAMETOOLONG));
     // VACUUM INTO writes into a file that is missing or empty: the unique empty file reserves the name.
     QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                         QStringLiteral(".XXXXXX"));

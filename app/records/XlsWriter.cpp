@@ -1,5 +1,7 @@
 #include "XlsWriter.h"
 
+#include "Sql.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -37,6 +39,23 @@ constexpr quint16 kCellXf = 15;     // first cell format: General
 constexpr quint16 kHeaderXf = 16;   // bold
 constexpr int kMaxCellChars = 4000; // keeps a LABEL inside one record
 constexpr qsizetype kSpoolChunk = 256 * 1024;
+
+// A text as a LABEL cell holds it: at most kMaxCellChars UTF-16 units, cut
+// before a pair rather than through it, and any unpaired surrogate shown as
+// U+FFFD, so every reader can decode the workbook.
+QString cellText(const QString& text)
+{
+    QString cell = text.left(kMaxCellChars);
+    if (cell.size() < text.size() && cell.back().isHighSurrogate())
+        cell.chop(1);
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        if (cell.at(i).isHighSurrogate() && i + 1 < cell.size() && cell.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (cell.at(i).isSurrogate())
+            cell[i] = QChar::ReplacementCharacter;
+    }
+    return cell;
+}
 
 class Record
 {
@@ -169,6 +188,10 @@ QString fileErrorText(int error)
     case EBUSY:
     case ETXTBSY:
         return QStringLiteral("el archivo está en uso");
+    case ENAMETOOLONG:
+        return QStringLiteral("el nombre del archivo es demasiado largo");
+    case EILSEQ:
+        return QStringLiteral("el nombre del archivo contiene caracteres que no se pueden usar");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
@@ -208,6 +231,9 @@ bool XlsWriter::begin(const QStringList& headers)
     m_sheets.clear();
     m_error.clear();
     const QFileInfo target(m_path);
+    // A NUL would cut the name short and the file would land elsewhere.
+    if (!isStorableText(m_path))
+        return fail(fileErrorText(EILSEQ));
     m_spool = std::make_unique<QTemporaryFile>(target.absolutePath() + QStringLiteral("/.") +
                                                target.fileName() + QStringLiteral(".XXXXXX.spool"));
     errno = 0;
@@ -251,7 +277,7 @@ void XlsWriter::appendCell(QByteArray& out, int row, int col, const Cell& cell, 
             .u16(quint16(row))
             .u16(quint16(col))
             .u16(xfIndex)
-            .string16(text->left(kMaxCellChars))
+            .string16(cellText(*text))
             .appendTo(out);
     } else if (const auto* number = std::get_if<double>(&cell)) {
         Record(kNumber).u16(quint16(row)).u16(quint16(col)).u16(xfIndex).f64(*number).appendTo(out);

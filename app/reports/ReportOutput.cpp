@@ -1,6 +1,7 @@
 #include "ReportOutput.h"
 
 #include "RtfWriter.h"
+#include "Sql.h"
 
 #include <QPageLayout>
 #include <QPainter>
@@ -30,6 +31,16 @@ QString cannotWrite(const QString& path, const QString& reason)
     return QStringLiteral("No se pudo escribir el archivo \"%1\": %2").arg(path, reason);
 }
 
+// A NUL would cut the name short and the file would land under another
+// name; half an emoji names no file either.
+std::optional<QString> unusableName(const QString& path)
+{
+    if (isStorableText(path))
+        return std::nullopt;
+    return QStringLiteral(
+        "No se pudo escribir el archivo: su nombre contiene caracteres que no se pueden usar.");
+}
+
 // Hands every page to `write`, laying out the report as far as needed.
 // Returns the pages written, or -1 when the progress callback cancelled.
 template <typename Write> int eachPage(Report& report, const ReportProgress& progress, Write&& write)
@@ -48,6 +59,8 @@ template <typename Write> int eachPage(Report& report, const ReportProgress& pro
 
 OutputResult exportPdf(Report& report, const QString& path, const ReportProgress& progress)
 {
+    if (const auto refused = unusableName(path))
+        return failed(*refused);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(cannotWrite(path, file.errorString()));
@@ -83,6 +96,8 @@ OutputResult exportPdf(Report& report, const QString& path, const ReportProgress
 
 OutputResult exportRtf(Report& report, const QString& path, const ReportProgress& progress)
 {
+    if (const auto refused = unusableName(path))
+        return failed(*refused);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(cannotWrite(path, file.errorString()));
