@@ -10,6 +10,7 @@
 #include <QVarLengthArray>
 #include <atomic>
 #include <cstring>
+#include <dlfcn.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -276,6 +277,53 @@ QByteArray positionalSql(const QString& sql, QStringList& names)
     return out.toUtf8();
 }
 
+// libpq as the server engine's Qt driver loaded it: the very library that
+// made the connection, and nothing to load at start-up for a program that
+// never meets the server.
+#define KAVURO_LIBPQ_FUNCTIONS(F)                                                                            \
+    F(PQstatus)                                                                                              \
+    F(PQbackendPID)                                                                                          \
+    F(PQprepare)                                                                                             \
+    F(PQexecPrepared)                                                                                        \
+    F(PQresultStatus)                                                                                        \
+    F(PQresultErrorField)                                                                                    \
+    F(PQerrorMessage)                                                                                        \
+    F(PQclear)                                                                                               \
+    F(PQntuples)                                                                                             \
+    F(PQftype)                                                                                               \
+    F(PQgetisnull)                                                                                           \
+    F(PQgetvalue)                                                                                            \
+    F(PQcmdTuples)                                                                                           \
+    F(PQunescapeBytea)                                                                                       \
+    F(PQfreemem)
+
+struct Libpq
+{
+#define KAVURO_LIBPQ_FIELD(name) decltype(&::name) name = nullptr;
+    KAVURO_LIBPQ_FUNCTIONS(KAVURO_LIBPQ_FIELD)
+#undef KAVURO_LIBPQ_FIELD
+
+    // Nothing until the driver has loaded the library.
+    static const Libpq* loaded()
+    {
+        static Libpq lib;
+        static bool ready = false;
+        if (ready)
+            return &lib;
+        void* handle = ::dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
+        if (!handle)
+            return nullptr;
+        bool all = true;
+#define KAVURO_LIBPQ_RESOLVE(name)                                                                           \
+    lib.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name));                                  \
+    all = all && lib.name;
+        KAVURO_LIBPQ_FUNCTIONS(KAVURO_LIBPQ_RESOLVE)
+#undef KAVURO_LIBPQ_RESOLVE
+        ready = all;
+        return ready ? &lib : nullptr;
+    }
+};
+
 // Type numbers of the server's catalogue.
 enum Oid : unsigned
 {
@@ -330,7 +378,8 @@ QMetaType metaTypeOf(unsigned oid)
 class PostgresStatement final : public NativeStatement
 {
 public:
-    PostgresStatement(const QSqlDatabase& db, const QString& sql) : NativeStatement(db.driver())
+    PostgresStatement(const QSqlDatabase& db, const QString& sql, const Libpq& pq)
+        : NativeStatement(db.driver()), m_pq(pq)
     {
         setQuery(sql);
         setForwardOnly(false);
@@ -344,7 +393,7 @@ public:
     bool run(const QVariantMap& values) override
     {
         PGconn* conn = driver() ? handleOf<PGconn>(driver()->handle(), "pg_conn*") : nullptr;
-        if (!conn || PQstatus(conn) != CONNECTION_OK)
+        if (!conn || m_pq.PQstatus(conn) != CONNECTION_OK)
             return false;
         for (const QVariant& value : values)
             if (!isNullValue(value) && !sendable(value.typeId()))
@@ -354,16 +403,16 @@ public:
         setAt(QSql::BeforeFirstRow);
         setLastError(QSqlError());
         // A statement lives as long as its server session.
-        if (conn != m_conn || PQbackendPID(conn) != m_backend) {
-            PGresult* prepared = PQprepare(conn, m_name.constData(), m_text.constData(), 0, nullptr);
-            if (PQresultStatus(prepared) != PGRES_COMMAND_OK) {
+        if (conn != m_conn || m_pq.PQbackendPID(conn) != m_backend) {
+            PGresult* prepared = m_pq.PQprepare(conn, m_name.constData(), m_text.constData(), 0, nullptr);
+            if (m_pq.PQresultStatus(prepared) != PGRES_COMMAND_OK) {
                 const QSqlError e = error(conn, "Unable to prepare statement", prepared);
-                PQclear(prepared);
+                m_pq.PQclear(prepared);
                 failed(e);
             }
-            PQclear(prepared);
+            m_pq.PQclear(prepared);
             m_conn = conn;
-            m_backend = PQbackendPID(conn);
+            m_backend = m_pq.PQbackendPID(conn);
         }
         QVarLengthArray<QByteArray, 16> texts(m_names.size());
         QVarLengthArray<const char*, 16> params(m_names.size());
@@ -377,9 +426,9 @@ public:
                 params[i] = texts[i].constData();
             }
         }
-        m_result =
-            PQexecPrepared(conn, m_name.constData(), int(params.size()), params.data(), nullptr, nullptr, 0);
-        const ExecStatusType status = PQresultStatus(m_result);
+        m_result = m_pq.PQexecPrepared(conn, m_name.constData(), int(params.size()), params.data(), nullptr,
+                                       nullptr, 0);
+        const ExecStatusType status = m_pq.PQresultStatus(m_result);
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             const QSqlError e = error(conn, "Unable to create query", m_result);
             clearResult();
@@ -393,7 +442,7 @@ public:
 protected:
     bool fetch(int i) override
     {
-        if (!isActive() || !m_result || i < 0 || i >= PQntuples(m_result))
+        if (!isActive() || !m_result || i < 0 || i >= m_pq.PQntuples(m_result))
             return false;
         setAt(i);
         return true;
@@ -401,11 +450,11 @@ protected:
 
     QVariant data(int column) override
     {
-        const unsigned oid = PQftype(m_result, column);
+        const unsigned oid = m_pq.PQftype(m_result, column);
         const QMetaType type = metaTypeOf(oid);
-        if (PQgetisnull(m_result, at(), column))
+        if (m_pq.PQgetisnull(m_result, at(), column))
             return QVariant(type, nullptr);
-        const char* value = PQgetvalue(m_result, at(), column);
+        const char* value = m_pq.PQgetvalue(m_result, at(), column);
         switch (type.id()) {
         case QMetaType::Bool:
             return value[0] == 't';
@@ -428,18 +477,19 @@ protected:
             return QDateTime::fromString(QString::fromLatin1(value), Qt::ISODate);
         case QMetaType::QByteArray: {
             size_t length = 0;
-            unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(value), &length);
+            unsigned char* bytes =
+                m_pq.PQunescapeBytea(reinterpret_cast<const unsigned char*>(value), &length);
             QByteArray array(reinterpret_cast<const char*>(bytes), qsizetype(length));
-            PQfreemem(bytes);
+            m_pq.PQfreemem(bytes);
             return array;
         }
         default:
             return QString::fromUtf8(value);
         }
     }
-    bool isNull(int column) override { return PQgetisnull(m_result, at(), column); }
-    int size() override { return m_result ? PQntuples(m_result) : -1; }
-    int numRowsAffected() override { return m_result ? QByteArray(PQcmdTuples(m_result)).toInt() : -1; }
+    bool isNull(int column) override { return m_pq.PQgetisnull(m_result, at(), column); }
+    int size() override { return m_result ? m_pq.PQntuples(m_result) : -1; }
+    int numRowsAffected() override { return m_result ? QByteArray(m_pq.PQcmdTuples(m_result)).toInt() : -1; }
 
 private:
     static bool sendable(int type)
@@ -477,12 +527,12 @@ private:
     }
 
     // As the driver words it: the server's message and its SQLSTATE.
-    static QSqlError error(PGconn* conn, const char* what, const PGresult* result)
+    QSqlError error(PGconn* conn, const char* what, const PGresult* result) const
     {
-        QString message = QString::fromUtf8(PQerrorMessage(conn));
+        QString message = QString::fromUtf8(m_pq.PQerrorMessage(conn));
         QString code;
         if (result) {
-            code = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+            code = QString::fromLatin1(m_pq.PQresultErrorField(result, PG_DIAG_SQLSTATE));
             message += u'(' + code + u')';
         }
         return QSqlError(QStringLiteral("QPSQL: ") + QCoreApplication::translate("QPSQLResult", what),
@@ -492,10 +542,11 @@ private:
     void clearResult()
     {
         if (m_result)
-            PQclear(m_result);
+            m_pq.PQclear(m_result);
         m_result = nullptr;
     }
 
+    const Libpq& m_pq;
     QByteArray m_name;
     QByteArray m_text;
     QStringList m_names; // of parameters $1..$n
@@ -514,7 +565,7 @@ QSqlError missingValueError(const QString& name)
 
 bool NativeStatement::available(const QSqlDatabase& db)
 {
-    return sqliteHandle(db) || postgresHandle(db);
+    return sqliteHandle(db) || (postgresHandle(db) && Libpq::loaded());
 }
 
 std::unique_ptr<QSqlQuery> NativeStatement::prepare(const QSqlDatabase& db, const QString& sql,
@@ -528,8 +579,9 @@ std::unique_ptr<QSqlQuery> NativeStatement::prepare(const QSqlDatabase& db, cons
         *statement = native.get();
         return std::make_unique<QSqlQuery>(native.release());
     }
-    if (postgresHandle(db)) {
-        auto native = std::make_unique<PostgresStatement>(db, sql);
+    const Libpq* pq = postgresHandle(db) ? Libpq::loaded() : nullptr;
+    if (pq) {
+        auto native = std::make_unique<PostgresStatement>(db, sql, *pq);
         *statement = native.get();
         return std::make_unique<QSqlQuery>(native.release());
     }
