@@ -6,11 +6,14 @@
 
 namespace kavuro {
 
+struct TillCheckpoints;
+
 // Queues the tills that write to one SQLite file. SQLite's busy handler
 // sleeps and retries, so a till could wait seconds while others write
 // freely; waiting in the kernel on a lock file next to the database hands
 // the write lock over as soon as it is free. Taken before BEGIN IMMEDIATE,
-// held until after COMMIT. Does nothing on the server engine, whose row
+// held until after COMMIT; the log's copy into the database (checkpoint)
+// runs after the turn is handed on. Does nothing on the server engine, whose row
 // locks already queue the writers.
 class TillWriteTurn
 {
@@ -26,6 +29,7 @@ public:
 
 private:
     int m_fd = -1;
+    TillCheckpoints* m_checkpoints = nullptr;
 };
 
 } // namespace kavuro
