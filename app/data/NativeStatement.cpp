@@ -83,11 +83,11 @@ public:
             if (!m_owner.driver() || !m_owner.driver()->isOpen() || !prepareStatement())
                 return false;
         }
+        detachFromResultSet();
+        setActive(false);
         for (const QVariant& value : values)
             if (!isNullValue(value) && !bindable(value.typeId()))
                 return false;
-        detachFromResultSet();
-        setActive(false);
         setAt(QSql::BeforeFirstRow);
         setLastError(QSqlError());
         m_values = values; // bound text points into these values until the next run
