@@ -1,5 +1,6 @@
 #include "Sql.h"
 
+#include "NativeStatement.h"
 #include "Product.h"
 
 #include <QHash>
@@ -7,8 +8,8 @@
 #include <QMutex>
 #include <QSqlDriver>
 #include <atomic>
-#include <libpq-fe.h>
 #include <memory>
+#include <unordered_map>
 
 Q_LOGGING_CATEGORY(lcSql, "kavuro.sql")
 
@@ -83,13 +84,7 @@ bool connectionLost(const QSqlDatabase& db, const QSqlError& error)
     const QSqlDriver* driver = db.driver();
     if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
         return false;
-    if (error.nativeErrorCode().startsWith(QLatin1String("57P")))
-        return true;
-    const QVariant handle = driver->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
-        return false;
-    PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
-    return connection && PQstatus(connection) == CONNECTION_BAD;
+    return error.nativeErrorCode().startsWith(QLatin1String("57P")) || NativeStatement::connectionBroken(db);
 }
 
 // Closes a lost connection and opens it again right away; while the server
@@ -131,15 +126,20 @@ void reopenIfLost(const QSqlDatabase& db)
 }
 
 // Refused before the driver sees it, so both engines answer alike.
-void bindValues(QSqlQuery& query, const QVariantMap& values)
+void checkStorable(const QVariantMap& values)
 {
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
         if (it.value().typeId() == QMetaType::QString && !isStorableText(it.value().toString()))
             throw AppError(kUnstorableTextError,
                            QStringLiteral("El texto contiene caracteres que no se pueden guardar."),
                            ownErrorSource());
+}
+
+void bindValues(QSqlQuery& query, const QVariantMap& values)
+{
+    checkStorable(values);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
         query.bindValue(u':' + it.key(), it.value());
-    }
 }
 
 } // namespace
@@ -167,32 +167,45 @@ QSqlQuery runSql(const QSqlDatabase& db, const QString& sql, const QVariantMap& 
 
 namespace {
 
-using PreparedQueries = QHash<QString, std::shared_ptr<QSqlQuery>>;
-
-QHash<QString, PreparedQueries>& preparedByConnection()
+// One statement of a connection: run natively where the engine allows, else
+// (or for a run whose values only the driver binds) through the Qt driver.
+struct PreparedStatement
 {
-    static QHash<QString, PreparedQueries> cache;
+    std::unique_ptr<QSqlQuery> native;
+    NativeStatement* statement = nullptr; // native's result
+    std::unique_ptr<QSqlQuery> qt;
+    bool triedNative = false;
+};
+
+// The statements of a till operation are long and run often: hashing their
+// length and tail is enough to tell them apart, the comparison does the rest.
+struct StatementTextHash
+{
+    size_t operator()(const QString& sql) const noexcept
+    {
+        return qHash(QStringView(sql).right(24)) ^ size_t(sql.size());
+    }
+};
+
+using PreparedQueries = std::unordered_map<QString, PreparedStatement, StatementTextHash>;
+
+std::unordered_map<QString, PreparedQueries>& preparedByConnection()
+{
+    static std::unordered_map<QString, PreparedQueries> cache;
     return cache;
 }
 
-} // namespace
-
-QSqlQuery& runPrepared(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)
+QSqlQuery& runThroughDriver(const QSqlDatabase& db, const QString& sql, const QVariantMap& values,
+                            std::unique_ptr<QSqlQuery>& query)
 {
-    reopenIfLost(db);
-    auto& queries = preparedByConnection()[db.connectionName()];
-    auto& query = queries[sql];
     if (!query) {
-        auto prepared = std::make_shared<QSqlQuery>(db);
+        auto prepared = std::make_unique<QSqlQuery>(db);
         prepared->setNumericalPrecisionPolicy(QSql::HighPrecision);
         // These statements answer a row or a few: on the server engine the whole
         // answer in one piece costs less than a forward-only query's row-by-row mode.
         prepared->setForwardOnly(db.driver()->dbmsType() != QSqlDriver::PostgreSQL);
-        if (!prepared->prepare(sql)) {
-            const QSqlError error = prepared->lastError();
-            queries.remove(sql);
-            statementFailed(db, error);
-        }
+        if (!prepared->prepare(sql))
+            statementFailed(db, prepared->lastError());
         query = std::move(prepared);
     }
     query->finish();
@@ -203,6 +216,30 @@ QSqlQuery& runPrepared(const QSqlDatabase& db, const QString& sql, const QVarian
         statementFailed(db, error);
     }
     return *query;
+}
+
+} // namespace
+
+QSqlQuery& runPrepared(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)
+{
+    reopenIfLost(db);
+    PreparedStatement& prepared = preparedByConnection()[db.connectionName()][sql];
+    if (!prepared.triedNative) {
+        prepared.native = NativeStatement::prepare(db, sql, &prepared.statement);
+        prepared.triedNative = true;
+    }
+    if (prepared.statement) {
+        checkStorable(values);
+        try {
+            if (prepared.statement->run(values))
+                return *prepared.native;
+        } catch (const AppError&) {
+            // Copied first: a lost connection drops the kept statements, this one too.
+            const QSqlError error = prepared.native->lastError();
+            statementFailed(db, error);
+        }
+    }
+    return runThroughDriver(db, sql, values, prepared.qt);
 }
 
 qint64 insertReturningKey(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)
@@ -217,7 +254,7 @@ qint64 insertReturningKey(const QSqlDatabase& db, const QString& sql, const QVar
 
 void releasePreparedQueries(const QString& connectionName)
 {
-    preparedByConnection().remove(connectionName);
+    preparedByConnection().erase(connectionName);
     // Closed or replaced by the program: not to be opened again here.
     lostConnections().clear(connectionName);
 }
@@ -229,7 +266,7 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantMap& v
 }
 
 TransactionGuard::TransactionGuard(const QSqlDatabase& db, const SqlDialect& dialect)
-    : m_db(db), m_prepared(dialect.preparesTransactionControl())
+    : m_db(db), m_prepared(dialect.preparesTransactionControl() || NativeStatement::available(db))
 {
     run(dialect.beginWrite());
     m_open = true;

@@ -1,10 +1,12 @@
 #include "Database.h"
+#include "Sql.h"
 #include "TestDatabases.h"
 #include "TillWriteTurn.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <optional>
 
 using namespace kavuro;
 using namespace kavuro::test;
@@ -30,6 +32,8 @@ class tst_writeturn : public QObject
 
 private Q_SLOTS:
     void lockFileClosesWithItsConnection();
+    void logIsCopiedBackInAndOutOfTurns_data();
+    void logIsCopiedBackInAndOutOfTurns();
 };
 
 void tst_writeturn::lockFileClosesWithItsConnection()
@@ -43,6 +47,43 @@ void tst_writeturn::lockFileClosesWithItsConnection()
 
     fx.database().ShutDownDatabase();
     QCOMPARE(openLockFiles(), before);
+}
+
+void tst_writeturn::logIsCopiedBackInAndOutOfTurns_data()
+{
+    QTest::addColumn<bool>("inTurns");
+    QTest::newRow("till writes, each in its turn") << true;
+    QTest::newRow("other writes on a till's connection") << false;
+}
+
+// The log is copied back into the database once the turn is handed on
+// rather than inside the commit; it must still be copied, so it stays near
+// the size at which SQLite copies it (1,000 pages) instead of growing with
+// every write.
+void tst_writeturn::logIsCopiedBackInAndOutOfTurns()
+{
+    QFETCH(bool, inTurns);
+    EngineFixture fx(Engine::Access);
+    QVERIFY(fx.ready());
+    const QSqlDatabase db = fx.main();
+    runSql(db, QStringLiteral("CREATE TABLE Scratch (t TEXT)"));
+    {
+        TillWriteTurn first(db, Engine::Access);
+    } // the connection is a till's from here on
+    // Each write fills several pages, 2,500 or more in all.
+    const QString text(5 * 4096, u'x');
+    for (int i = 0; i < 500; ++i) {
+        std::optional<TillWriteTurn> turn;
+        if (inTurns)
+            turn.emplace(db, Engine::Access);
+        TransactionGuard transaction(db, fx.dialect());
+        runPrepared(db, QStringLiteral("INSERT INTO Scratch (t) VALUES (:t)"), {{QStringLiteral("t"), text}})
+            .finish();
+        transaction.commit();
+    }
+    const int pageSize = scalar(db, QStringLiteral("PRAGMA page_size")).toInt();
+    const qint64 logSize = QFileInfo(db.databaseName() + QStringLiteral("-wal")).size();
+    QVERIFY2(logSize < 1500 * qint64(pageSize + 24), qPrintable(QString::number(logSize)));
 }
 
 QTEST_GUILESS_MAIN(tst_writeturn)

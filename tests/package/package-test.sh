@@ -22,7 +22,7 @@ echo "paquete: $(basename "$deb")"
 # What dpkg would install, and what it would ask for.
 dpkg-deb -f "$deb" Package Version Depends
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6sql6-sqlite libqt6sql6-psql libsodium qt6-translations-l10n; do
+for needed in libqt6widgets6 libqt6sql6-sqlite libqt6sql6-psql libsodium qt6-translations-l10n libcurl4 libgsf-1-114; do
   grep -q "$needed" <<<"$depends" || fail "Depends no nombra $needed"
 done
 

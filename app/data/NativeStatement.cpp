@@ -1,0 +1,642 @@
+#include "NativeStatement.h"
+
+#include "Errors.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QVarLengthArray>
+#include <atomic>
+#include <cstring>
+#include <dlfcn.h>
+#include <libpq-fe.h>
+#include <optional>
+#include <sqlite3.h>
+
+namespace kavuro {
+
+namespace {
+
+// The driver hands out its handles wrapped in a QVariant named after the C type.
+template <typename T> T* handleOf(const QVariant& handle, const char* typeName)
+{
+    if (!handle.isValid() || std::strcmp(handle.typeName(), typeName) != 0)
+        return nullptr;
+    return *static_cast<T* const*>(handle.constData());
+}
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    return db.driver() ? handleOf<sqlite3>(db.driver()->handle(), "sqlite3*") : nullptr;
+}
+
+PGconn* postgresHandle(const QSqlDatabase& db)
+{
+    return db.driver() ? handleOf<PGconn>(db.driver()->handle(), "pg_conn*") : nullptr;
+}
+
+bool isNullValue(const QVariant& value)
+{
+    if (value.isNull())
+        return true;
+    return value.typeId() == QMetaType::QString && static_cast<const QString*>(value.constData())->isNull();
+}
+
+// The SQLite statement belongs to a query prepared by the Qt driver, which
+// finalizes it when the connection closes (a statement of our own would keep
+// the file from closing); it is run here without the driver.
+class SqliteStatement final : public NativeStatement
+{
+public:
+    SqliteStatement(const QSqlDatabase& db, const QString& sql) : NativeStatement(db.driver()), m_owner(db)
+    {
+        setQuery(sql);
+        setForwardOnly(true);
+        setNumericalPrecisionPolicy(QSql::HighPrecision);
+    }
+    ~SqliteStatement() override { detachFromResultSet(); }
+
+    // False when the driver could not prepare it; lastError() says why.
+    bool prepareStatement()
+    {
+        m_stmt = nullptr;
+        if (!m_owner.prepare(lastQuery())) {
+            setLastError(m_owner.lastError());
+            return false;
+        }
+        m_stmt = currentStatement();
+        m_names.clear();
+        const int count = m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0;
+        for (int i = 1; i <= count; ++i) {
+            const char* name = sqlite3_bind_parameter_name(m_stmt, i);
+            m_names.append(name && name[0] ? QString::fromUtf8(name + 1) : QString());
+        }
+        return m_stmt != nullptr;
+    }
+
+    bool run(const QVariantMap& values) override
+    {
+        if (currentStatement() != m_stmt || !m_stmt) {
+            // The connection was closed (and maybe opened again) since.
+            if (!m_owner.driver() || !m_owner.driver()->isOpen() || !prepareStatement())
+                return false;
+        }
+        detachFromResultSet();
+        setActive(false);
+        for (const QVariant& value : values)
+            if (!isNullValue(value) && !bindable(value.typeId()))
+                return false;
+        setAt(QSql::BeforeFirstRow);
+        setLastError(QSqlError());
+        m_values = values; // bound text points into these values until the next run
+        for (int i = 0; i < m_names.size(); ++i) {
+            const auto it = values.constFind(m_names.at(i));
+            if (it == values.cend())
+                failed(missingValueError(m_names.at(i)));
+            const int rc = bind(i + 1, *it);
+            if (rc != SQLITE_OK)
+                failed(error(QT_TRANSLATE_NOOP("QSQLiteResult", "Unable to bind parameters"),
+                             QSqlError::StatementError, rc));
+        }
+        const int rc = sqlite3_step(m_stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            failed(stepError(rc));
+        m_firstRow = rc == SQLITE_ROW;
+        if (!m_firstRow)
+            sqlite3_reset(m_stmt); // a finished read holds no snapshot
+        setSelect(sqlite3_column_count(m_stmt) > 0);
+        setActive(true);
+        return true;
+    }
+
+protected:
+    bool fetch(int i) override
+    {
+        if (!isActive() || i < 0 || i < at() || at() == QSql::AfterLastRow)
+            return false;
+        while (at() < i) {
+            if (at() == QSql::BeforeFirstRow) {
+                if (!m_firstRow)
+                    return false;
+                setAt(0);
+                continue;
+            }
+            const int rc = sqlite3_step(m_stmt);
+            if (rc == SQLITE_ROW) {
+                setAt(at() + 1);
+                continue;
+            }
+            if (rc == SQLITE_DONE)
+                sqlite3_reset(m_stmt);
+            else
+                setLastError(stepError(rc));
+            setAt(QSql::AfterLastRow);
+            return false;
+        }
+        return true;
+    }
+
+    QVariant data(int column) override
+    {
+        switch (sqlite3_column_type(m_stmt, column)) {
+        case SQLITE_INTEGER:
+            return qlonglong(sqlite3_column_int64(m_stmt, column));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(m_stmt, column);
+        case SQLITE_NULL:
+            return QVariant(QMetaType::fromType<QString>());
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, column)),
+                              sqlite3_column_bytes(m_stmt, column));
+        default:
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column)),
+                                     sqlite3_column_bytes(m_stmt, column));
+        }
+    }
+    bool isNull(int column) override { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+    int size() override { return -1; }
+    int numRowsAffected() override { return m_stmt ? sqlite3_changes(sqlite3_db_handle(m_stmt)) : -1; }
+    QVariant lastInsertId() const override
+    {
+        return m_stmt ? QVariant(qlonglong(sqlite3_last_insert_rowid(sqlite3_db_handle(m_stmt))))
+                      : QVariant();
+    }
+    void detachFromResultSet() override
+    {
+        if (m_stmt && currentStatement() == m_stmt)
+            sqlite3_reset(m_stmt);
+    }
+
+private:
+    static bool bindable(int type)
+    {
+        switch (type) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+        case QMetaType::QString:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    int bind(int index, const QVariant& value)
+    {
+        if (isNullValue(value))
+            return sqlite3_bind_null(m_stmt, index);
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+            return sqlite3_bind_int(m_stmt, index, value.toInt());
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            return sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+        case QMetaType::Double:
+            return sqlite3_bind_double(m_stmt, index, value.toDouble());
+        default: {
+            const QString* text = static_cast<const QString*>(value.constData());
+            return sqlite3_bind_text16(m_stmt, index, text->utf16(), int(text->size() * sizeof(QChar)),
+                                       SQLITE_STATIC);
+        }
+        }
+    }
+
+    sqlite3_stmt* currentStatement() const
+    {
+        return m_owner.result() ? handleOf<sqlite3_stmt>(m_owner.result()->handle(), "sqlite3_stmt*")
+                                : nullptr;
+    }
+
+    // As the driver reports a failed step: a generic error's real code comes from the reset.
+    QSqlError stepError(int rc)
+    {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
+        const int reset = sqlite3_reset(m_stmt);
+        if ((rc & 0xff) == SQLITE_ERROR || (rc & 0xff) == SQLITE_CONSTRAINT)
+            return error(QT_TRANSLATE_NOOP("QSQLiteResult", "Unable to fetch row"),
+                         QSqlError::ConnectionError, reset);
+        return QSqlError(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"), message,
+                         QSqlError::ConnectionError, QString::number(rc));
+    }
+
+    QSqlError error(const char* what, QSqlError::ErrorType type, int rc) const
+    {
+        return QSqlError(QCoreApplication::translate("QSQLiteResult", what),
+                         QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt))), type,
+                         QString::number(rc));
+    }
+
+    QSqlQuery m_owner;
+    sqlite3_stmt* m_stmt = nullptr;
+    QStringList m_names; // of parameters 1..n, without the colon
+    QVariantMap m_values;
+    bool m_firstRow = false;
+};
+
+bool isNameCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// ":name" → "$n" outside quotes, each occurrence its own parameter as the Qt
+// driver does, so every occurrence keeps the type its place gives it.
+QByteArray positionalSql(const QString& sql, QStringList& names)
+{
+    QString out;
+    out.reserve(sql.size());
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            out += c;
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            out += c;
+            continue;
+        }
+        if (c == u':' && (i == 0 || sql.at(i - 1) != u':') && i + 1 < sql.size() &&
+            isNameCharacter(sql.at(i + 1))) {
+            qsizetype end = i + 1;
+            while (end < sql.size() && isNameCharacter(sql.at(end)))
+                ++end;
+            names.append(sql.mid(i + 1, end - i - 1));
+            out += u'$' + QString::number(names.size());
+            i = end - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out.toUtf8();
+}
+
+// libpq as the server engine's Qt driver loaded it: the very library that
+// made the connection, and nothing to load at start-up for a program that
+// never meets the server.
+#define KAVURO_LIBPQ_FUNCTIONS(F)                                                                            \
+    F(PQstatus)                                                                                              \
+    F(PQbackendPID)                                                                                          \
+    F(PQprepare)                                                                                             \
+    F(PQexecPrepared)                                                                                        \
+    F(PQresultStatus)                                                                                        \
+    F(PQresultErrorField)                                                                                    \
+    F(PQerrorMessage)                                                                                        \
+    F(PQclear)                                                                                               \
+    F(PQntuples)                                                                                             \
+    F(PQftype)                                                                                               \
+    F(PQgetisnull)                                                                                           \
+    F(PQgetvalue)                                                                                            \
+    F(PQcmdTuples)                                                                                           \
+    F(PQunescapeBytea)                                                                                       \
+    F(PQfreemem)
+
+struct Libpq
+{
+#define KAVURO_LIBPQ_FIELD(name) decltype(&::name) name = nullptr;
+    KAVURO_LIBPQ_FUNCTIONS(KAVURO_LIBPQ_FIELD)
+#undef KAVURO_LIBPQ_FIELD
+
+    // Nothing until the driver has loaded the library.
+    static const Libpq* loaded()
+    {
+        static Libpq lib;
+        static bool ready = false;
+        if (ready)
+            return &lib;
+        void* handle = ::dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
+        if (!handle)
+            return nullptr;
+        bool all = true;
+#define KAVURO_LIBPQ_RESOLVE(name)                                                                           \
+    lib.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name));                                  \
+    all = all && lib.name;
+        KAVURO_LIBPQ_FUNCTIONS(KAVURO_LIBPQ_RESOLVE)
+#undef KAVURO_LIBPQ_RESOLVE
+        ready = all;
+        return ready ? &lib : nullptr;
+    }
+};
+
+// Type numbers of the server's catalogue.
+enum Oid : unsigned
+{
+    kBool = 16,
+    kBytea = 17,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kOid = 26,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kDate = 1082,
+    kTime = 1083,
+    kTimestamp = 1114,
+    kTimestampTz = 1184,
+    kTimeTz = 1266,
+    kNumeric = 1700,
+};
+
+QMetaType metaTypeOf(unsigned oid)
+{
+    switch (oid) {
+    case kBool:
+        return QMetaType::fromType<bool>();
+    case kInt8:
+        return QMetaType::fromType<qlonglong>();
+    case kInt2:
+    case kInt4:
+    case kOid:
+        return QMetaType::fromType<int>();
+    case kNumeric:
+    case kFloat4:
+    case kFloat8:
+        return QMetaType::fromType<double>();
+    case kDate:
+        return QMetaType::fromType<QDate>();
+    case kTime:
+    case kTimeTz:
+        return QMetaType::fromType<QTime>();
+    case kTimestamp:
+    case kTimestampTz:
+        return QMetaType::fromType<QDateTime>();
+    case kBytea:
+        return QMetaType::fromType<QByteArray>();
+    default:
+        return QMetaType::fromType<QString>();
+    }
+}
+
+// "yyyy-MM-dd HH:mm:ss", the form of every TIMESTAMP(0) column, read as the
+// driver's ISO parser reads it (local time) without its general parser.
+std::optional<QDateTime> plainTimestamp(const char* t)
+{
+    static constexpr int kDigits[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+    if (std::strlen(t) != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':')
+        return std::nullopt;
+    for (int i : kDigits)
+        if (t[i] < '0' || t[i] > '9')
+            return std::nullopt;
+    const auto number = [t](int from, int length) {
+        int n = 0;
+        for (int i = from; i < from + length; ++i)
+            n = n * 10 + (t[i] - '0');
+        return n;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
+}
+
+// Values go as text parameters of a statement prepared once on the server;
+// the Qt driver would write them into "EXECUTE name(…)" as SQL literals.
+class PostgresStatement final : public NativeStatement
+{
+public:
+    PostgresStatement(const QSqlDatabase& db, const QString& sql, const Libpq& pq)
+        : NativeStatement(db.driver()), m_pq(pq)
+    {
+        setQuery(sql);
+        setForwardOnly(false);
+        setNumericalPrecisionPolicy(QSql::HighPrecision);
+        static std::atomic<int> counter{0};
+        m_name = "kavuro_" + QByteArray::number(++counter);
+        m_text = positionalSql(sql, m_names);
+    }
+    ~PostgresStatement() override { clearResult(); }
+
+    bool run(const QVariantMap& values) override
+    {
+        PGconn* conn = driver() ? handleOf<PGconn>(driver()->handle(), "pg_conn*") : nullptr;
+        if (!conn || m_pq.PQstatus(conn) != CONNECTION_OK)
+            return false;
+        for (const QVariant& value : values)
+            if (!isNullValue(value) && !sendable(value.typeId()))
+                return false;
+        clearResult();
+        setActive(false);
+        setAt(QSql::BeforeFirstRow);
+        setLastError(QSqlError());
+        // A statement lives as long as its server session.
+        if (conn != m_conn || m_pq.PQbackendPID(conn) != m_backend) {
+            PGresult* prepared = m_pq.PQprepare(conn, m_name.constData(), m_text.constData(), 0, nullptr);
+            if (m_pq.PQresultStatus(prepared) != PGRES_COMMAND_OK) {
+                const QSqlError e = error(conn, "Unable to prepare statement", prepared);
+                m_pq.PQclear(prepared);
+                failed(e);
+            }
+            m_pq.PQclear(prepared);
+            m_conn = conn;
+            m_backend = m_pq.PQbackendPID(conn);
+        }
+        QVarLengthArray<QByteArray, 16> texts(m_names.size());
+        QVarLengthArray<const char*, 16> params(m_names.size());
+        for (qsizetype i = 0; i < m_names.size(); ++i) {
+            const auto it = values.constFind(m_names.at(i));
+            if (it == values.cend())
+                failed(missingValueError(m_names.at(i)));
+            params[i] = nullptr;
+            if (!isNullValue(*it)) {
+                texts[i] = text(*it);
+                params[i] = texts[i].constData();
+            }
+        }
+        m_result = m_pq.PQexecPrepared(conn, m_name.constData(), int(params.size()), params.data(), nullptr,
+                                       nullptr, 0);
+        const ExecStatusType status = m_pq.PQresultStatus(m_result);
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            const QSqlError e = error(conn, "Unable to create query", m_result);
+            clearResult();
+            failed(e);
+        }
+        setSelect(status == PGRES_TUPLES_OK);
+        setActive(true);
+        return true;
+    }
+
+protected:
+    bool fetch(int i) override
+    {
+        if (!isActive() || !m_result || i < 0 || i >= m_pq.PQntuples(m_result))
+            return false;
+        setAt(i);
+        return true;
+    }
+
+    QVariant data(int column) override
+    {
+        const unsigned oid = m_pq.PQftype(m_result, column);
+        const QMetaType type = metaTypeOf(oid);
+        if (m_pq.PQgetisnull(m_result, at(), column))
+            return QVariant(type, nullptr);
+        const char* value = m_pq.PQgetvalue(m_result, at(), column);
+        switch (type.id()) {
+        case QMetaType::Bool:
+            return value[0] == 't';
+        case QMetaType::LongLong:
+            if (value[0] == '-')
+                return QByteArray::fromRawData(value, qstrlen(value)).toLongLong();
+            return QByteArray::fromRawData(value, qstrlen(value)).toULongLong();
+        case QMetaType::Int:
+            return QByteArray::fromRawData(value, qstrlen(value)).toInt();
+        case QMetaType::Double:
+            // Exact: NUMERIC as its text.
+            if (oid == kNumeric)
+                return QString::fromLatin1(value);
+            return QByteArray::fromRawData(value, qstrlen(value)).toDouble();
+        case QMetaType::QDate:
+            return QDate::fromString(QString::fromLatin1(value), Qt::ISODate);
+        case QMetaType::QTime:
+            return QTime::fromString(QString::fromLatin1(value), Qt::ISODate);
+        case QMetaType::QDateTime:
+            if (const auto plain = plainTimestamp(value))
+                return *plain;
+            return QDateTime::fromString(QString::fromLatin1(value), Qt::ISODate);
+        case QMetaType::QByteArray: {
+            size_t length = 0;
+            unsigned char* bytes =
+                m_pq.PQunescapeBytea(reinterpret_cast<const unsigned char*>(value), &length);
+            QByteArray array(reinterpret_cast<const char*>(bytes), qsizetype(length));
+            m_pq.PQfreemem(bytes);
+            return array;
+        }
+        default:
+            return QString::fromUtf8(value);
+        }
+    }
+    bool isNull(int column) override { return m_pq.PQgetisnull(m_result, at(), column); }
+    int size() override { return m_result ? m_pq.PQntuples(m_result) : -1; }
+    int numRowsAffected() override { return m_result ? QByteArray(m_pq.PQcmdTuples(m_result)).toInt() : -1; }
+
+private:
+    static bool sendable(int type)
+    {
+        switch (type) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::QString:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    static QByteArray text(const QVariant& value)
+    {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            return value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            return QByteArray::number(value.toLongLong());
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            return QByteArray::number(value.toULongLong());
+        case QMetaType::Double:
+            return QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        default:
+            return static_cast<const QString*>(value.constData())->toUtf8();
+        }
+    }
+
+    // As the driver words it: the server's message and its SQLSTATE.
+    QSqlError error(PGconn* conn, const char* what, const PGresult* result) const
+    {
+        QString message = QString::fromUtf8(m_pq.PQerrorMessage(conn));
+        QString code;
+        if (result) {
+            code = QString::fromLatin1(m_pq.PQresultErrorField(result, PG_DIAG_SQLSTATE));
+            message += u'(' + code + u')';
+        }
+        return QSqlError(QStringLiteral("QPSQL: ") + QCoreApplication::translate("QPSQLResult", what),
+                         message, QSqlError::StatementError, code);
+    }
+
+    void clearResult()
+    {
+        if (m_result)
+            m_pq.PQclear(m_result);
+        m_result = nullptr;
+    }
+
+    const Libpq& m_pq;
+    QByteArray m_name;
+    QByteArray m_text;
+    QStringList m_names; // of parameters $1..$n
+    PGconn* m_conn = nullptr;
+    int m_backend = 0;
+    PGresult* m_result = nullptr;
+};
+
+} // namespace
+
+QSqlError missingValueError(const QString& name)
+{
+    return QSqlError(QStringLiteral("Parameter count mismatch"), QStringLiteral("no value for :") + name,
+                     QSqlError::StatementError);
+}
+
+bool NativeStatement::available(const QSqlDatabase& db)
+{
+    return sqliteHandle(db) || (postgresHandle(db) && Libpq::loaded());
+}
+
+bool NativeStatement::connectionBroken(const QSqlDatabase& db)
+{
+    PGconn* conn = postgresHandle(db);
+    const Libpq* pq = conn ? Libpq::loaded() : nullptr;
+    return pq && pq->PQstatus(conn) == CONNECTION_BAD;
+}
+
+std::unique_ptr<QSqlQuery> NativeStatement::prepare(const QSqlDatabase& db, const QString& sql,
+                                                    NativeStatement** statement)
+{
+    *statement = nullptr;
+    if (sqliteHandle(db)) {
+        auto native = std::make_unique<SqliteStatement>(db, sql);
+        if (!native->prepareStatement())
+            throw AppError::fromSql(native->lastError());
+        *statement = native.get();
+        return std::make_unique<QSqlQuery>(native.release());
+    }
+    const Libpq* pq = postgresHandle(db) ? Libpq::loaded() : nullptr;
+    if (pq) {
+        auto native = std::make_unique<PostgresStatement>(db, sql, *pq);
+        *statement = native.get();
+        return std::make_unique<QSqlQuery>(native.release());
+    }
+    return nullptr;
+}
+
+bool NativeStatement::fetchLast()
+{
+    if (!isActive())
+        return false;
+    bool any = false;
+    while (fetchNext())
+        any = true;
+    return any;
+}
+
+void NativeStatement::failed(const QSqlError& error)
+{
+    setLastError(error);
+    setActive(false);
+    setAt(QSql::AfterLastRow);
+    throw AppError::fromSql(error);
+}
+
+} // namespace kavuro

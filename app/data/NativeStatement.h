@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlResult>
+#include <QVariantMap>
+#include <memory>
+
+namespace kavuro {
+
+// A statement prepared once and run through the engine's own client library
+// (sqlite3 or libpq) on the connection's handle: the same connection, so the
+// same transaction, as every other statement on it. The rows are read
+// through a QSqlQuery with the values the Qt driver would give (NUMERIC as
+// text on the server engine, REAL as double on SQLite), and failures become
+// the same QSqlError. What the Qt drivers add on every run — rebuilding the
+// column description, sending the values as SQL text — is left out.
+class NativeStatement : public QSqlResult
+{
+public:
+    // Nothing when the connection's driver has no native path.
+    static std::unique_ptr<QSqlQuery> prepare(const QSqlDatabase& db, const QString& sql,
+                                              NativeStatement** statement);
+    // True when statements on this connection run natively.
+    static bool available(const QSqlDatabase& db);
+    // True when the server engine's client library found the connection broken.
+    static bool connectionBroken(const QSqlDatabase& db);
+
+    // Runs with values bound by name. False when this run has to take the
+    // Qt path instead: the connection was closed, or a value is of a type
+    // bound here differently from the driver. Throws AppError when it fails.
+    virtual bool run(const QVariantMap& values) = 0;
+
+protected:
+    using QSqlResult::QSqlResult;
+
+    bool reset(const QString&) override { return false; }
+    bool fetchFirst() override { return fetch(0); }
+    bool fetchNext() override { return fetch(at() + 1); }
+    bool fetchLast() override;
+    [[noreturn]] void failed(const QSqlError& error); // marks the run failed and throws
+};
+
+// "Parameter count mismatch": a statement's value is missing.
+QSqlError missingValueError(const QString& name);
+
+} // namespace kavuro

@@ -1,0 +1,224 @@
+#include "Errors.h"
+#include "Money.h"
+#include "Sql.h"
+#include "TestDatabases.h"
+
+#include <QSqlDriver>
+#include <QTest>
+#include <functional>
+#include <optional>
+
+using namespace kavuro;
+
+// Statements run through runPrepared (on the engine's own client library)
+// answer as the Qt driver does: the same values, the same errors, and they
+// survive a connection that closes or drops.
+class tst_prepared : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase_data() { test::addEngineRows(); }
+    void valuesAsTheDriverGives_data();
+    void valuesAsTheDriverGives();
+    void failuresKeepTheirKind();
+    void lockedRowOrFileIsReportedAndPasses();
+    void droppedConnectionThrowsThenRecovers();
+};
+
+namespace {
+
+const QString kSelectCard = QStringLiteral(
+    "SELECT CardSerial, FirstName, SumAmount, LoyaltyPoint, AvailableAmount, LastVisited, ExpDate, Active, "
+    "Boletin, ID FROM Card WHERE CardSerial = :serial");
+
+void addCard(const QSqlDatabase& db, const QString& serial)
+{
+    runSql(
+        db,
+        QStringLiteral("INSERT INTO Card (CardSerial, FirstName, LastName, LastVisited) VALUES (:s, 'Ana', "
+                       "'Ruiz', '2026-03-04 05:06:07')"),
+        {{QStringLiteral("s"), serial}});
+}
+
+// The failure of a statement as an AppError (number and description).
+std::optional<AppError> failureOf(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const AppError& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void tst_prepared::valuesAsTheDriverGives_data()
+{
+    QTest::addColumn<qint64>("sum");
+    QTest::addColumn<qint64>("points");
+    QTest::addColumn<qint64>("wallet");
+    QTest::newRow("column limits") << qint64(Money::kMaxHundredths) << qint64(-Money::kMaxHundredths)
+                                   << qint64(1);
+    QTest::newRow("cents") << qint64(1999) << qint64(-1) << qint64(10);
+}
+
+void tst_prepared::valuesAsTheDriverGives()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    QFETCH(qint64, sum);
+    QFETCH(qint64, points);
+    QFETCH(qint64, wallet);
+    const QSqlDatabase db = fx.main();
+    addCard(db, QStringLiteral("7-1"));
+    const SqlDialect& d = fx.dialect();
+    QSqlQuery& updated = runPrepared(
+        db,
+        QStringLiteral("UPDATE Card SET SumAmount = %1, LoyaltyPoint = %2, AvailableAmount = %3 WHERE "
+                       "CardSerial = :serial RETURNING SumAmount, LoyaltyPoint, AvailableAmount")
+            .arg(d.addMoney(QStringLiteral("SumAmount"), QStringLiteral(":sum")),
+                 d.addMoney(QStringLiteral("LoyaltyPoint"), QStringLiteral(":points")),
+                 d.addMoney(QStringLiteral("AvailableAmount"), QStringLiteral(":wallet"))),
+        {{QStringLiteral("serial"), QStringLiteral("7-1")},
+         {QStringLiteral("sum"), d.moneyValue(Money::fromHundredths(sum))},
+         {QStringLiteral("points"), d.moneyValue(Money::fromHundredths(points))},
+         {QStringLiteral("wallet"), d.moneyValue(Money::fromHundredths(wallet))}});
+    QVERIFY(updated.next());
+    QCOMPARE(Money::fromVariant(updated.value(0)).hundredths(), sum);
+    QCOMPARE(Money::fromVariant(updated.value(1)).hundredths(), points);
+    QCOMPARE(Money::fromVariant(updated.value(2)).hundredths(), wallet);
+    QVERIFY(!updated.next());
+    updated.finish();
+
+    // Every column, nulls included, as the driver reads it: same type, same value.
+    QSqlQuery plain = runSql(db, kSelectCard, {{QStringLiteral("serial"), QStringLiteral("7-1")}});
+    QVERIFY(plain.next());
+    QSqlQuery& prepared = runPrepared(db, kSelectCard, {{QStringLiteral("serial"), QStringLiteral("7-1")}});
+    QVERIFY(prepared.next());
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(prepared.value(i).metaType(), plain.value(i).metaType());
+        QCOMPARE(prepared.value(i).isNull(), plain.value(i).isNull());
+        QCOMPARE(prepared.value(i), plain.value(i));
+    }
+    QVERIFY(!prepared.next());
+    prepared.finish();
+
+    // No row is no row, and a second run binds afresh.
+    QVERIFY(!runPrepared(db, kSelectCard, {{QStringLiteral("serial"), QStringLiteral("none")}}).next());
+    QVERIFY(runPrepared(db, kSelectCard, {{QStringLiteral("serial"), QStringLiteral("7-1")}}).next());
+}
+
+void tst_prepared::failuresKeepTheirKind()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    const QSqlDatabase db = fx.main();
+    addCard(db, QStringLiteral("7-2"));
+    const QString insert = QStringLiteral("INSERT INTO Card (CardSerial) VALUES (:serial) RETURNING ID");
+    const QVariantMap twice{{QStringLiteral("serial"), QStringLiteral("7-2")}};
+    const auto driver = failureOf([&] { runSql(db, insert, twice); });
+    const auto prepared = failureOf([&] { insertReturningKey(db, insert, twice); });
+    QVERIFY(driver && prepared);
+    QCOMPARE(prepared->number(), driver->number());
+    QCOMPARE(prepared->description(), driver->description());
+    QCOMPARE(prepared->number(), fx.dialect().engine() == Engine::Access ? 2067 : 23505);
+
+    // A missing value or text no column can hold is refused before the engine sees it.
+    QVERIFY(failureOf([&] { runPrepared(db, kSelectCard, {}); }));
+    const auto unstorable = failureOf([&] {
+        runPrepared(db, kSelectCard, {{QStringLiteral("serial"), QString(QChar(0))}});
+    });
+    QVERIFY(unstorable);
+    QCOMPARE(unstorable->number(), kUnstorableTextError);
+
+    // The connection goes on: the next insert is stored.
+    QVERIFY(insertReturningKey(db, insert, {{QStringLiteral("serial"), QStringLiteral("7-3")}}) > 0);
+}
+
+void tst_prepared::lockedRowOrFileIsReportedAndPasses()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    const QSqlDatabase db = fx.main();
+    const bool sqlite = fx.dialect().engine() == Engine::Access;
+    addCard(db, QStringLiteral("7-4"));
+    const QString name = QStringLiteral("holder");
+    {
+        // Another connection holds the write lock (SQLite) or the card's row (server).
+        QSqlDatabase holder = QSqlDatabase::cloneDatabase(db, name);
+        QVERIFY(holder.open());
+        runSql(holder, sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        if (!sqlite)
+            runSql(holder, QStringLiteral("SELECT ID FROM Card WHERE CardSerial = '7-4' FOR UPDATE"));
+        runSql(db,
+               sqlite ? QStringLiteral("PRAGMA busy_timeout = 50") : QStringLiteral("SET lock_timeout = 50"));
+
+        const auto locked = failureOf([&] {
+            TransactionGuard transaction(db, fx.dialect());
+            runPrepared(
+                db, QStringLiteral("UPDATE Card SET Active = 1 WHERE CardSerial = :serial RETURNING Active"),
+                {{QStringLiteral("serial"), QStringLiteral("7-4")}})
+                .finish();
+            transaction.commit();
+        });
+        QVERIFY(locked);
+        if (sqlite) {
+            QCOMPARE(locked->number(), 5);
+            QVERIFY(locked->description().contains(QStringLiteral("bloqueada")));
+        } else {
+            QVERIFY(locked->description().contains(QStringLiteral("55P03")));
+        }
+        runSql(holder, QStringLiteral("ROLLBACK"));
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    // Once the lock is gone the same statements pass on the same connection.
+    TransactionGuard transaction(db, fx.dialect());
+    QSqlQuery& active = runPrepared(
+        db, QStringLiteral("UPDATE Card SET Active = 1 WHERE CardSerial = :serial RETURNING Active"),
+        {{QStringLiteral("serial"), QStringLiteral("7-4")}});
+    QVERIFY(active.next());
+    QCOMPARE(active.value(0).toInt(), 1);
+    active.finish();
+    transaction.commit();
+}
+
+void tst_prepared::droppedConnectionThrowsThenRecovers()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    QSqlDatabase db = fx.main();
+    addCard(db, QStringLiteral("7-5"));
+    const QVariantMap card{{QStringLiteral("serial"), QStringLiteral("7-5")}};
+    QSqlQuery& before = runPrepared(db, kSelectCard, card);
+    QVERIFY(before.next());
+    before.finish();
+
+    if (fx.dialect().engine() == Engine::SqlServer) {
+        // The server ends the session under the till.
+        const qint64 pid = scalar(db, QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        const QString name = QStringLiteral("admin");
+        {
+            QSqlDatabase admin = QSqlDatabase::cloneDatabase(db, name);
+            QVERIFY(admin.open());
+            runSql(admin, QStringLiteral("SELECT pg_terminate_backend(:pid)"),
+                   {{QStringLiteral("pid"), pid}});
+            admin.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        QVERIFY(failureOf([&] { runPrepared(db, kSelectCard, card); }));
+        QVERIFY(failureOf([&] { runPrepared(db, kSelectCard, card); }));
+    } else {
+        db.close();
+        QVERIFY(failureOf([&] { runPrepared(db, kSelectCard, card); }));
+    }
+    db.close();
+    QVERIFY(db.open());
+    // A new session: the statement is prepared on it again.
+    QSqlQuery& after = runPrepared(db, kSelectCard, card);
+    QVERIFY(after.next());
+    QCOMPARE(after.value(0).toString(), QStringLiteral("7-5"));
+    after.finish();
+}
+
+QTEST_GUILESS_MAIN(tst_prepared)
+#include "tst_prepared.moc"
