@@ -63,13 +63,13 @@ void frmConecta::loadSettings()
     runGuarded(m_dialogs, kScreen, QStringLiteral("Form_Load"), [this] {
         const ConnectionSettings store = settings();
         const ConnectionForm stored = store.load();
-        m_storedServer = stored.sqlServer;
-        m_ui->txtPath->setText(stored.accessPath);
-        m_ui->txtServer->setText(stored.server);
-        m_ui->txtSQLBase->setText(stored.catalog);
-        m_ui->txtSQLUser->setText(stored.user);
+        m_storedServer = stored.SQLSERVER;
+        m_ui->txtPath->setText(stored.AccessPath);
+        m_ui->txtServer->setText(stored.SQLDB);
+        m_ui->txtSQLBase->setText(stored.SQLCATALOG);
+        m_ui->txtSQLUser->setText(stored.SQLUSER);
         // The stored password is never shown; an empty box keeps it.
-        if (!stored.server.isEmpty() && store.hasStoredPassword(stored))
+        if (!stored.SQLDB.isEmpty() && store.hasStoredPassword(stored))
             m_ui->txtSQLPass->setPlaceholderText(QStringLiteral("(guardada)"));
     });
     // The stored choice: opening a server till on the file option would let
@@ -113,12 +113,12 @@ void frmConecta::showHelp()
 ConnectionForm frmConecta::form() const
 {
     ConnectionForm typed;
-    typed.sqlServer = m_ui->optSQL->isChecked();
-    typed.accessPath = m_ui->txtPath->text();
-    typed.server = m_ui->txtServer->text();
-    typed.catalog = m_ui->txtSQLBase->text();
-    typed.user = m_ui->txtSQLUser->text();
-    typed.password = m_ui->txtSQLPass->text();
+    typed.SQLSERVER = m_ui->optSQL->isChecked();
+    typed.AccessPath = m_ui->txtPath->text();
+    typed.SQLDB = m_ui->txtServer->text();
+    typed.SQLCATALOG = m_ui->txtSQLBase->text();
+    typed.SQLUSER = m_ui->txtSQLUser->text();
+    typed.SQLPASS = m_ui->txtSQLPass->text();
     return typed;
 }
 
