@@ -36,7 +36,7 @@ void RecordsListModel::readMore(int count)
 {
     if (!m_cursor)
         return;
-    QList<RecordRow> rows;
+    QList<TransTabRow> rows;
     try {
         rows = m_cursor->fetch(count);
     } catch (...) {
@@ -48,7 +48,7 @@ void RecordsListModel::readMore(int count)
     append(std::move(rows));
 }
 
-void RecordsListModel::append(QList<RecordRow> rows)
+void RecordsListModel::append(QList<TransTabRow> rows)
 {
     if (rows.isEmpty())
         return;

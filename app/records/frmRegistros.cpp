@@ -61,7 +61,7 @@ frmRegistros::frmRegistros(ScreenContext& context, QWidget* parent)
 
 frmRegistros::~frmRegistros() = default;
 
-std::optional<RecordRow> frmRegistros::selectedRecord() const
+std::optional<TransTabRow> frmRegistros::selectedRecord() const
 {
     const QModelIndexList selected = list()->selectionModel()->selectedRows();
     if (selected.isEmpty())

@@ -7,6 +7,7 @@
 #include "Money.h"
 #include "SqlDialect.h"
 #include "TillMessage.h"
+#include "TransactionRepository.h"
 
 #include <QLocale>
 #include <QSqlDatabase>
@@ -40,14 +41,6 @@ enum class TillField
     None,
     Amount,
     Receipt
-};
-
-// A card's balances as the database holds them.
-struct CardBalance
-{
-    Money SumAmount;
-    Money LoyaltyPoint;
-    Money AvailableAmount;
 };
 
 // The row one stored operation inserted.
@@ -135,13 +128,7 @@ public:
     const CashierLimits& limits() const { return m_limits; }
 
 private:
-    enum class Debit
-    {
-        None,
-        Points,
-        Wallet
-    };
-    static constexpr int kDebitKinds = 3;
+    using Debit = TransactionRepository::Debit;
     struct Change
     {
         QString serial;
@@ -162,9 +149,6 @@ private:
     TillResult beyondLimit() const;
     TillResult save(const Change& change) const;
     bool withinLimits(const Change& change) const;
-    QString updateSql(Debit debit) const;
-    std::optional<CardBalance> readCard(const QString& serial) const;
-    std::optional<CardBalance> updateCard(const Change& change) const;
     qint64 insertRow(const Change& change) const;
 
     QSqlDatabase m_db;
@@ -173,9 +157,8 @@ private:
     CurrentUserInfo m_user;
     QLocale m_locale;
     CashierLimits m_limits;
-    // Built once: every operation runs one of these.
-    QString m_cashierName;
-    QString m_updateSql[kDebitKinds]; // by Debit
+    TransactionRepository m_transactions;
+    QString m_cashierName; // built once: every row carries it
 };
 
 } // namespace kavuro

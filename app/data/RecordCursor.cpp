@@ -1,8 +1,7 @@
-#include "RecordsRepository.h"
-
 #include "Errors.h"
 #include "FieldValues.h"
 #include "Sql.h"
+#include "TransactionRepository.h"
 
 #include <QSqlError>
 #include <atomic>
@@ -60,17 +59,9 @@ QString moneyText(const std::optional<Money>& value)
     return value ? value->toDecimal().toPlainString() : QString();
 }
 
-XlsWriter::Cell moneyCell(const std::optional<Money>& value)
+TransTabRow rowOf(const QSqlQuery& q)
 {
-    if (!value)
-        return {};
-    // The file format stores numbers as doubles; the value is only written, never computed on.
-    return double(value->hundredths()) / 100.0;
-}
-
-RecordRow rowOf(const QSqlQuery& q)
-{
-    RecordRow row;
+    TransTabRow row;
     row.TransID = q.value(0).toLongLong();
     row.RetailerNum = FieldText(q.value(1));
     row.FirstName = FieldText(q.value(2));
@@ -96,7 +87,7 @@ QStringList headers()
             QStringLiteral("Cajero")};
 }
 
-QString text(const RecordRow& row, int column)
+QString text(const TransTabRow& row, int column)
 {
     switch (column) {
     case 0:
@@ -121,22 +112,6 @@ QString text(const RecordRow& row, int column)
         return row.Cashier;
     default:
         return QString();
-    }
-}
-
-XlsWriter::Cell cell(const RecordRow& row, int column)
-{
-    switch (column) {
-    case 0:
-        return double(row.TransID);
-    case 5:
-        return moneyCell(row.SumAmount);
-    case 6:
-        return moneyCell(row.Amount);
-    case 7:
-        return moneyCell(row.Point);
-    default:
-        return text(row, column);
     }
 }
 
@@ -203,9 +178,9 @@ void RecordCursor::close()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-QList<RecordRow> RecordCursor::fetch(int count)
+QList<TransTabRow> RecordCursor::fetch(int count)
 {
-    QList<RecordRow> rows;
+    QList<TransTabRow> rows;
     if (m_atEnd)
         return rows;
     rows.reserve(count);
