@@ -3,11 +3,9 @@
 #include "Database.h"
 #include "Dialogs.h"
 #include "ErrorReports.h"
+#include "WindowPlacement.h"
 #include "frmAyudaConecta.h"
 #include "ui_frmConecta.h"
-
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace kavuro {
 
@@ -22,12 +20,6 @@ const QString kRestartMessage =
 const QString kNoSecretStore = QStringLiteral(
     "No hay un almacén de contraseñas disponible en este equipo: la contraseña del servidor no se "
     "guardó y se pedirá al conectar.");
-
-void placeTopLeft(QWidget* window)
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window->move(screen->availableGeometry().topLeft());
-}
 
 } // namespace
 
@@ -47,7 +39,7 @@ frmConecta::frmConecta(Database& database, Dialogs& dialogs, QWidget* parent)
     connect(m_ui->cmdCancel, &QPushButton::clicked, this, &frmConecta::cancel);
     connect(m_ui->txtPath, &QLineEdit::textChanged, this, &frmConecta::checkNetworkShare);
 
-    placeTopLeft(this);
+    keepFrameAtTopLeft(this);
     loadSettings();
 }
 
