@@ -65,7 +65,7 @@ Timing cursorList(Database& database, QList<TransTabRow>* keep)
     Timing t;
     t.firstMs = timer.nsecsElapsed() / 1e6;
     while (!cursor.atEnd())
-        rows.append(cursor.fetch(2000)); // moved, as a list model keeps them
+        cursor.fetchInto(rows, 2000); // appended in place, as the list model keeps them
     t.allMs = timer.nsecsElapsed() / 1e6;
     t.rows = rows.size();
     if (keep)

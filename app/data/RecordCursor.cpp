@@ -59,20 +59,40 @@ QString moneyText(const std::optional<Money>& value)
     return value ? value->toDecimal().toPlainString() : QString();
 }
 
-TransTabRow rowOf(const QSqlQuery& q)
+// FieldText without its conversions for a value the driver already holds as
+// text and that needs no trimming, as nearly every one does.
+QString textOf(const QVariant& value)
 {
-    TransTabRow row;
+    if (value.typeId() != QMetaType::QString)
+        return FieldText(value);
+    const QString& text = *static_cast<const QString*>(value.constData());
+    if (text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace()))
+        return text;
+    return text.trimmed();
+}
+
+// The branch and the cashier repeat from row to row: an equal text shares the
+// previous row's, so a month's list does not keep a copy of it per row.
+QString repeatedText(const QVariant& value, const TransTabRow* previous, QString TransTabRow::*column)
+{
+    QString text = textOf(value);
+    if (previous && text == previous->*column)
+        return previous->*column;
+    return text;
+}
+
+void readRow(const QSqlQuery& q, TransTabRow& row, const TransTabRow* previous)
+{
     row.TransID = q.value(0).toLongLong();
-    row.RetailerNum = FieldText(q.value(1));
-    row.FirstName = FieldText(q.value(2));
-    row.LastName = FieldText(q.value(3));
+    row.RetailerNum = repeatedText(q.value(1), previous, &TransTabRow::RetailerNum);
+    row.FirstName = textOf(q.value(2));
+    row.LastName = textOf(q.value(3));
     row.sDate = dateTimeOf(q.value(4));
     row.SumAmount = moneyOf(q.value(5));
     row.Amount = moneyOf(q.value(6));
     row.Point = moneyOf(q.value(7));
-    row.PosReceiptNum = FieldText(q.value(8));
-    row.Cashier = FieldText(q.value(9));
-    return row;
+    row.PosReceiptNum = textOf(q.value(8));
+    row.Cashier = repeatedText(q.value(9), previous, &TransTabRow::Cashier);
 }
 
 } // namespace
@@ -181,10 +201,15 @@ void RecordCursor::close()
 QList<TransTabRow> RecordCursor::fetch(int count)
 {
     QList<TransTabRow> rows;
-    if (m_atEnd)
-        return rows;
     rows.reserve(count);
-    while (rows.size() < count) {
+    fetchInto(rows, count);
+    return rows;
+}
+
+qsizetype RecordCursor::fetchInto(QList<TransTabRow>& rows, int count)
+{
+    const qsizetype before = rows.size();
+    while (!m_atEnd && rows.size() - before < count) {
         if (!m_query->next()) {
             m_atEnd = true;
             if (m_query->lastError().isValid())
@@ -192,9 +217,11 @@ QList<TransTabRow> RecordCursor::fetch(int count)
             m_query->finish();
             break;
         }
-        rows << rowOf(*m_query);
+        // Read in place: a month's rows are neither moved nor copied one by one.
+        TransTabRow& row = rows.emplaceBack();
+        readRow(*m_query, row, rows.size() > 1 ? &rows.at(rows.size() - 2) : nullptr);
     }
-    return rows;
+    return rows.size() - before;
 }
 
 } // namespace kavuro

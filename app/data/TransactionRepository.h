@@ -68,6 +68,9 @@ public:
 
     // Up to `count` further rows; fewer only at the end. Throws AppError.
     QList<TransTabRow> fetch(int count);
+    // The same, appended to `rows`; returns how many. On AppError the rows
+    // appended by this call may stay: the caller drops them.
+    qsizetype fetchInto(QList<TransTabRow>& rows, int count);
     bool atEnd() const { return m_atEnd; }
 
 private:

@@ -52,10 +52,11 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 private:
-    void append(QList<TransTabRow> rows);
-
     std::unique_ptr<RecordCursor> m_cursor;
+    // The cursor appends in place; rows past m_shown are told to the views
+    // (and counted) only once a read has ended.
     QList<TransTabRow> m_rows;
+    qsizetype m_shown = 0;
     FailureHandler m_onFailure;
 };
 
