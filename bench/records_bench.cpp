@@ -5,9 +5,10 @@
 #include "BenchSupport.h"
 #include "RecordsExport.h"
 #include "RecordsListModel.h"
-#include "RecordsRepository.h"
 #include "Sql.h"
+#include "TransactionRepository.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include <cstdio>
 
 using namespace kavuro;
+using bench::BenchDatabase;
 using bench::median;
 using bench::row;
 
@@ -54,16 +56,16 @@ Timing bareQuery(Database& database)
     return t;
 }
 
-Timing cursorList(Database& database, QList<RecordRow>* keep)
+Timing cursorList(Database& database, QList<TransTabRow>* keep)
 {
     QElapsedTimer timer;
     timer.start();
     RecordCursor cursor(database.MainConnection(), database.dialect(), kMonth);
-    QList<RecordRow> rows = cursor.fetch(kFirstRows);
+    QList<TransTabRow> rows = cursor.fetch(kFirstRows);
     Timing t;
     t.firstMs = timer.nsecsElapsed() / 1e6;
     while (!cursor.atEnd())
-        rows.append(cursor.fetch(2000)); // moved, as a list model keeps them
+        cursor.fetchInto(rows, 2000); // appended in place, as the list model keeps them
     t.allMs = timer.nsecsElapsed() / 1e6;
     t.rows = rows.size();
     if (keep)
@@ -99,7 +101,7 @@ void run(const char* engine, Database& database)
     bench::addTransactions(database, kTransactions);
     std::vector<double> bareFirst, bareAll, ourFirst, ourAll;
     std::vector<double> modelFirst, modelAll;
-    QList<RecordRow> rows;
+    QList<TransTabRow> rows;
     qsizetype count = 0;
     for (int round = 0; round < kRounds; ++round) {
         const Timing bare = bareQuery(database);
@@ -140,11 +142,35 @@ void run(const char* engine, Database& database)
         exportMs, 0, "ms", "-");
 }
 
+// Only one side, for a profiler: callgrind --toggle-collect='*profiledList*'.
+__attribute__((noinline)) qsizetype profiledList(Database& database, const QString& side)
+{
+    if (side == QLatin1String("bare"))
+        return bareQuery(database).rows;
+    if (side == QLatin1String("model"))
+        return modelList(database).rows;
+    return cursorList(database, nullptr).rows;
+}
+
+int profile(const QString& side)
+{
+    // Enough rows to reach the month, fewer to fill under a profiler.
+    constexpr int kProfileTransactions = 400'000;
+    BenchDatabase db(Engine::Access);
+    db.addTransactions(kProfileTransactions);
+    cursorList(db.database(), nullptr); // pages cached
+    std::printf("%lld rows\n", qlonglong(profiledList(db.database(), side)));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // records_bench --profile <bare|cursor|model>: the month on SQLite once, after a warm-up.
+    if (argc > 2 && QByteArray(argv[1]) == "--profile")
+        return profile(QString::fromLatin1(argv[2]));
     bench::onEachEngine(
         [](const char* engine, Database& database, const QString&) { run(engine, database); });
     return 0;

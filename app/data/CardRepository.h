@@ -42,6 +42,14 @@ struct Card
     QDateTime ExpDate;
 };
 
+// A card's balances as the database holds them.
+struct CardBalance
+{
+    Money SumAmount;
+    Money LoyaltyPoint;
+    Money AvailableAmount;
+};
+
 // The three status lists of the card holder list.
 enum class CardList
 {
@@ -63,7 +71,7 @@ struct CardListFilter
 };
 
 // Table Card: the till's read of a card and the card holder screens' rows.
-// The till's balance writes stay with the till service. Every method throws
+// The till's balance writes go with its rows (TransactionRepository). Every method throws
 // AppError when the database fails.
 class CardRepository
 {

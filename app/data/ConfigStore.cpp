@@ -9,7 +9,7 @@ namespace kavuro {
 
 QString serverSecretKey(const DatabaseChoice& row)
 {
-    return QStringLiteral("SQLPASS:%1@%2/%3").arg(row.sqlUser, row.sqlDb, row.sqlCatalog);
+    return QStringLiteral("SQLPASS:%1@%2/%3").arg(row.SQLUSER, row.SQLDB, row.SQLCATALOG);
 }
 
 std::optional<DatabaseChoice> ConfigStore::selectOne(const QString& where) const
@@ -20,15 +20,15 @@ std::optional<DatabaseChoice> ConfigStore::selectOne(const QString& where) const
         return std::nullopt;
     const auto text = [&](const char* column) { return FieldText(query.value(QLatin1String(column))); };
     DatabaseChoice choice;
-    choice.access = query.value(QStringLiteral("ACCESS")).toInt() != 0;
-    choice.sqlServer = query.value(QStringLiteral("SQLSERVER")).toInt() != 0;
-    choice.accessPath = text("AccessPath");
-    choice.accessPass = text("AccessPass");
-    choice.sqlDb = text("SQLDB");
-    choice.sqlCatalog = text("SQLCATALOG");
-    choice.sqlUser = text("SQLUSER");
-    choice.sqlPass = text("SQLPASS");
-    choice.rutaLogo = text("RutaLogo");
+    choice.ACCESS = query.value(QStringLiteral("ACCESS")).toInt() != 0;
+    choice.SQLSERVER = query.value(QStringLiteral("SQLSERVER")).toInt() != 0;
+    choice.AccessPath = text("AccessPath");
+    choice.AccessPass = text("AccessPass");
+    choice.SQLDB = text("SQLDB");
+    choice.SQLCATALOG = text("SQLCATALOG");
+    choice.SQLUSER = text("SQLUSER");
+    choice.SQLPASS = text("SQLPASS");
+    choice.RutaLogo = text("RutaLogo");
     return choice;
 }
 
@@ -76,12 +76,12 @@ std::optional<DatabaseChoice> ConfigStore::firstRow() const
 
 void ConfigStore::saveChoice(const DatabaseChoice& choice) const
 {
-    const QVariantMap values{{QStringLiteral("access"), choice.access ? 1 : 0},
-                             {QStringLiteral("sqlServer"), choice.sqlServer ? 1 : 0},
-                             {QStringLiteral("accessPath"), choice.accessPath},
-                             {QStringLiteral("sqlDb"), choice.sqlDb},
-                             {QStringLiteral("sqlCatalog"), choice.sqlCatalog},
-                             {QStringLiteral("sqlUser"), choice.sqlUser}};
+    const QVariantMap values{{QStringLiteral("access"), choice.ACCESS ? 1 : 0},
+                             {QStringLiteral("sqlServer"), choice.SQLSERVER ? 1 : 0},
+                             {QStringLiteral("accessPath"), choice.AccessPath},
+                             {QStringLiteral("sqlDb"), choice.SQLDB},
+                             {QStringLiteral("sqlCatalog"), choice.SQLCATALOG},
+                             {QStringLiteral("sqlUser"), choice.SQLUSER}};
     // A table without its seed row gets it back rather than losing the save.
     if (!scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM BASEDATOS")).toInt())
         runSql(m_db, QStringLiteral("INSERT INTO BASEDATOS (ID, ACCESS, SQLSERVER) VALUES (1, 0, 0)"));

@@ -6,18 +6,18 @@
 
 namespace kavuro {
 
-// The BASEDATOS row: where the main database is.
+// The BASEDATOS row: where the main database is. Row fields carry the column names.
 struct DatabaseChoice
 {
-    bool access = false;
-    bool sqlServer = false;
-    QString accessPath;
-    QString accessPass;
-    QString sqlDb;
-    QString sqlCatalog;
-    QString sqlUser;
-    QString sqlPass; // a value typed into the table by hand; moved to the credential store
-    QString rutaLogo;
+    bool ACCESS = false;
+    bool SQLSERVER = false;
+    QString AccessPath;
+    QString AccessPass;
+    QString SQLDB;      // the server's host
+    QString SQLCATALOG; // the database on it
+    QString SQLUSER;
+    QString SQLPASS; // a value typed into the table by hand; moved to the credential store
+    QString RutaLogo;
 };
 
 // The credential store's key of the server password of a BASEDATOS row.

@@ -240,13 +240,13 @@ void Database::ReadDatabaseChoice()
     }
     if (!choice)
         return;
-    if (choice->sqlServer) {
+    if (choice->SQLSERVER) {
         m_engine = Engine::SqlServer;
         ConnectSqlServer();
         return;
     }
     m_engine = Engine::Access;
-    if (choice->accessPath.isEmpty()) {
+    if (choice->AccessPath.isEmpty()) {
         showConnectionScreen();
         if (!m_programEnding)
             ConnectAccess();
@@ -260,10 +260,10 @@ bool Database::ConnectAccess()
     for (;;) {
         // A row without the ACCESS flag (both flags off) is a failed connection.
         const auto row = configRow(&ConfigStore::accessRow);
-        if (row && openMainFile(row->accessPath)) {
+        if (row && openMainFile(row->AccessPath)) {
             m_engine = Engine::Access;
-            if (onNetworkFileSystem(row->accessPath))
-                m_dialogs.warning(networkShareWarning(row->accessPath));
+            if (onNetworkFileSystem(row->AccessPath))
+                m_dialogs.warning(networkShareWarning(row->AccessPath));
             return true;
         }
         if (!relocateToDefault())
@@ -284,7 +284,7 @@ void Database::ConnectSqlServer()
                 showConnectionScreen();
                 return;
             }
-            if (openMainServer(row->sqlDb, row->sqlCatalog, row->sqlUser, *password)) {
+            if (openMainServer(row->SQLDB, row->SQLCATALOG, row->SQLUSER, *password)) {
                 m_engine = Engine::SqlServer;
                 return;
             }
@@ -344,15 +344,15 @@ std::optional<QString> Database::serverPassword(const DatabaseChoice& row)
 {
     const QString key = serverSecretKey(row);
     std::optional<QString> password = m_secrets.read(key);
-    if (!row.sqlPass.isEmpty()) {
+    if (!row.SQLPASS.isEmpty()) {
         // A password typed into the table by hand moves to the credential
         // store, and leaves the table once the store holds one.
-        if (!password && m_secrets.write(key, row.sqlPass))
-            password = row.sqlPass;
+        if (!password && m_secrets.write(key, row.SQLPASS))
+            password = row.SQLPASS;
         if (password)
             clearHandTypedPassword();
         else
-            return row.sqlPass;
+            return row.SQLPASS;
     }
     return password ? password : askServerPassword(row);
 }
@@ -372,7 +372,7 @@ std::optional<QString> Database::askServerPassword(const DatabaseChoice& row)
 {
     auto typed = m_dialogs.askText(
         kConnectTitle,
-        QStringLiteral("Contraseña del usuario %1 en el servidor %2:").arg(row.sqlUser, row.sqlDb), true);
+        QStringLiteral("Contraseña del usuario %1 en el servidor %2:").arg(row.SQLUSER, row.SQLDB), true);
     if (typed)
         m_secrets.write(serverSecretKey(row), *typed);
     return typed;

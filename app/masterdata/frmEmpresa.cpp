@@ -41,7 +41,7 @@ void frmEmpresa::opening()
     });
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("Form_Load"), [this] {
         const auto choice = m_context.database().config().readChoice();
-        m_ui->txtRutaFoto->setText(choice ? choice->rutaLogo : QString());
+        m_ui->txtRutaFoto->setText(choice ? choice->RutaLogo : QString());
     });
     showLogo(m_ui->txtRutaFoto->text());
 }

@@ -10,7 +10,31 @@ namespace {
 
 constexpr qsizetype kProgressEvery = 500;
 
+XlsWriter::Cell moneyCell(const std::optional<Money>& value)
+{
+    if (!value)
+        return {};
+    // The file format stores numbers as doubles; the value is only written, never computed on.
+    return double(value->hundredths()) / 100.0;
+}
+
 } // namespace
+
+XlsWriter::Cell recordColumns::cell(const TransTabRow& row, int column)
+{
+    switch (column) {
+    case 0:
+        return double(row.TransID);
+    case 5:
+        return moneyCell(row.SumAmount);
+    case 6:
+        return moneyCell(row.Amount);
+    case 7:
+        return moneyCell(row.Point);
+    default:
+        return text(row, column);
+    }
+}
 
 QString RecordsExport::fileName(const QString& folder, QDate today)
 {
@@ -24,7 +48,7 @@ QString RecordsExport::successMessage(const QString& path)
            QStringLiteral(" ");
 }
 
-RecordsExport::Result RecordsExport::write(const QList<RecordRow>& rows, const QString& folder, QDate today,
+RecordsExport::Result RecordsExport::write(const QList<TransTabRow>& rows, const QString& folder, QDate today,
                                            const Progress& progress)
 {
     Result result;

@@ -1,12 +1,18 @@
 #pragma once
 
-#include "RecordsRepository.h"
+#include "TransactionRepository.h"
+#include "XlsWriter.h"
 
 #include <QDate>
 #include <QString>
 #include <functional>
 
 namespace kavuro {
+
+namespace recordColumns {
+// The exported cell: numbers for the key, amounts and points, the shown text otherwise.
+XlsWriter::Cell cell(const TransTabRow& row, int column);
+} // namespace recordColumns
 
 // Writes the listed records to the day's workbook in the program folder.
 class RecordsExport
@@ -27,7 +33,7 @@ public:
     static QString fileName(const QString& folder, QDate today);
     static QString successMessage(const QString& path);
 
-    static Result write(const QList<RecordRow>& rows, const QString& folder, QDate today,
+    static Result write(const QList<TransTabRow>& rows, const QString& folder, QDate today,
                         const Progress& progress = {});
 };
 

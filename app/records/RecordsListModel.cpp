@@ -27,6 +27,7 @@ void RecordsListModel::open(const QSqlDatabase& main, const SqlDialect& dialect,
     beginResetModel();
     m_cursor.reset();
     m_rows.clear();
+    m_shown = 0;
     endResetModel();
     m_cursor = std::make_unique<RecordCursor>(main, dialect, period);
     readMore(kFirstChunk);
@@ -36,25 +37,19 @@ void RecordsListModel::readMore(int count)
 {
     if (!m_cursor)
         return;
-    QList<RecordRow> rows;
     try {
-        rows = m_cursor->fetch(count);
+        m_cursor->fetchInto(m_rows, count);
     } catch (...) {
+        m_rows.resize(m_shown);
         m_cursor.reset();
         throw;
     }
     if (m_cursor->atEnd())
         m_cursor.reset();
-    append(std::move(rows));
-}
-
-void RecordsListModel::append(QList<RecordRow> rows)
-{
-    if (rows.isEmpty())
+    if (m_rows.size() == m_shown)
         return;
-    const int first = int(m_rows.size());
-    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
-    m_rows.append(std::move(rows));
+    beginInsertRows(QModelIndex(), int(m_shown), int(m_rows.size()) - 1);
+    m_shown = m_rows.size();
     endInsertRows();
 }
 
@@ -65,7 +60,7 @@ void RecordsListModel::stop()
 
 int RecordsListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_shown);
 }
 
 int RecordsListModel::columnCount(const QModelIndex& parent) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordsRepository.h"
+#include "TransactionRepository.h"
 
 #include <QAbstractTableModel>
 #include <functional>
@@ -41,8 +41,8 @@ public:
     // The width in pixels of a column of the list.
     static int columnWidth(int column);
 
-    const QList<RecordRow>& rows() const { return m_rows; }
-    const RecordRow& rowAt(int row) const { return m_rows.at(row); }
+    const QList<TransTabRow>& rows() const { return m_rows; }
+    const TransTabRow& rowAt(int row) const { return m_rows.at(row); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -52,10 +52,11 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 private:
-    void append(QList<RecordRow> rows);
-
     std::unique_ptr<RecordCursor> m_cursor;
-    QList<RecordRow> m_rows;
+    // The cursor appends in place; rows past m_shown are told to the views
+    // (and counted) only once a read has ended.
+    QList<TransTabRow> m_rows;
+    qsizetype m_shown = 0;
     FailureHandler m_onFailure;
 };
 

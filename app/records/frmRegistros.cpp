@@ -31,7 +31,7 @@ QString amountText(const std::optional<Money>& value)
 }
 
 // What the row is, as the void dialog shows it under its question.
-QString voidDetails(const RecordRow& row)
+QString voidDetails(const TransTabRow& row)
 {
     return QStringLiteral("%1 %2, %3. Monedero: %4. Puntos: %5.")
         .arg(row.FirstName, row.LastName, row.sDate.toString(QStringLiteral("dd/MM/yyyy HH:mm")),
@@ -82,7 +82,7 @@ frmRegistros::frmRegistros(ScreenContext& context, QWidget* parent, VoidReceiptP
 
 frmRegistros::~frmRegistros() = default;
 
-std::optional<RecordRow> frmRegistros::selectedRecord() const
+std::optional<TransTabRow> frmRegistros::selectedRecord() const
 {
     const QModelIndexList selected = list()->selectionModel()->selectedRows();
     if (selected.isEmpty())

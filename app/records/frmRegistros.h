@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ListScreen.h"
-#include "RecordsRepository.h"
+#include "TransactionRepository.h"
 
 #include <QTimer>
 #include <functional>
@@ -36,7 +36,7 @@ public:
     ~frmRegistros() override;
 
     // The row the user selected, if any.
-    std::optional<RecordRow> selectedRecord() const;
+    std::optional<TransTabRow> selectedRecord() const;
     const RecordsListModel& records() const { return *m_model; }
     // True while rows of the period are still being read.
     bool filling() const;

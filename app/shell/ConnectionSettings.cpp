@@ -15,11 +15,11 @@ ConnectionForm ConnectionSettings::load() const
     const auto row = m_store.firstRow();
     if (!row)
         return form;
-    form.sqlServer = row->sqlServer;
-    form.accessPath = row->accessPath;
-    form.server = row->sqlDb;
-    form.catalog = row->sqlCatalog;
-    form.user = row->sqlUser;
+    form.SQLSERVER = row->SQLSERVER;
+    form.AccessPath = row->AccessPath;
+    form.SQLDB = row->SQLDB;
+    form.SQLCATALOG = row->SQLCATALOG;
+    form.SQLUSER = row->SQLUSER;
     return form;
 }
 
@@ -27,9 +27,9 @@ QString ConnectionSettings::secretKey(const ConnectionForm& form)
 {
     // The same key the connection builds from the row it reads back, trimmed.
     DatabaseChoice read;
-    read.sqlDb = form.server.trimmed();
-    read.sqlCatalog = form.catalog.trimmed();
-    read.sqlUser = form.user.trimmed();
+    read.SQLDB = form.SQLDB.trimmed();
+    read.SQLCATALOG = form.SQLCATALOG.trimmed();
+    read.SQLUSER = form.SQLUSER.trimmed();
     return serverSecretKey(read);
 }
 
@@ -41,25 +41,25 @@ bool ConnectionSettings::hasStoredPassword(const ConnectionForm& form) const
 DatabaseChoice ConnectionSettings::toChoice(const ConnectionForm& form)
 {
     DatabaseChoice choice;
-    choice.access = !form.sqlServer;
-    choice.sqlServer = form.sqlServer;
-    choice.accessPath = form.accessPath;
-    choice.sqlDb = form.server;
-    choice.sqlCatalog = form.catalog;
-    choice.sqlUser = form.user;
+    choice.ACCESS = !form.SQLSERVER;
+    choice.SQLSERVER = form.SQLSERVER;
+    choice.AccessPath = form.AccessPath;
+    choice.SQLDB = form.SQLDB;
+    choice.SQLCATALOG = form.SQLCATALOG;
+    choice.SQLUSER = form.SQLUSER;
     return choice;
 }
 
 ConnectionSettings::Outcome ConnectionSettings::save(const ConnectionForm& form) const
 {
-    if (form.accessPath.trimmed().isEmpty())
+    if (form.AccessPath.trimmed().isEmpty())
         return Outcome::EmptyPath;
     const DatabaseChoice choice = toChoice(form);
     m_store.saveChoice(choice);
     // An empty password box keeps the stored password.
-    if (form.password.isEmpty())
+    if (form.SQLPASS.isEmpty())
         return Outcome::Saved;
-    if (!m_secrets.write(secretKey(form), form.password))
+    if (!m_secrets.write(secretKey(form), form.SQLPASS))
         return Outcome::SavedWithoutPassword;
     // A password once typed into the table by hand is superseded.
     m_store.clearStoredServerPassword();

@@ -8,15 +8,16 @@ namespace kavuro {
 
 class SecretStore;
 
-// What the connection screen shows and stores: the main database's location.
+// What the connection screen shows and stores: the main database's location,
+// in the BASEDATOS columns the boxes edit (ACCESS is the opposite of SQLSERVER).
 struct ConnectionForm
 {
-    bool sqlServer = false;
-    QString accessPath;
-    QString server;
-    QString catalog;
-    QString user;
-    QString password; // typed only; never loaded back from the credential store
+    bool SQLSERVER = false;
+    QString AccessPath;
+    QString SQLDB;      // the server's host
+    QString SQLCATALOG; // the database on it
+    QString SQLUSER;
+    QString SQLPASS; // typed only; never loaded back from the credential store
 };
 
 // Loads and saves the connection settings of this PC: BASEDATOS for the

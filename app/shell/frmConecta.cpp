@@ -3,11 +3,9 @@
 #include "Database.h"
 #include "Dialogs.h"
 #include "ErrorReports.h"
+#include "WindowPlacement.h"
 #include "frmAyudaConecta.h"
 #include "ui_frmConecta.h"
-
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace kavuro {
 
@@ -22,12 +20,6 @@ const QString kRestartMessage =
 const QString kNoSecretStore = QStringLiteral(
     "No hay un almacén de contraseñas disponible en este equipo: la contraseña del servidor no se "
     "guardó y se pedirá al conectar.");
-
-void placeTopLeft(QWidget* window)
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window->move(screen->availableGeometry().topLeft());
-}
 
 } // namespace
 
@@ -47,7 +39,7 @@ frmConecta::frmConecta(Database& database, Dialogs& dialogs, QWidget* parent)
     connect(m_ui->cmdCancel, &QPushButton::clicked, this, &frmConecta::cancel);
     connect(m_ui->txtPath, &QLineEdit::textChanged, this, &frmConecta::checkNetworkShare);
 
-    placeTopLeft(this);
+    keepFrameAtTopLeft(this);
     loadSettings();
 }
 
@@ -63,13 +55,13 @@ void frmConecta::loadSettings()
     runGuarded(m_dialogs, kScreen, QStringLiteral("Form_Load"), [this] {
         const ConnectionSettings store = settings();
         const ConnectionForm stored = store.load();
-        m_storedServer = stored.sqlServer;
-        m_ui->txtPath->setText(stored.accessPath);
-        m_ui->txtServer->setText(stored.server);
-        m_ui->txtSQLBase->setText(stored.catalog);
-        m_ui->txtSQLUser->setText(stored.user);
+        m_storedServer = stored.SQLSERVER;
+        m_ui->txtPath->setText(stored.AccessPath);
+        m_ui->txtServer->setText(stored.SQLDB);
+        m_ui->txtSQLBase->setText(stored.SQLCATALOG);
+        m_ui->txtSQLUser->setText(stored.SQLUSER);
         // The stored password is never shown; an empty box keeps it.
-        if (!stored.server.isEmpty() && store.hasStoredPassword(stored))
+        if (!stored.SQLDB.isEmpty() && store.hasStoredPassword(stored))
             m_ui->txtSQLPass->setPlaceholderText(QStringLiteral("(guardada)"));
     });
     // The stored choice: opening a server till on the file option would let
@@ -113,12 +105,12 @@ void frmConecta::showHelp()
 ConnectionForm frmConecta::form() const
 {
     ConnectionForm typed;
-    typed.sqlServer = m_ui->optSQL->isChecked();
-    typed.accessPath = m_ui->txtPath->text();
-    typed.server = m_ui->txtServer->text();
-    typed.catalog = m_ui->txtSQLBase->text();
-    typed.user = m_ui->txtSQLUser->text();
-    typed.password = m_ui->txtSQLPass->text();
+    typed.SQLSERVER = m_ui->optSQL->isChecked();
+    typed.AccessPath = m_ui->txtPath->text();
+    typed.SQLDB = m_ui->txtServer->text();
+    typed.SQLCATALOG = m_ui->txtSQLBase->text();
+    typed.SQLUSER = m_ui->txtSQLUser->text();
+    typed.SQLPASS = m_ui->txtSQLPass->text();
     return typed;
 }
 

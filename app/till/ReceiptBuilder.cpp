@@ -1,10 +1,10 @@
 #include "ReceiptBuilder.h"
 
 #include "Errors.h"
-#include "FieldValues.h"
 #include "Product.h"
-#include "Sql.h"
-#include "StoredDate.h"
+
+#include <charconv>
+#include <iterator>
 
 namespace kavuro {
 
@@ -39,6 +39,20 @@ KindTexts textsOf(ReceiptKind kind)
     return {63, QStringLiteral("Pago con:"), 63, 63, 63};
 }
 
+// The label and the number in one string: the receipt is built on every operation.
+QString withNumber(const QString& label, std::optional<int> number)
+{
+    if (!number)
+        return label;
+    char digits[16];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), *number).ptr;
+    QString out;
+    out.reserve(label.size() + (end - digits));
+    out += label;
+    out += QLatin1StringView(digits, end - digits);
+    return out;
+}
+
 Money shownMoney(const QString& text, const QLocale& locale)
 {
     return Money::fromDecimal(Decimal::parse(text, locale).value_or(Decimal()));
@@ -51,25 +65,26 @@ ReceiptBuilder::ReceiptBuilder(QSqlDatabase db, QLocale locale)
 {
 }
 
-ReceiptKind ReceiptBuilder::kindOf(const ReceiptRequest& request, const ReceiptRow& row)
+ReceiptKind ReceiptBuilder::kindOf(const ReceiptRequest& request, const TransTabRow& row)
 {
     if (request.wallet)
         return request.isPayment ? ReceiptKind::WalletPayment : ReceiptKind::WalletLoad;
-    return row.POINT > Money() ? ReceiptKind::PointsAward : ReceiptKind::PointsRedemption;
+    return row.Point.value_or(Money()) > Money() ? ReceiptKind::PointsAward : ReceiptKind::PointsRedemption;
 }
 
-QStringList ReceiptBuilder::lines(const CompanyRules& company, const ReceiptRow& row,
+QStringList ReceiptBuilder::lines(const CompanyRules& company, const TransTabRow& row,
                                   const ReceiptRequest& request, const QLocale& locale)
 {
     const ReceiptKind kind = kindOf(request, row);
     const KindTexts texts = textsOf(kind);
+    const Money points = row.Point.value_or(Money());
     const QString dollar = QStringLiteral("$");
     QStringList out;
     out << company.CompanyName << company.Address << company.Postal
         << QStringLiteral("(Tel)") + company.Phone1 << QStringLiteral("RFC:") + company.TaxNumber
-        << QStringLiteral("Atendido Por:") + row.Cashier << QStringLiteral("Tarjeta Num.:") + row.CashierID
-        << hyphens(texts.line8) << texts.title << hyphens(texts.line10)
-        << QStringLiteral("Cliente Nombre:") + row.FirstName + u' ' + row.LastName
+        << QStringLiteral("Atendido Por:") + row.Cashier
+        << withNumber(QStringLiteral("Tarjeta Num.:"), row.CashierID) << hyphens(texts.line8) << texts.title
+        << hyphens(texts.line10) << QStringLiteral("Cliente Nombre:") + row.FirstName + u' ' + row.LastName
         << QStringLiteral("Tarjeta Num.:") + row.CardSerial << hyphens(texts.line13)
         << QStringLiteral("Saldo Anterior:") + dollar + request.previousBalance;
     if (request.wallet) {
@@ -77,11 +92,10 @@ QStringList ReceiptBuilder::lines(const CompanyRules& company, const ReceiptRow&
         const QString label = request.isPayment ? QStringLiteral("Movimiento:") : QStringLiteral("Total:");
         out << label + dollar + typed.format(locale)
             << QStringLiteral("Nuevo Saldo:") + dollar +
-                   request.newBalance.value_or(row.AvailableAmount).format(locale);
+                   request.newBalance.value_or(row.AvailableAmount.value_or(Money())).format(locale);
     } else {
-        const Money after =
-            request.newBalance.value_or(shownMoney(request.previousBalance, locale) + row.POINT);
-        out << QStringLiteral("Total:") + dollar + row.POINT.format(locale)
+        const Money after = request.newBalance.value_or(shownMoney(request.previousBalance, locale) + points);
+        out << QStringLiteral("Total:") + dollar + points.format(locale)
             << QStringLiteral("Nuevo Saldo:") + dollar + after.format(locale);
     }
     out << hyphens(texts.line17) << QStringLiteral("Sucursal:") + row.RetailerNum
@@ -105,30 +119,13 @@ QString ReceiptBuilder::text(const QStringList& lines)
     return out;
 }
 
-ReceiptRow ReceiptBuilder::readRow(qint64 transId) const
+TransTabRow ReceiptBuilder::readRow(qint64 transId) const
 {
-    QSqlQuery& query =
-        runPrepared(m_db,
-                    QStringLiteral("SELECT RetailerNum, CardSerial, FirstName, LastName, sDate, Point, "
-                                   "AvailableAmount, Cashier, CashierID FROM vTransTab WHERE TransID = :id"),
-                    {{QStringLiteral("id"), transId}});
-    if (!query.next()) {
-        query.finish();
+    auto row = TransactionRepository::findForReceipt(m_db, transId);
+    if (!row)
         throw AppError(1, QStringLiteral("No se encontró el movimiento %1 para el recibo.").arg(transId),
                        ownErrorSource());
-    }
-    ReceiptRow row;
-    row.RetailerNum = FieldText(query.value(0));
-    row.CardSerial = FieldText(query.value(1));
-    row.FirstName = FieldText(query.value(2));
-    row.LastName = FieldText(query.value(3));
-    row.sDate = storedDateTime(query.value(4));
-    row.POINT = Money::fromVariant(query.value(5));
-    row.AvailableAmount = Money::fromVariant(query.value(6));
-    row.Cashier = FieldText(query.value(7));
-    row.CashierID = FieldText(query.value(8));
-    query.finish();
-    return row;
+    return std::move(*row);
 }
 
 QString ReceiptBuilder::build(const ReceiptRequest& request) const

@@ -2,6 +2,7 @@
 
 #include "CompanyRules.h"
 #include "Money.h"
+#include "TransactionRepository.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -33,20 +34,6 @@ struct ReceiptRequest
     std::optional<Money> newBalance;
 };
 
-// The vTransTab row of the operation.
-struct ReceiptRow
-{
-    QString RetailerNum;
-    QString CardSerial;
-    QString FirstName;
-    QString LastName;
-    QDateTime sDate;
-    Money POINT;
-    Money AvailableAmount;
-    QString Cashier;
-    QString CashierID;
-};
-
 // Builds the 24-line receipt ticket of a stored operation from the company
 // row and the operation's row in vTransTab.
 class ReceiptBuilder
@@ -57,14 +44,14 @@ public:
     // Throws AppError when the rows cannot be read.
     QString build(const ReceiptRequest& request) const;
 
-    static ReceiptKind kindOf(const ReceiptRequest& request, const ReceiptRow& row);
-    static QStringList lines(const CompanyRules& company, const ReceiptRow& row,
+    static ReceiptKind kindOf(const ReceiptRequest& request, const TransTabRow& row);
+    static QStringList lines(const CompanyRules& company, const TransTabRow& row,
                              const ReceiptRequest& request, const QLocale& locale);
     // Every line ends with CR LF.
     static QString text(const QStringList& lines);
 
 private:
-    ReceiptRow readRow(qint64 transId) const;
+    TransTabRow readRow(qint64 transId) const;
 
     QSqlDatabase m_db;
     QLocale m_locale;

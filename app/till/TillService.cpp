@@ -48,10 +48,11 @@ TillResult notEnough(const QString& text)
     return result;
 }
 
-// Typed texts are stored as typed; an empty box is the empty text, not Null.
-QVariant verbatim(const QString& text)
+// The rule of the till's lookup the card must still pass when its balances change.
+TransactionRepository::CardRule cardRuleOf(TillKind till)
 {
-    return text.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(text);
+    return till == TillKind::Points ? TransactionRepository::CardRule::Active
+                                    : TransactionRepository::CardRule::NotBlocked;
 }
 
 } // namespace
@@ -59,11 +60,8 @@ QVariant verbatim(const QString& text)
 TillService::TillService(QSqlDatabase db, const SqlDialect& dialect, CompanyRules rules, CurrentUserInfo user,
                          QLocale locale)
     : m_db(std::move(db)), m_dialect(dialect), m_rules(std::move(rules)), m_user(std::move(user)),
-      m_locale(std::move(locale)), m_cashierName(m_user.FirstName + u' ' + m_user.LastName),
-      m_updateSql{{updateSql(TillKind::Points, Debit::None), updateSql(TillKind::Points, Debit::Points),
-                   updateSql(TillKind::Points, Debit::Wallet)},
-                  {updateSql(TillKind::Wallet, Debit::None), updateSql(TillKind::Wallet, Debit::Points),
-                   updateSql(TillKind::Wallet, Debit::Wallet)}}
+      m_locale(std::move(locale)), m_transactions(m_db, dialect),
+      m_cashierName(m_user.FirstName + u' ' + m_user.LastName)
 {
 }
 
@@ -265,7 +263,7 @@ TillResult TillService::save(const Change& change) const
     TillWriteTurn turn(m_db, m_dialect.engine());
     TransactionGuard transaction(m_db, m_dialect);
     // Read under the write lock, so what is judged here is what the update changes.
-    const auto locked = readCard(change.serial, change.till);
+    const auto locked = m_transactions.lockBalance(change.serial, cardRuleOf(change.till));
     if (!locked)
         return refusal(TillMessage::information(kCardGone));
     // Replaced or blocked since the till showed it.
@@ -289,7 +287,9 @@ TillResult TillService::save(const Change& change) const
         refused.current = *current;
         return refused;
     }
-    const auto after = updateCard(change);
+    const auto after =
+        m_transactions.addToBalance(change.serial, CardBalance{change.cardSumAmount, change.point, change.cardWallet},
+                                    change.debit, cardRuleOf(change.till));
     if (!after)
         return refusal(TillMessage::information(CardLookup::stateRefusal(change.till)));
     TillResult result;
@@ -303,88 +303,18 @@ TillResult TillService::save(const Change& change) const
     return result;
 }
 
-std::optional<TillService::LockedCard> TillService::readCard(const QString& serial, TillKind till) const
-{
-    QString sql = QStringLiteral("SELECT SumAmount, LoyaltyPoint, AvailableAmount, %1 FROM Card "
-                                 "WHERE CardSerial = :serial")
-                      .arg(till == TillKind::Points ? QStringLiteral("Active") : QStringLiteral("Boletin"));
-    if (m_dialect.engine() == Engine::SqlServer)
-        sql += QStringLiteral(" FOR UPDATE");
-    QSqlQuery& query = runPrepared(m_db, sql, {{QStringLiteral("serial"), serial}});
-    std::optional<LockedCard> card;
-    if (query.next()) {
-        card = LockedCard{CardBalance{Money::fromVariant(query.value(0)), Money::fromVariant(query.value(1)),
-                                      Money::fromVariant(query.value(2))},
-                          false};
-        // As the lookup judges it: a Null state is not valid.
-        const QVariant state = query.value(3);
-        card->usable = !state.isNull() && (till == TillKind::Points ? state.toInt() == 0 : !state.toBool());
-    }
-    query.finish();
-    return card;
-}
-
-QString TillService::updateSql(TillKind till, Debit debit) const
-{
-    // The card must still pass the lookup's rule of this till: a card
-    // replaced (or blocked) after it was shown takes nothing.
-    QString sql = QStringLiteral("UPDATE Card SET SumAmount = %1, LoyaltyPoint = %2, AvailableAmount = %3, "
-                                 "LastVisited = %4 WHERE CardSerial = :serial AND %5")
-                      .arg(m_dialect.addMoney(QStringLiteral("SumAmount"), QStringLiteral(":sum")),
-                           m_dialect.addMoney(QStringLiteral("LoyaltyPoint"), QStringLiteral(":points")),
-                           m_dialect.addMoney(QStringLiteral("AvailableAmount"), QStringLiteral(":wallet")),
-                           m_dialect.currentTimestamp(),
-                           till == TillKind::Points ? QStringLiteral("Active = 0")
-                                                    : QStringLiteral("Boletin = :notBlocked"));
-    if (debit == Debit::Points)
-        sql += QStringLiteral(" AND LoyaltyPoint >= :needed");
-    else if (debit == Debit::Wallet)
-        sql += QStringLiteral(" AND AvailableAmount >= :needed");
-    return sql + QStringLiteral(" RETURNING SumAmount, LoyaltyPoint, AvailableAmount");
-}
-
-std::optional<CardBalance> TillService::updateCard(const Change& change) const
-{
-    QVariantMap values{{QStringLiteral("serial"), change.serial},
-                       {QStringLiteral("sum"), m_dialect.moneyValue(change.cardSumAmount)},
-                       {QStringLiteral("points"), m_dialect.moneyValue(change.point)},
-                       {QStringLiteral("wallet"), m_dialect.moneyValue(change.cardWallet)}};
-    if (change.till == TillKind::Wallet)
-        values.insert(QStringLiteral("notBlocked"), m_dialect.boolValue(false));
-    if (change.debit == Debit::Points)
-        values.insert(QStringLiteral("needed"), m_dialect.moneyValue(-change.point));
-    else if (change.debit == Debit::Wallet)
-        values.insert(QStringLiteral("needed"), m_dialect.moneyValue(-change.cardWallet));
-    QSqlQuery& query = runPrepared(m_db, m_updateSql[int(change.till)][int(change.debit)], values);
-    std::optional<CardBalance> after;
-    if (query.next())
-        after = CardBalance{Money::fromVariant(query.value(0)), Money::fromVariant(query.value(1)),
-                            Money::fromVariant(query.value(2))};
-    query.finish();
-    return after;
-}
-
 qint64 TillService::insertRow(const Change& change) const
 {
-    const QVariant noAmount(QMetaType::fromType<QString>());
-    return insertReturningKey(
-        m_db,
-        QStringLiteral(
-            "INSERT INTO TransTab (RetailerNum, CardSerial, CustomerNum, Point, SumAmount, Amount, "
-            "PosReceiptNum, AuthorizationNum, Cashier, CashierID, ApproverID, Approver) VALUES (:branch, "
-            ":serial, 'CustomerNum', :point, :sum, :amount, :receipt, '', :cashier, :cashierId, :approverId, "
-            ":approver) RETURNING TransID"),
-        {{QStringLiteral("branch"), verbatim(m_user.Branch)},
-         {QStringLiteral("serial"), change.serial},
-         {QStringLiteral("point"), m_dialect.moneyValue(change.point)},
-         {QStringLiteral("sum"), m_dialect.moneyValue(change.sumAmount)},
-         {QStringLiteral("amount"), change.amount ? m_dialect.moneyValue(*change.amount) : noAmount},
-         {QStringLiteral("receipt"), verbatim(change.receipt)},
-         {QStringLiteral("cashier"), m_cashierName},
-         {QStringLiteral("cashierId"), m_user.UserId},
-         {QStringLiteral("approverId"),
-          change.approver ? QVariant(change.approver->id) : QVariant(QMetaType::fromType<int>())},
-         {QStringLiteral("approver"), change.approver ? QVariant(change.approver->name) : noAmount}});
+    TransTabRow row;
+    row.RetailerNum = m_user.Branch;
+    row.CardSerial = change.serial;
+    row.Point = change.point;
+    row.SumAmount = change.sumAmount;
+    row.Amount = change.amount;
+    row.PosReceiptNum = change.receipt;
+    row.Cashier = m_cashierName;
+    row.CashierID = m_user.UserId;
+    return m_transactions.insertTillRow(row, change.approver);
 }
 
 } // namespace kavuro

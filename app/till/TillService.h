@@ -7,6 +7,7 @@
 #include "Money.h"
 #include "SqlDialect.h"
 #include "TillMessage.h"
+#include "TransactionRepository.h"
 
 #include <QLocale>
 #include <QSqlDatabase>
@@ -40,14 +41,6 @@ enum class TillField
     None,
     Amount,
     Receipt
-};
-
-// A card's balances as the database holds them.
-struct CardBalance
-{
-    Money SumAmount;
-    Money LoyaltyPoint;
-    Money AvailableAmount;
 };
 
 // The row one stored operation inserted.
@@ -135,13 +128,7 @@ public:
     const CashierLimits& limits() const { return m_limits; }
 
 private:
-    enum class Debit
-    {
-        None,
-        Points,
-        Wallet
-    };
-    static constexpr int kDebitKinds = 3;
+    using Debit = TransactionRepository::Debit;
     struct Change
     {
         QString serial;
@@ -164,16 +151,6 @@ private:
     TillResult beyondLimit() const;
     TillResult save(const Change& change) const;
     bool withinLimits(const Change& change) const;
-    QString updateSql(TillKind till, Debit debit) const;
-    // The card's balances, read under the write lock, and whether it still
-    // passes the lookup's rule of the till.
-    struct LockedCard
-    {
-        CardBalance balance;
-        bool usable = false;
-    };
-    std::optional<LockedCard> readCard(const QString& serial, TillKind till) const;
-    std::optional<CardBalance> updateCard(const Change& change) const;
     qint64 insertRow(const Change& change) const;
 
     QSqlDatabase m_db;
@@ -182,9 +159,8 @@ private:
     CurrentUserInfo m_user;
     QLocale m_locale;
     CashierLimits m_limits;
-    // Built once: every operation runs one of these.
-    QString m_cashierName;
-    QString m_updateSql[2][kDebitKinds]; // by TillKind and Debit
+    TransactionRepository m_transactions;
+    QString m_cashierName; // built once: every row carries it
 };
 
 } // namespace kavuro

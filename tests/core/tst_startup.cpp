@@ -138,8 +138,8 @@ void tst_startup::firstStartCreatesBothDatabases()
                  QFileDevice::Permissions());
     }
     const auto choice = rig.database->config().readChoice();
-    QVERIFY(choice && choice->access && !choice->sqlServer);
-    QCOMPARE(choice->accessPath, rig.folder.file(QStringLiteral("Kavuro.mdb")));
+    QVERIFY(choice && choice->ACCESS && !choice->SQLSERVER);
+    QCOMPARE(choice->AccessPath, rig.folder.file(QStringLiteral("Kavuro.mdb")));
 }
 
 void tst_startup::secondCopyIsRefused()
@@ -437,9 +437,9 @@ void tst_startup::handTypedPasswordWhileConfigIsBusy()
     QCOMPARE(rig.events, QStringList{QStringLiteral("login")});
     QVERIFY(rig.dialogs->messages.isEmpty());
     DatabaseChoice key;
-    key.sqlDb = server->hostAndPort();
-    key.sqlCatalog = catalog.name();
-    key.sqlUser = server->user;
+    key.SQLDB = server->hostAndPort();
+    key.SQLCATALOG = catalog.name();
+    key.SQLUSER = server->user;
     QCOMPARE(rig.secrets.read(serverSecretKey(key)), std::optional<QString>(server->password));
 
     // The next start, with the file free, clears the table's copy.
@@ -447,7 +447,7 @@ void tst_startup::handTypedPasswordWhileConfigIsBusy()
     rig.reset();
     QCOMPARE(rig.start(), Startup::Outcome::Started);
     QVERIFY(rig.database->MainConnected());
-    QVERIFY(rig.database->config().readChoice()->sqlPass.isEmpty());
+    QVERIFY(rig.database->config().readChoice()->SQLPASS.isEmpty());
 }
 
 void tst_startup::errorOutOfAStepIsReported()

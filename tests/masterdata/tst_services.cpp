@@ -252,7 +252,7 @@ private Q_SLOTS:
         const MainWindowService main(fx.main());
         QVERIFY(main.pointsOnly());
         QCOMPARE(main.readCompany().CompanyName, entry.row.CompanyName);
-        QCOMPARE(ConfigStore(fx.database().ConfigConnection()).readChoice()->rutaLogo, entry.logoPath);
+        QCOMPARE(ConfigStore(fx.database().ConfigConnection()).readChoice()->RutaLogo, entry.logoPath);
 
         // An empty percentage and logo path keep the stored ones; a bad
         // percentage stores nothing.
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QVERIFY(service.save(entry).saved());
         QCOMPARE(CompanyRepository(fx.main()).company()->PointAddPer.hundredths(), 750);
         QVERIFY(!main.pointsOnly());
-        QCOMPARE(ConfigStore(fx.database().ConfigConnection()).readChoice()->rutaLogo,
+        QCOMPARE(ConfigStore(fx.database().ConfigConnection()).readChoice()->RutaLogo,
                  QStringLiteral("/srv/logos/espiga.png"));
         entry.percent = QStringLiteral("abc");
         entry.row.CompanyName = QStringLiteral("Otra");

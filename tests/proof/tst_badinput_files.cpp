@@ -247,9 +247,9 @@ private Q_SLOTS:
     {
         KAVURO_ENGINE_FIXTURE(fx);
         QTemporaryDir folder;
-        QList<RecordRow> rows;
+        QList<TransTabRow> rows;
         for (const BadText& input : badTexts()) {
-            RecordRow row;
+            TransTabRow row;
             row.TransID = rows.size() + 1;
             row.RetailerNum = row.FirstName = row.LastName = row.PosReceiptNum = row.Cashier = input.text;
             row.sDate = QDateTime(kToday, QTime(12, 0));

@@ -51,9 +51,9 @@ QString readWithXls2csv(const QString& path)
     return QString::fromUtf8(reader.readAllStandardOutput());
 }
 
-RecordRow sampleRow(qint64 id)
+TransTabRow sampleRow(qint64 id)
 {
-    RecordRow row;
+    TransTabRow row;
     row.TransID = id;
     row.RetailerNum = QStringLiteral("Centro");
     row.FirstName = QStringLiteral("Begoña");
@@ -70,9 +70,9 @@ RecordRow sampleRow(qint64 id)
     return row;
 }
 
-QList<RecordRow> sampleRows(int count)
+QList<TransTabRow> sampleRows(int count)
 {
-    QList<RecordRow> rows;
+    QList<TransTabRow> rows;
     for (int i = 1; i <= count; ++i)
         rows << sampleRow(i);
     return rows;
@@ -122,7 +122,7 @@ void tst_recordsexport::readBackByTwoReaders()
     QCOMPARE(headers, recordColumns::headers());
     for (int r = 1; r <= 3; ++r) {
         const QJsonArray row = rows[r].toArray();
-        const RecordRow expected = sampleRow(r);
+        const TransTabRow expected = sampleRow(r);
         QCOMPARE(row[0].toArray()[0].toInt(), kXlrdNumber);
         QCOMPARE(row[0].toArray()[1].toDouble(), double(r));
         for (int c : {1, 2, 3, 4, 8, 9}) {

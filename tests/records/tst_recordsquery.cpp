@@ -1,4 +1,5 @@
-#include "RecordsRepository.h"
+#include "RecordsExport.h"
+#include "TransactionRepository.h"
 #include "Sql.h"
 #include "TestDatabases.h"
 #include "TillTestData.h"
@@ -32,19 +33,19 @@ qint64 store(EngineFixture& fx, const Trans& t)
     return scalar(fx.main(), QStringLiteral("SELECT MAX(TransID) FROM TransTab")).toLongLong();
 }
 
-QList<RecordRow> listAll(EngineFixture& fx, const RecordPeriod& period)
+QList<TransTabRow> listAll(EngineFixture& fx, const RecordPeriod& period)
 {
     RecordCursor cursor(fx.main(), fx.dialect(), period);
-    QList<RecordRow> rows;
+    QList<TransTabRow> rows;
     while (!cursor.atEnd())
         rows << cursor.fetch(100);
     return rows;
 }
 
-QList<qint64> idsOf(const QList<RecordRow>& rows)
+QList<qint64> idsOf(const QList<TransTabRow>& rows)
 {
     QList<qint64> ids;
-    for (const RecordRow& row : rows)
+    for (const TransTabRow& row : rows)
         ids << row.TransID;
     return ids;
 }
@@ -103,7 +104,7 @@ void tst_recordsquery::periodBounds()
     store(fx, {today.addDays(1).startOfDay(), "1001", "tomorrow 00:00:00"});
 
     QStringList receipts;
-    for (const RecordRow& row : listAll(fx, {today.addDays(firstOffset), today.addDays(lastOffset)}))
+    for (const TransTabRow& row : listAll(fx, {today.addDays(firstOffset), today.addDays(lastOffset)}))
         receipts << row.PosReceiptNum;
     // "default now" and "a minute ago" may share a second; compare them as a set.
     if (receipts.size() == expected.size() && receipts.contains("default now")) {
@@ -127,7 +128,7 @@ void tst_recordsquery::deletedCardStillListed()
     const qint64 kept = store(fx, {now, "2002", "of a card"});
     runSql(fx.main(), QStringLiteral("DELETE FROM Card WHERE CardSerial = '1001'"));
 
-    const QList<RecordRow> rows = listAll(fx, RecordPeriod::day(QDate::currentDate()));
+    const QList<TransTabRow> rows = listAll(fx, RecordPeriod::day(QDate::currentDate()));
     QCOMPARE(idsOf(rows), (QList<qint64>{gone, kept}));
     QCOMPARE(rows[0].FirstName, QString());
     QCOMPARE(rows[0].Cashier, QStringLiteral("Ana López"));
@@ -151,7 +152,7 @@ void tst_recordsquery::columnsAsShown()
          {QStringLiteral("amount"), fx.dialect().moneyValue(Money::fromHundredths(-25050))}});
     const qint64 id = scalar(fx.main(), QStringLiteral("SELECT MAX(TransID) FROM TransTab")).toLongLong();
 
-    const QList<RecordRow> rows = listAll(fx, RecordPeriod::day(when.date()));
+    const QList<TransTabRow> rows = listAll(fx, RecordPeriod::day(when.date()));
     QCOMPARE(rows.size(), 1);
     QStringList shown;
     for (int column = 0; column < recordColumns::kCount; ++column)
@@ -181,7 +182,7 @@ void tst_recordsquery::chunksSurviveOtherStatements()
     QList<qint64> ids;
     QList<int> chunks;
     while (!cursor.atEnd()) {
-        const QList<RecordRow> chunk = cursor.fetch(500);
+        const QList<TransTabRow> chunk = cursor.fetch(500);
         chunks << chunk.size();
         ids << idsOf(chunk);
         runSql(fx.main(), QStringLiteral("SELECT COUNT(*) FROM TransTab"));

@@ -265,9 +265,9 @@ void tst_connection::save()
 
     // Keyed as the connection reads the row back: trimmed.
     DatabaseChoice key;
-    key.sqlDb = host.trimmed();
-    key.sqlCatalog = catalog.trimmed();
-    key.sqlUser = user.trimmed();
+    key.SQLDB = host.trimmed();
+    key.SQLCATALOG = catalog.trimmed();
+    key.SQLUSER = user.trimmed();
     if (server) {
         // The password is in the credential store only, and the hand-typed one is gone.
         QCOMPARE(fx.secrets.read(serverSecretKey(key)), std::optional<QString>(password));
@@ -419,9 +419,9 @@ void tst_connection::passwordInTheDesktopKeyring()
 
     KeychainSecretStore another;
     DatabaseChoice key;
-    key.sqlDb = u"db.local"_qs;
-    key.sqlCatalog = u"kavuro"_qs;
-    key.sqlUser = u"caja"_qs;
+    key.SQLDB = u"db.local"_qs;
+    key.SQLCATALOG = u"kavuro"_qs;
+    key.SQLUSER = u"caja"_qs;
     QCOMPARE(another.read(serverSecretKey(key)), std::optional<QString>(password));
     QFile file(fx.folder.file(u"DBase.mdb"_qs));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -433,20 +433,20 @@ void tst_connection::emptyPasswordKeepsTheStoredOne()
     ConnectionFixture fx(true);
     ConnectionSettings settings(fx.database->config(), fx.secrets);
     ConnectionForm form;
-    form.sqlServer = true;
-    form.accessPath = QStringLiteral("x");
-    form.server = QStringLiteral("db.local");
-    form.catalog = QStringLiteral("kavuro");
-    form.user = QStringLiteral("caja");
-    form.password = QStringLiteral("first");
+    form.SQLSERVER = true;
+    form.AccessPath = QStringLiteral("x");
+    form.SQLDB = QStringLiteral("db.local");
+    form.SQLCATALOG = QStringLiteral("kavuro");
+    form.SQLUSER = QStringLiteral("caja");
+    form.SQLPASS = QStringLiteral("first");
     QCOMPARE(settings.save(form), ConnectionSettings::Outcome::Saved);
-    form.password.clear();
+    form.SQLPASS.clear();
     QCOMPARE(settings.save(form), ConnectionSettings::Outcome::Saved);
 
     const ConnectionForm loaded = settings.load();
-    QVERIFY(loaded.sqlServer);
-    QCOMPARE(loaded.server, form.server);
-    QVERIFY(loaded.password.isEmpty());
+    QVERIFY(loaded.SQLSERVER);
+    QCOMPARE(loaded.SQLDB, form.SQLDB);
+    QVERIFY(loaded.SQLPASS.isEmpty());
     QVERIFY(settings.hasStoredPassword(loaded));
     QCOMPARE(fx.secrets.read(serverSecretKey(*fx.database->config().firstRow())),
              std::optional<QString>(u"first"_qs));

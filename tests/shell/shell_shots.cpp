@@ -1,14 +1,18 @@
-// Renders the log-in and the main window into PNG files for a person to look
-// at: shell_shots OUTDIR (run under Xvfb for the real platform's look).
+// Renders the log-in, the main window and the connection screen into PNG
+// files for a person to look at: shell_shots OUTDIR (run under Xvfb, with a
+// window manager for the connection screen's place on the screen).
 #include "MDIForm1.h"
 #include "ShellFixture.h"
+#include "frmConecta.h"
 #include "frmLogin.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 using namespace kavuro;
@@ -38,6 +42,19 @@ void mainWindowOf(const QString& user, const QString& role, const QString& path)
     }
 }
 
+// The whole screen: where the window manager put the connection screen's frame.
+void connectionScreen(const QString& path)
+{
+    ShellFixture shell;
+    frmConecta screen(shell.database(), shell.dialogs());
+    screen.show();
+    QElapsedTimer framed;
+    framed.start();
+    while (framed.elapsed() < 1500)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    screen.screen()->grabWindow(0).save(path);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -57,5 +74,6 @@ int main(int argc, char* argv[])
                  out.filePath(QStringLiteral("main-admin.png")));
     mainWindowOf(QStringLiteral("cajero1"), QStringLiteral("Cashier"),
                  out.filePath(QStringLiteral("main-cashier.png")));
+    connectionScreen(out.filePath(QStringLiteral("connection-screen.png")));
     return 0;
 }

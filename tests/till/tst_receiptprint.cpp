@@ -59,7 +59,7 @@ QStringList paymentReceipt()
     company.Postal = QStringLiteral("44100");
     company.Phone1 = QStringLiteral("33 3614 0000");
     company.TaxNumber = QStringLiteral("ADL010101AB1");
-    ReceiptRow row;
+    TransTabRow row;
     row.RetailerNum = QStringLiteral("Centro");
     row.CardSerial = QStringLiteral("1001");
     row.FirstName = QStringLiteral("Lupita");
@@ -67,7 +67,7 @@ QStringList paymentReceipt()
     row.sDate = QDateTime(QDate(2026, 12, 15), QTime(10, 30));
     row.AvailableAmount = Money::fromHundredths(7000);
     row.Cashier = QStringLiteral("Administrador General");
-    row.CashierID = QStringLiteral("1");
+    row.CashierID = 1;
     ReceiptRequest request;
     request.wallet = true;
     request.isPayment = true;

@@ -1,9 +1,8 @@
-#include "RecordsRepository.h"
-
 #include "Errors.h"
 #include "FieldValues.h"
 #include "Sql.h"
 #include "TransKind.h"
+#include "TransactionRepository.h"
 
 #include <QSqlError>
 #include <atomic>
@@ -63,30 +62,42 @@ QString moneyText(const std::optional<Money>& value)
     return value ? value->toDecimal().toPlainString() : QString();
 }
 
-XlsWriter::Cell moneyCell(const std::optional<Money>& value)
+// FieldText without its conversions for a value the driver already holds as
+// text and that needs no trimming, as nearly every one does.
+QString textOf(const QVariant& value)
 {
-    if (!value)
-        return {};
-    // The file format stores numbers as doubles; the value is only written, never computed on.
-    return double(value->hundredths()) / 100.0;
+    if (value.typeId() != QMetaType::QString)
+        return FieldText(value);
+    const QString& text = *static_cast<const QString*>(value.constData());
+    if (text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace()))
+        return text;
+    return text.trimmed();
 }
 
-RecordRow rowOf(const QSqlQuery& q)
+// The branch and the cashier repeat from row to row: an equal text shares the
+// previous row's, so a month's list does not keep a copy of it per row.
+QString repeatedText(const QVariant& value, const TransTabRow* previous, QString TransTabRow::*column)
 {
-    RecordRow row;
+    QString text = textOf(value);
+    if (previous && text == previous->*column)
+        return previous->*column;
+    return text;
+}
+
+void readRow(const QSqlQuery& q, TransTabRow& row, const TransTabRow* previous)
+{
     row.TransID = q.value(0).toLongLong();
-    row.RetailerNum = FieldText(q.value(1));
-    row.FirstName = FieldText(q.value(2));
-    row.LastName = FieldText(q.value(3));
+    row.RetailerNum = repeatedText(q.value(1), previous, &TransTabRow::RetailerNum);
+    row.FirstName = textOf(q.value(2));
+    row.LastName = textOf(q.value(3));
     row.sDate = dateTimeOf(q.value(4));
     row.SumAmount = moneyOf(q.value(5));
     row.Amount = moneyOf(q.value(6));
     row.Point = moneyOf(q.value(7));
-    row.PosReceiptNum = FieldText(q.value(8));
-    row.Cashier = FieldText(q.value(9));
+    row.PosReceiptNum = textOf(q.value(8));
+    row.Cashier = repeatedText(q.value(9), previous, &TransTabRow::Cashier);
     row.TransKind = q.value(10).toInt();
     row.Voided = !q.value(11).isNull();
-    return row;
 }
 
 } // namespace
@@ -101,7 +112,7 @@ QStringList headers()
             QStringLiteral("Cajero"),     QStringLiteral("Estado")};
 }
 
-QString text(const RecordRow& row, int column)
+QString text(const TransTabRow& row, int column)
 {
     switch (column) {
     case 0:
@@ -128,22 +139,6 @@ QString text(const RecordRow& row, int column)
         return transStatusText(row.TransKind, row.Voided);
     default:
         return QString();
-    }
-}
-
-XlsWriter::Cell cell(const RecordRow& row, int column)
-{
-    switch (column) {
-    case 0:
-        return double(row.TransID);
-    case 5:
-        return moneyCell(row.SumAmount);
-    case 6:
-        return moneyCell(row.Amount);
-    case 7:
-        return moneyCell(row.Point);
-    default:
-        return text(row, column);
     }
 }
 
@@ -210,13 +205,18 @@ void RecordCursor::close()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-QList<RecordRow> RecordCursor::fetch(int count)
+QList<TransTabRow> RecordCursor::fetch(int count)
 {
-    QList<RecordRow> rows;
-    if (m_atEnd)
-        return rows;
+    QList<TransTabRow> rows;
     rows.reserve(count);
-    while (rows.size() < count) {
+    fetchInto(rows, count);
+    return rows;
+}
+
+qsizetype RecordCursor::fetchInto(QList<TransTabRow>& rows, int count)
+{
+    const qsizetype before = rows.size();
+    while (!m_atEnd && rows.size() - before < count) {
         if (!m_query->next()) {
             m_atEnd = true;
             if (m_query->lastError().isValid())
@@ -224,9 +224,11 @@ QList<RecordRow> RecordCursor::fetch(int count)
             m_query->finish();
             break;
         }
-        rows << rowOf(*m_query);
+        // Read in place: a month's rows are neither moved nor copied one by one.
+        TransTabRow& row = rows.emplaceBack();
+        readRow(*m_query, row, rows.size() > 1 ? &rows.at(rows.size() - 2) : nullptr);
     }
-    return rows;
+    return rows.size() - before;
 }
 
 } // namespace kavuro

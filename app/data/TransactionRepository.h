@@ -1,8 +1,9 @@
 #pragma once
 
+#include "CardRepository.h"
+#include "CashierLimits.h"
 #include "Money.h"
 #include "SqlDialect.h"
-#include "XlsWriter.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -23,9 +24,10 @@ struct RecordPeriod
     static RecordPeriod day(QDate date) { return {date, date}; }
 };
 
-// One line of the records list: a TransTab row with its card holder's names
-// (empty when the card no longer exists).
-struct RecordRow
+// One TransTab row, with its card holder's names and wallet as vTransTab
+// joins them (empty when the card no longer exists). Row fields carry the
+// column names; a read fills the columns it selects.
+struct TransTabRow
 {
     qint64 TransID = 0;
     QString RetailerNum;
@@ -39,6 +41,9 @@ struct RecordRow
     QString Cashier;
     int TransKind = 0;   // kavuro::TransKind
     bool Voided = false; // a void row reverses this one
+    QString CardSerial;
+    std::optional<int> CashierID;
+    std::optional<Money> AvailableAmount; // the card's, read with the row
 };
 
 // The columns of the list, as shown and as exported; the row's mark
@@ -47,9 +52,7 @@ namespace recordColumns {
 constexpr int kCount = 11;
 QStringList headers();
 // The text the list shows in a column.
-QString text(const RecordRow& row, int column);
-// The exported cell: numbers for the key, amounts and points, the shown text otherwise.
-XlsWriter::Cell cell(const RecordRow& row, int column);
+QString text(const TransTabRow& row, int column);
 } // namespace recordColumns
 
 // A forward cursor over the rows of a period, read in chunks so a list can
@@ -67,7 +70,10 @@ public:
     RecordCursor& operator=(const RecordCursor&) = delete;
 
     // Up to `count` further rows; fewer only at the end. Throws AppError.
-    QList<RecordRow> fetch(int count);
+    QList<TransTabRow> fetch(int count);
+    // The same, appended to `rows`; returns how many. On AppError the rows
+    // appended by this call may stay: the caller drops them.
+    qsizetype fetchInto(QList<TransTabRow>& rows, int count);
     bool atEnd() const { return m_atEnd; }
 
 private:
@@ -84,7 +90,38 @@ QString recordsQuery();
 // The values bound into recordsQuery() for a period.
 QVariantMap recordsQueryValues(const SqlDialect& dialect, const RecordPeriod& period);
 
+// The till's writes, inside the caller's transaction through statements
+// kept prepared for the connection, and the receipt's row. Throws AppError.
+class TransactionRepository
+{
+public:
+    enum class Debit
+    {
+        None,
+        Points,
+        Wallet
+    }; // the balance an operation spends
+
+    TransactionRepository(QSqlDatabase db, const SqlDialect& dialect);
+
+    // The card's balances, locked until the transaction ends.
+    std::optional<CardBalance> lockBalance(const QString& serial) const;
+    // Adds to the card's balances unless the debited one falls short.
+    std::optional<CardBalance> addToBalance(const QString& serial, const CardBalance& add, Debit debit) const;
+    // The till's row, with the approver who allowed it; returns its TransID.
+    qint64 insertTillRow(const TransTabRow& row, const std::optional<Approver>& approver) const;
+    static std::optional<TransTabRow> findForReceipt(const QSqlDatabase& db, qint64 transId);
+
+private:
+    QString updateSql(CardRule rule, Debit debit) const;
+
+    QSqlDatabase m_db;
+    const SqlDialect* m_dialect;
+    QString m_lockSql[2];      // by CardRule
+    QString m_updateSql[2][3]; // by CardRule and Debit
+};
+
 } // namespace kavuro
 
 // Moved in memory as it is: a growing list of a month's rows is not copied row by row.
-Q_DECLARE_TYPEINFO(kavuro::RecordRow, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(kavuro::TransTabRow, Q_RELOCATABLE_TYPE);

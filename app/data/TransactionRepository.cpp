@@ -1,0 +1,155 @@
+#include "TransactionRepository.h"
+
+#include "FieldValues.h"
+#include "Sql.h"
+#include "StoredDate.h"
+
+namespace kavuro {
+
+namespace {
+
+std::optional<Money> moneyOf(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    return Money::fromVariant(value);
+}
+
+std::optional<CardBalance> balanceOf(QSqlQuery& query)
+{
+    std::optional<CardBalance> balance;
+    if (query.next())
+        balance = CardBalance{Money::fromVariant(query.value(0)), Money::fromVariant(query.value(1)),
+                              Money::fromVariant(query.value(2))};
+    query.finish();
+    return balance;
+}
+
+QString lockSql(const SqlDialect& dialect, TransactionRepository::CardRule rule)
+{
+    return QStringLiteral("SELECT SumAmount, LoyaltyPoint, AvailableAmount, %1 FROM Card WHERE CardSerial = "
+                          ":serial%2")
+        .arg(rule == TransactionRepository::CardRule::Active ? QStringLiteral("Active") : QStringLiteral("Boletin"),
+             dialect.engine() == Engine::SqlServer ? QStringLiteral(" FOR UPDATE") : QString());
+}
+
+} // namespace
+
+TransactionRepository::TransactionRepository(QSqlDatabase db, const SqlDialect& dialect)
+    : m_db(std::move(db)), m_dialect(&dialect),
+      m_lockSql{lockSql(dialect, CardRule::Active), lockSql(dialect, CardRule::NotBlocked)},
+      m_updateSql{{updateSql(CardRule::Active, Debit::None), updateSql(CardRule::Active, Debit::Points),
+                   updateSql(CardRule::Active, Debit::Wallet)},
+                  {updateSql(CardRule::NotBlocked, Debit::None), updateSql(CardRule::NotBlocked, Debit::Points),
+                   updateSql(CardRule::NotBlocked, Debit::Wallet)}}
+{
+}
+
+std::optional<TransactionRepository::LockedCard> TransactionRepository::lockBalance(const QString& serial,
+                                                                                  CardRule rule) const
+{
+    QSqlQuery& query = runPrepared(m_db, m_lockSql[int(rule)], {{QStringLiteral("serial"), serial}});
+    std::optional<LockedCard> card;
+    if (query.next()) {
+        card = LockedCard{CardBalance{Money::fromVariant(query.value(0)), Money::fromVariant(query.value(1)),
+                                      Money::fromVariant(query.value(2))},
+                          false};
+        // As the till's lookup judges it: a Null state is not valid.
+        const QVariant state = query.value(3);
+        card->usable = !state.isNull() && (rule == CardRule::Active ? state.toInt() == 0 : !state.toBool());
+    }
+    query.finish();
+    return card;
+}
+
+QString TransactionRepository::updateSql(CardRule rule, Debit debit) const
+{
+    QString sql = QStringLiteral("UPDATE Card SET SumAmount = %1, LoyaltyPoint = %2, AvailableAmount = %3, "
+                                 "LastVisited = %4 WHERE CardSerial = :serial AND %5")
+                      .arg(m_dialect->addMoney(QStringLiteral("SumAmount"), QStringLiteral(":sum")),
+                           m_dialect->addMoney(QStringLiteral("LoyaltyPoint"), QStringLiteral(":points")),
+                           m_dialect->addMoney(QStringLiteral("AvailableAmount"), QStringLiteral(":wallet")),
+                           m_dialect->currentTimestamp(),
+                           rule == CardRule::Active ? QStringLiteral("Active = 0")
+                                                    : QStringLiteral("Boletin = :notBlocked"));
+    if (debit == Debit::Points)
+        sql += QStringLiteral(" AND LoyaltyPoint >= :needed");
+    else if (debit == Debit::Wallet)
+        sql += QStringLiteral(" AND AvailableAmount >= :needed");
+    return sql + QStringLiteral(" RETURNING SumAmount, LoyaltyPoint, AvailableAmount");
+}
+
+std::optional<CardBalance> TransactionRepository::addToBalance(const QString& serial, const CardBalance& add,
+                                                               Debit debit, CardRule rule) const
+{
+    QVariantMap values{{QStringLiteral("serial"), serial},
+                       {QStringLiteral("sum"), m_dialect->moneyValue(add.SumAmount)},
+                       {QStringLiteral("points"), m_dialect->moneyValue(add.LoyaltyPoint)},
+                       {QStringLiteral("wallet"), m_dialect->moneyValue(add.AvailableAmount)}};
+    if (rule == CardRule::NotBlocked)
+        values.insert(QStringLiteral("notBlocked"), m_dialect->boolValue(false));
+    if (debit != Debit::None)
+        values.insert(
+            QStringLiteral("needed"),
+            m_dialect->moneyValue(debit == Debit::Points ? -add.LoyaltyPoint : -add.AvailableAmount));
+    return balanceOf(runPrepared(m_db, m_updateSql[int(rule)][int(debit)], values));
+}
+
+qint64 TransactionRepository::insertTillRow(const TransTabRow& row,
+                                            const std::optional<Approver>& approver) const
+{
+    // Typed texts are stored as typed: an empty box is the empty text, not Null.
+    const auto typed = [](const QString& text) {
+        return text.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(text);
+    };
+    const auto money = [&](const std::optional<Money>& value) {
+        return value ? m_dialect->moneyValue(*value) : QVariant(QMetaType::fromType<QString>());
+    };
+    const QVariant noNumber(QMetaType::fromType<int>());
+    return insertReturningKey(
+        m_db,
+        QStringLiteral(
+            "INSERT INTO TransTab (RetailerNum, CardSerial, CustomerNum, Point, SumAmount, Amount, "
+            "PosReceiptNum, AuthorizationNum, Cashier, CashierID, ApproverID, Approver) VALUES (:branch, "
+            ":serial, 'CustomerNum', :point, :sum, :amount, :receipt, '', :cashier, :cashierId, :approverId, "
+            ":approver) RETURNING TransID"),
+        {{QStringLiteral("branch"), typed(row.RetailerNum)},
+         {QStringLiteral("serial"), row.CardSerial},
+         {QStringLiteral("point"), money(row.Point)},
+         {QStringLiteral("sum"), money(row.SumAmount)},
+         {QStringLiteral("amount"), money(row.Amount)},
+         {QStringLiteral("receipt"), typed(row.PosReceiptNum)},
+         {QStringLiteral("cashier"), row.Cashier},
+         {QStringLiteral("cashierId"), row.CashierID ? QVariant(*row.CashierID) : noNumber},
+         {QStringLiteral("approverId"), approver ? QVariant(approver->id) : noNumber},
+         {QStringLiteral("approver"),
+          approver ? QVariant(approver->name) : QVariant(QMetaType::fromType<QString>())}});
+}
+
+std::optional<TransTabRow> TransactionRepository::findForReceipt(const QSqlDatabase& db, qint64 transId)
+{
+    QSqlQuery& query =
+        runPrepared(db,
+                    QStringLiteral("SELECT RetailerNum, CardSerial, FirstName, LastName, sDate, Point, "
+                                   "AvailableAmount, Cashier, CashierID FROM vTransTab WHERE TransID = :id"),
+                    {{QStringLiteral("id"), transId}});
+    std::optional<TransTabRow> found;
+    if (query.next()) {
+        TransTabRow& row = found.emplace();
+        row.TransID = transId;
+        row.RetailerNum = FieldText(query.value(0));
+        row.CardSerial = FieldText(query.value(1));
+        row.FirstName = FieldText(query.value(2));
+        row.LastName = FieldText(query.value(3));
+        row.sDate = storedDateTime(query.value(4));
+        row.Point = moneyOf(query.value(5));
+        row.AvailableAmount = moneyOf(query.value(6));
+        row.Cashier = FieldText(query.value(7));
+        if (!query.value(8).isNull())
+            row.CashierID = query.value(8).toInt();
+    }
+    query.finish();
+    return found;
+}
+
+} // namespace kavuro
