@@ -102,12 +102,28 @@ public:
         Wallet
     }; // the balance an operation spends
 
+    // The state a card must be in to take an operation: the points till's
+    // (Active = 0) or the wallet till's (not Boletin). A card replaced or
+    // blocked after a till showed it takes nothing.
+    enum class CardRule
+    {
+        Active,
+        NotBlocked
+    };
+    struct LockedCard
+    {
+        CardBalance balance;
+        bool usable = false; // passes the rule it was read for
+    };
+
     TransactionRepository(QSqlDatabase db, const SqlDialect& dialect);
 
-    // The card's balances, locked until the transaction ends.
-    std::optional<CardBalance> lockBalance(const QString& serial) const;
-    // Adds to the card's balances unless the debited one falls short.
-    std::optional<CardBalance> addToBalance(const QString& serial, const CardBalance& add, Debit debit) const;
+    // The card's balances and state, locked until the transaction ends.
+    std::optional<LockedCard> lockBalance(const QString& serial, CardRule rule) const;
+    // Adds to the card's balances unless the debited one falls short or the
+    // card no longer passes the rule.
+    std::optional<CardBalance> addToBalance(const QString& serial, const CardBalance& add, Debit debit,
+                                            CardRule rule) const;
     // The till's row, with the approver who allowed it; returns its TransID.
     qint64 insertTillRow(const TransTabRow& row, const std::optional<Approver>& approver) const;
     static std::optional<TransTabRow> findForReceipt(const QSqlDatabase& db, qint64 transId);

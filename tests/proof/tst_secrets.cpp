@@ -430,7 +430,7 @@ void tst_secrets::noSecretInAnyWrittenFile()
         QVERIFY(third.OpenConfigDatabase());
         third.ReadDatabaseChoice();
         QVERIFY2(third.MainConnected(), qPrintable(dialogs->messageTexts().join(u'|')));
-        QVERIFY(third.config().readChoice()->sqlPass.isEmpty());
+        QVERIFY(third.config().readChoice()->SQLPASS.isEmpty());
     } else if (qEnvironmentVariableIntValue("KAVURO_TEST_PG_REQUIRED")) {
         QFAIL("the test PostgreSQL server is required but not configured");
     }
