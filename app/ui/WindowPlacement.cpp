@@ -12,7 +12,8 @@ namespace {
 
 // A window manager frames a window a moment after it is shown; until then
 // the frame's size is unknown and the title bar would end up above the
-// screen. The window is placed at once and again when its frame is known.
+// screen. The window is placed at once and again when its frame is known;
+// on a busy PC the frame can take seconds, so it is looked for up to 10 s.
 void placeOnceFramed(QWidget* window, int triesLeft)
 {
     placeFrameAtTopLeft(window);
@@ -32,7 +33,7 @@ protected:
     {
         if (event->type() == QEvent::Show) {
             auto* window = static_cast<QWidget*>(watched);
-            QTimer::singleShot(0, window, [window] { placeOnceFramed(window, 40); });
+            QTimer::singleShot(0, window, [window] { placeOnceFramed(window, 200); });
         }
         return QObject::eventFilter(watched, event);
     }

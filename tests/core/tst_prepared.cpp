@@ -205,8 +205,12 @@ void tst_prepared::droppedConnectionThrowsThenRecovers()
             admin.close();
         }
         QSqlDatabase::removeDatabase(name);
+        // The statement that met the lost session fails; the connection is
+        // opened again for the next one, which prepares anew on the new session.
         QVERIFY(failureOf([&] { runPrepared(db, kSelectCard, card); }));
-        QVERIFY(failureOf([&] { runPrepared(db, kSelectCard, card); }));
+        QSqlQuery& again = runPrepared(db, kSelectCard, card);
+        QVERIFY(again.next());
+        again.finish();
     } else {
         db.close();
         QVERIFY(failureOf([&] { runPrepared(db, kSelectCard, card); }));
