@@ -15,16 +15,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     company.Address = t[1];
     company.Phone1 = t[2];
     company.TaxNumber = t[3];
-    ReceiptRow row;
+    TransTabRow row;
     row.RetailerNum = t[4];
     row.CardSerial = t[5];
     row.FirstName = t[6];
     row.LastName = t[7];
     row.Cashier = t[8];
-    row.CashierID = t[9];
-    row.sDate = QDateTime(QDate(2026, 12, 15), QTime(10, 30));
     const std::size_t seed = size ? data[0] : 0;
-    row.POINT = Money::fromHundredths(qint64(seed * 7919) - 1000);
+    if (!(seed & 8))
+        row.CashierID = t[9].toInt();
+    row.sDate = QDateTime(QDate(2026, 12, 15), QTime(10, 30));
+    row.Point = Money::fromHundredths(qint64(seed * 7919) - 1000);
     row.AvailableAmount = Money::fromHundredths(qint64(seed * 104729));
     ReceiptRequest request;
     request.wallet = seed & 1;
