@@ -6,14 +6,11 @@
 
 namespace kavuro {
 
-struct TillCheckpoints;
-
 // Queues the tills that write to one SQLite file. SQLite's busy handler
 // sleeps and retries, so a till could wait seconds while others write
 // freely; waiting in the kernel on a lock file next to the database hands
 // the write lock over as soon as it is free. Taken before BEGIN IMMEDIATE,
-// held until after COMMIT; the log's copy into the database (checkpoint)
-// runs after the turn is handed on. Every other write that may meet a busy till
+// held until after COMMIT. Every other write that may meet a busy till
 // (card holders' saves and deletions, the backup's setting) queues here
 // too: between two tills handing the lock over, SQLite's busy handler
 // would find it free too seldom and give up. A turn not given within the
@@ -34,7 +31,6 @@ public:
 
 private:
     int m_fd = -1;
-    TillCheckpoints* m_checkpoints = nullptr;
 };
 
 } // namespace kavuro
