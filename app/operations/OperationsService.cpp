@@ -40,6 +40,16 @@ OperationOutcome refusal(const QString& message)
     return outcome;
 }
 
+// A reason is required and stored as typed.
+std::optional<OperationOutcome> refusedReason(const QString& reason)
+{
+    if (reason.trimmed().isEmpty())
+        return refusal(kReasonRequired);
+    if (!isStorableText(reason))
+        return refusal(kBadText);
+    return std::nullopt;
+}
+
 bool storableSums(Money a, Money b)
 {
     return Money::storableSum(a, b).has_value();
@@ -69,7 +79,7 @@ std::optional<OperationsService::Balances> OperationsService::lockCard(const QSt
     if (!query.next())
         return std::nullopt;
     return Balances{Money::fromVariant(query.value(0)), Money::fromVariant(query.value(1)),
-                    Money::fromVariant(query.value(2))};
+                    Money::fromVariant(query.value(2)), query.value(3).toInt()};
 }
 
 OperationsService::Balances OperationsService::addToCard(const QString& serial, Money wallet, Money points,
@@ -131,10 +141,8 @@ OperationOutcome OperationsService::voidOperation(qint64 transId, const QString&
 {
     if (auto refused = refusedByRole())
         return *refused;
-    if (reason.trimmed().isEmpty())
-        return refusal(kReasonRequired);
-    if (!isStorableText(reason))
-        return refusal(kBadText);
+    if (auto refused = refusedReason(reason))
+        return *refused;
     try {
         return voidLocked(transId, reason.trimmed());
     } catch (const AppError&) {
@@ -200,10 +208,8 @@ OperationOutcome OperationsService::adjust(const QString& cardSerial, Money wall
 {
     if (auto refused = refusedByRole())
         return *refused;
-    if (reason.trimmed().isEmpty())
-        return refusal(kReasonRequired);
-    if (!isStorableText(reason))
-        return refusal(kBadText);
+    if (auto refused = refusedReason(reason))
+        return *refused;
     if (wallet.isZero() && points.isZero())
         return refusal(kNothingToAdjust);
     if (!wallet.storable() || !points.storable())
@@ -253,9 +259,7 @@ OperationOutcome OperationsService::replaceCard(const QString& oldSerial, const 
     const auto card = lockCard(from);
     if (!card)
         return refusal(kCardGone);
-    if (scalar(m_db, QStringLiteral("SELECT Active FROM Card WHERE CardSerial = :s"),
-               {{QStringLiteral("s"), from}})
-            .toInt() == kLost)
+    if (card->active == kLost)
         return refusal(kAlreadyLost);
     if (scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM Card WHERE CardSerial = :s"),
                {{QStringLiteral("s"), to}})

@@ -49,6 +49,7 @@ private:
         Money wallet;
         Money points;
         Money purchases;
+        int active = 0; // Card.Active as read under the lock
     };
     struct NewRow
     {
