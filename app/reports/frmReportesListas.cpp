@@ -150,12 +150,6 @@ void frmReportesListas::applyColumnWidths()
         list()->setColumnWidth(int(i), int(m_widths[i] * width));
 }
 
-void frmReportesListas::resizeEvent(QResizeEvent* event)
-{
-    ListScreen::resizeEvent(event);
-    applyColumnWidths();
-}
-
 bool frmReportesListas::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == list()->viewport() && event->type() == QEvent::Resize)
