@@ -1,6 +1,7 @@
 #include "NativeStatement.h"
 
 #include "Errors.h"
+#include "StoredDate.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -374,29 +375,6 @@ QMetaType metaTypeOf(unsigned oid)
     }
 }
 
-// "yyyy-MM-dd HH:mm:ss", the form of every TIMESTAMP(0) column, read as the
-// driver's ISO parser reads it (local time) without its general parser.
-std::optional<QDateTime> plainTimestamp(const char* t)
-{
-    static constexpr int kDigits[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
-    if (std::strlen(t) != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':')
-        return std::nullopt;
-    for (int i : kDigits)
-        if (t[i] < '0' || t[i] > '9')
-            return std::nullopt;
-    const auto number = [t](int from, int length) {
-        int n = 0;
-        for (int i = from; i < from + length; ++i)
-            n = n * 10 + (t[i] - '0');
-        return n;
-    };
-    const QDate date(number(0, 4), number(5, 2), number(8, 2));
-    const QTime time(number(11, 2), number(14, 2), number(17, 2));
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time);
-}
-
 // Values go as text parameters of a statement prepared once on the server;
 // the Qt driver would write them into "EXECUTE name(…)" as SQL literals.
 class PostgresStatement final : public NativeStatement
@@ -498,7 +476,7 @@ protected:
         case QMetaType::QTime:
             return QTime::fromString(QString::fromLatin1(value), Qt::ISODate);
         case QMetaType::QDateTime:
-            if (const auto plain = plainTimestamp(value))
+            if (const auto plain = plainStoredDateTime(value))
                 return *plain;
             return QDateTime::fromString(QString::fromLatin1(value), Qt::ISODate);
         case QMetaType::QByteArray: {
