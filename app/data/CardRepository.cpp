@@ -21,6 +21,8 @@ std::optional<int> code(const QVariant& value)
 {
     if (value.isNull() || !value.isValid())
         return std::nullopt;
+    if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
+        return value.toInt();
     bool ok = false;
     const int number = value.toString().trimmed().toInt(&ok);
     return ok ? std::optional<int>(number) : std::nullopt;
@@ -31,6 +33,8 @@ std::optional<bool> flag(const QVariant& value)
 {
     if (value.isNull() || !value.isValid())
         return std::nullopt;
+    if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
+        return value.toLongLong() != 0;
     const QString text = value.toString().trimmed().toLower();
     return !(text == QLatin1String("0") || text == QLatin1String("false") || text == QLatin1String("f"));
 }

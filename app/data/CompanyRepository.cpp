@@ -8,13 +8,20 @@ namespace kavuro {
 namespace {
 
 // Integer rules were typed by hand in some databases; read them as text first.
+bool isWholeNumber(const QVariant& value)
+{
+    return value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int;
+}
+
 int ruleNumber(const QVariant& value)
 {
-    return FieldText(value).toInt();
+    return isWholeNumber(value) ? value.toInt() : FieldText(value).toInt();
 }
 
 bool ruleFlag(const QVariant& value)
 {
+    if (isWholeNumber(value))
+        return value.toLongLong() != 0;
     const QString text = FieldText(value).toLower();
     return text == QLatin1String("true") || text == QLatin1String("t") || (text.toInt() != 0);
 }

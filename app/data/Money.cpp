@@ -55,9 +55,18 @@ std::optional<std::int64_t> parseMillionths(const QString& text)
     return negative ? -value : value;
 }
 
+// The plain text holds at most one point.
 QString withSeparator(QString plain, const QLocale& locale)
 {
-    return plain.replace(u'.', locale.decimalPoint());
+    const qsizetype dot = plain.indexOf(u'.');
+    if (dot < 0)
+        return plain;
+    const QString point = locale.decimalPoint();
+    if (point.size() == 1)
+        plain[dot] = point.at(0);
+    else
+        plain.replace(dot, 1, point);
+    return plain;
 }
 
 } // namespace
@@ -69,14 +78,25 @@ std::int64_t Decimal::roundedHundredths() const
 
 QString Decimal::toPlainString() const
 {
+    // Built by hand: the till formats points on every keystroke and receipt.
     const std::int64_t magnitude = std::llabs(m_millionths);
-    QString text = QString::number(magnitude / kScale);
-    QString fraction = QStringLiteral("%1").arg(magnitude % kScale, 6, 10, QLatin1Char('0'));
-    while (fraction.endsWith(u'0'))
-        fraction.chop(1);
-    if (!fraction.isEmpty())
-        text += u'.' + fraction;
-    return m_millionths < 0 ? u'-' + text : text;
+    QString text;
+    text.reserve(28);
+    if (m_millionths < 0)
+        text += u'-';
+    text += QString::number(magnitude / kScale);
+    std::int64_t fraction = magnitude % kScale;
+    if (fraction == 0)
+        return text;
+    char digits[6];
+    for (int i = 5; i >= 0; --i, fraction /= 10)
+        digits[i] = char('0' + fraction % 10);
+    int shown = 6;
+    while (digits[shown - 1] == '0')
+        --shown;
+    text += u'.';
+    text += QLatin1StringView(digits, shown);
+    return text;
 }
 
 QString Decimal::toLocaleString(const QLocale& locale) const

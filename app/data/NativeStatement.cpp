@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <dlfcn.h>
@@ -45,6 +46,58 @@ bool isNullValue(const QVariant& value)
     return value.typeId() == QMetaType::QString && static_cast<const QString*>(value.constData())->isNull();
 }
 
+// The values of a statement's parameters, in the statement's order. A value
+// map is sorted by name, so one walk over it finds every parameter's value;
+// a name may stand at several places of the statement.
+class ParameterValues
+{
+    static bool sameText(const QString& a, const QString& b)
+    {
+        return a.size() == b.size() &&
+               std::memcmp(a.constData(), b.constData(), a.size() * sizeof(QChar)) == 0;
+    }
+
+public:
+    void setNames(const QStringList& names)
+    {
+        m_names = names;
+        m_distinct = names;
+        std::sort(m_distinct.begin(), m_distinct.end());
+        m_distinct.erase(std::unique(m_distinct.begin(), m_distinct.end()), m_distinct.end());
+        m_placeOf.clear();
+        for (const QString& name : names)
+            m_placeOf.append(qsizetype(std::lower_bound(m_distinct.cbegin(), m_distinct.cend(), name) -
+                                       m_distinct.cbegin()));
+    }
+    // Points `out` at each parameter's value; false with `missing` named when
+    // a value is not there. Values no parameter names are left alone.
+    bool match(const QVariantMap& values, QVarLengthArray<const QVariant*, 16>& out, QString& missing) const
+    {
+        QVarLengthArray<const QVariant*, 16> byName(m_distinct.size());
+        auto it = values.cbegin();
+        for (qsizetype k = 0; k < m_distinct.size(); ++k) {
+            const QString& wanted = m_distinct.at(k);
+            while (it != values.cend() && !sameText(it.key(), wanted) && it.key() < wanted)
+                ++it;
+            if (it == values.cend() || !sameText(it.key(), wanted)) {
+                missing = wanted;
+                return false;
+            }
+            byName[k] = &it.value();
+            ++it;
+        }
+        out.resize(m_names.size());
+        for (qsizetype i = 0; i < m_names.size(); ++i)
+            out[i] = byName[m_placeOf.at(i)];
+        return true;
+    }
+
+private:
+    QStringList m_names;    // at each place, without the colon
+    QStringList m_distinct; // sorted as a value map sorts its names
+    QList<qsizetype> m_placeOf;
+};
+
 // The SQLite statement belongs to a query prepared by the Qt driver, which
 // finalizes it when the connection closes (a statement of our own would keep
 // the file from closing); it is run here without the driver.
@@ -68,35 +121,41 @@ public:
             return false;
         }
         m_stmt = currentStatement();
-        m_names.clear();
+        QStringList names;
         const int count = m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0;
         for (int i = 1; i <= count; ++i) {
             const char* name = sqlite3_bind_parameter_name(m_stmt, i);
-            m_names.append(name && name[0] ? QString::fromUtf8(name + 1) : QString());
+            names.append(name && name[0] ? QString::fromUtf8(name + 1) : QString());
         }
+        m_parameters.setNames(names);
         return m_stmt != nullptr;
     }
 
     bool run(const QVariantMap& values) override
     {
-        if (currentStatement() != m_stmt || !m_stmt) {
+        if (!m_stmt || currentStatement() != m_stmt) {
             // The connection was closed (and maybe opened again) since.
             if (!m_owner.driver() || !m_owner.driver()->isOpen() || !prepareStatement())
                 return false;
         }
-        detachFromResultSet();
+        sqlite3_reset(m_stmt); // the statement is the driver's current one, checked above
         setActive(false);
-        for (const QVariant& value : values)
-            if (!isNullValue(value) && !bindable(value.typeId()))
-                return false;
-        setAt(QSql::BeforeFirstRow);
-        setLastError(QSqlError());
         m_values = values; // bound text points into these values until the next run
-        for (int i = 0; i < m_names.size(); ++i) {
-            const auto it = values.constFind(m_names.at(i));
-            if (it == values.cend())
-                failed(missingValueError(m_names.at(i)));
-            const int rc = bind(i + 1, *it);
+        QVarLengthArray<const QVariant*, 16> bound;
+        QString missing;
+        const bool complete = m_parameters.match(m_values, bound, missing);
+        setAt(QSql::BeforeFirstRow);
+        clearLastError();
+        if (!complete)
+            failed(missingValueError(missing));
+        for (qsizetype i = 0; i < bound.size(); ++i) {
+            const QVariant& value = *bound[i];
+            const bool null = isNullValue(value);
+            // A type bound here differently from the driver takes the driver's path;
+            // the values bound so far are bound again before this statement runs.
+            if (!null && !bindable(value.typeId()))
+                return false;
+            const int rc = null ? sqlite3_bind_null(m_stmt, int(i + 1)) : bind(int(i + 1), value);
             if (rc != SQLITE_OK)
                 failed(error(QT_TRANSLATE_NOOP("QSQLiteResult", "Unable to bind parameters"),
                              QSqlError::StatementError, rc));
@@ -188,8 +247,6 @@ private:
 
     int bind(int index, const QVariant& value)
     {
-        if (isNullValue(value))
-            return sqlite3_bind_null(m_stmt, index);
         switch (value.typeId()) {
         case QMetaType::Bool:
         case QMetaType::Int:
@@ -234,7 +291,7 @@ private:
 
     QSqlQuery m_owner;
     sqlite3_stmt* m_stmt = nullptr;
-    QStringList m_names; // of parameters 1..n, without the colon
+    ParameterValues m_parameters; // of places 1..n
     QVariantMap m_values;
     bool m_firstRow = false;
 };
@@ -388,7 +445,9 @@ public:
         setNumericalPrecisionPolicy(QSql::HighPrecision);
         static std::atomic<int> counter{0};
         m_name = "kavuro_" + QByteArray::number(++counter);
-        m_text = positionalSql(sql, m_names);
+        QStringList names;
+        m_text = positionalSql(sql, names);
+        m_parameters.setNames(names);
     }
     ~PostgresStatement() override { clearResult(); }
 
@@ -397,13 +456,16 @@ public:
         PGconn* conn = driver() ? handleOf<PGconn>(driver()->handle(), "pg_conn*") : nullptr;
         if (!conn || m_pq.PQstatus(conn) != CONNECTION_OK)
             return false;
-        for (const QVariant& value : values)
-            if (!isNullValue(value) && !sendable(value.typeId()))
+        QVarLengthArray<const QVariant*, 16> bound;
+        QString missing;
+        const bool complete = m_parameters.match(values, bound, missing);
+        for (const QVariant* value : bound)
+            if (!isNullValue(*value) && !sendable(value->typeId()))
                 return false;
         clearResult();
         setActive(false);
         setAt(QSql::BeforeFirstRow);
-        setLastError(QSqlError());
+        clearLastError();
         // A statement lives as long as its server session.
         if (conn != m_conn || m_pq.PQbackendPID(conn) != m_backend) {
             PGresult* prepared = m_pq.PQprepare(conn, m_name.constData(), m_text.constData(), 0, nullptr);
@@ -416,15 +478,14 @@ public:
             m_conn = conn;
             m_backend = m_pq.PQbackendPID(conn);
         }
-        QVarLengthArray<QByteArray, 16> texts(m_names.size());
-        QVarLengthArray<const char*, 16> params(m_names.size());
-        for (qsizetype i = 0; i < m_names.size(); ++i) {
-            const auto it = values.constFind(m_names.at(i));
-            if (it == values.cend())
-                failed(missingValueError(m_names.at(i)));
+        if (!complete)
+            failed(missingValueError(missing));
+        QVarLengthArray<QByteArray, 16> texts(bound.size());
+        QVarLengthArray<const char*, 16> params(bound.size());
+        for (qsizetype i = 0; i < bound.size(); ++i) {
             params[i] = nullptr;
-            if (!isNullValue(*it)) {
-                texts[i] = text(*it);
+            if (!isNullValue(*bound[i])) {
+                texts[i] = text(*bound[i]);
                 params[i] = texts[i].constData();
             }
         }
@@ -553,7 +614,7 @@ private:
     const Libpq& m_pq;
     QByteArray m_name;
     QByteArray m_text;
-    QStringList m_names; // of parameters $1..$n
+    ParameterValues m_parameters; // of places $1..$n
     PGconn* m_conn = nullptr;
     int m_backend = 0;
     PGresult* m_result = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QVariantMap>
@@ -39,6 +40,20 @@ protected:
     bool fetchNext() override { return fetch(at() + 1); }
     bool fetchLast() override;
     [[noreturn]] void failed(const QSqlError& error); // marks the run failed and throws
+    // Most runs follow a run that went well: nothing to clear then.
+    void setLastError(const QSqlError& error) override
+    {
+        m_errorSet = error.isValid();
+        QSqlResult::setLastError(error);
+    }
+    void clearLastError()
+    {
+        if (m_errorSet)
+            setLastError(QSqlError());
+    }
+
+private:
+    bool m_errorSet = true;
 };
 
 // "Parameter count mismatch": a statement's value is missing.

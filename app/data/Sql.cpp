@@ -7,7 +7,9 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QSqlDriver>
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -177,13 +179,17 @@ struct PreparedStatement
     bool triedNative = false;
 };
 
-// The statements of a till operation are long and run often: hashing their
-// length and tail is enough to tell them apart, the comparison does the rest.
+// The statements of a till operation are long and run often: their length
+// and last characters are enough to tell them apart, the comparison does the rest.
 struct StatementTextHash
 {
     size_t operator()(const QString& sql) const noexcept
     {
-        return qHash(QStringView(sql).right(24)) ^ size_t(sql.size());
+        std::uint64_t tail[2] = {0, 0};
+        const qsizetype chars = std::min<qsizetype>(sql.size(), 8);
+        std::memcpy(tail, sql.constData() + sql.size() - chars, size_t(chars) * sizeof(QChar));
+        const std::uint64_t mixed = (tail[0] * 0x9E3779B97F4A7C15ULL) ^ (tail[1] + std::uint64_t(sql.size()));
+        return size_t(mixed ^ (mixed >> 29));
     }
 };
 
@@ -193,6 +199,33 @@ std::unordered_map<QString, PreparedQueries>& preparedByConnection()
 {
     static std::unordered_map<QString, PreparedQueries> cache;
     return cache;
+}
+
+// Bumped whenever a connection's statements are dropped.
+std::atomic<unsigned> preparedGeneration{0};
+
+// The statements of the connection this thread last ran a statement on,
+// found again without hashing its name: the kept name holds its text, so
+// the same text pointer is the same name.
+struct LastConnection
+{
+    QString name;
+    PreparedQueries* queries = nullptr;
+    unsigned generation = 0;
+};
+
+PreparedQueries& preparedFor(const QSqlDatabase& db)
+{
+    thread_local LastConnection last;
+    const QString name = db.connectionName();
+    const unsigned generation = preparedGeneration.load(std::memory_order_acquire);
+    if (!last.queries || last.generation != generation || name.constData() != last.name.constData() ||
+        name.size() != last.name.size()) {
+        last.queries = &preparedByConnection()[name];
+        last.name = name;
+        last.generation = generation;
+    }
+    return *last.queries;
 }
 
 QSqlQuery& runThroughDriver(const QSqlDatabase& db, const QString& sql, const QVariantMap& values,
@@ -223,7 +256,7 @@ QSqlQuery& runThroughDriver(const QSqlDatabase& db, const QString& sql, const QV
 QSqlQuery& runPrepared(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)
 {
     reopenIfLost(db);
-    PreparedStatement& prepared = preparedByConnection()[db.connectionName()][sql];
+    PreparedStatement& prepared = preparedFor(db)[sql];
     if (!prepared.triedNative) {
         prepared.native = NativeStatement::prepare(db, sql, &prepared.statement);
         prepared.triedNative = true;
@@ -255,6 +288,7 @@ qint64 insertReturningKey(const QSqlDatabase& db, const QString& sql, const QVar
 void releasePreparedQueries(const QString& connectionName)
 {
     preparedByConnection().erase(connectionName);
+    preparedGeneration.fetch_add(1, std::memory_order_release);
     // Closed or replaced by the program: not to be opened again here.
     lostConnections().clear(connectionName);
 }

@@ -26,10 +26,24 @@ const QString kNeedsApproval = QStringLiteral(
 const QString kBadReceipt =
     QStringLiteral(" El Campo- Concepto o No. De Recibo - tiene caracteres que no se pueden guardar");
 
-const QRegularExpression& amountShape()
+bool isAsciiDigit(QChar c)
 {
-    static const QRegularExpression shape(QStringLiteral("^[+-]?[0-9]*([.,][0-9]*)?$"));
-    return shape;
+    return c >= u'0' && c <= u'9';
+}
+
+// A sign, digits, and at most one decimal point or comma followed by digits.
+bool hasAmountShape(QStringView text)
+{
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    while (i < text.size() && isAsciiDigit(text[i]))
+        ++i;
+    if (i < text.size() && (text[i] == u'.' || text[i] == u','))
+        ++i;
+    while (i < text.size() && isAsciiDigit(text[i]))
+        ++i;
+    return i == text.size();
 }
 
 TillResult refusal(const TillMessage& message, TillField focus = TillField::None)
@@ -68,7 +82,7 @@ TillService::TillService(QSqlDatabase db, const SqlDialect& dialect, CompanyRule
 std::optional<Decimal> TillService::parseAmount(const QString& text)
 {
     QString t = text.trimmed();
-    if (!amountShape().match(t).hasMatch())
+    if (!hasAmountShape(t))
         return std::nullopt;
     t.replace(u',', u'.');
     const qsizetype digits = (t.startsWith(u'-') || t.startsWith(u'+')) ? 1 : 0;
@@ -79,7 +93,7 @@ std::optional<Decimal> TillService::parseAmount(const QString& text)
 
 bool TillService::amountTypable(const QString& text)
 {
-    if (!amountShape().match(text.trimmed()).hasMatch())
+    if (!hasAmountShape(text.trimmed()))
         return true; // not an amount: the box's own check empties it
     const auto amount = parseAmount(text);
     if (!amount)
@@ -287,9 +301,9 @@ TillResult TillService::save(const Change& change) const
         refused.current = *current;
         return refused;
     }
-    const auto after =
-        m_transactions.addToBalance(change.serial, CardBalance{change.cardSumAmount, change.point, change.cardWallet},
-                                    change.debit, cardRuleOf(change.till));
+    const auto after = m_transactions.addToBalance(
+        change.serial, CardBalance{change.cardSumAmount, change.point, change.cardWallet}, change.debit,
+        cardRuleOf(change.till));
     if (!after)
         return refusal(TillMessage::information(CardLookup::stateRefusal(change.till)));
     TillResult result;
