@@ -308,6 +308,7 @@ TillResult TillService::save(const Change& change) const
         return refusal(TillMessage::information(CardLookup::stateRefusal(change.till)));
     TillResult result;
     result.stored.TransID = insertRow(change);
+    turn.handOn();
     transaction.commit();
     result.status = TillResult::Status::Stored;
     result.stored.Point = change.point;
