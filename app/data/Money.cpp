@@ -19,13 +19,22 @@ std::int64_t divideRoundingHalfAway(std::int64_t value, std::int64_t divisor)
     return quotient;
 }
 
-// Parses "[-+]digits[.digits]" with '.' as the only separator into millionths.
-std::optional<std::int64_t> parseMillionths(const QString& text)
+// The value of a digit, -1 for anything else; ASCII first, it is nearly all there is.
+int digitAt(QStringView t, qsizetype pos)
 {
-    const QString t = text.trimmed();
+    const char16_t c = t[pos].unicode();
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    return t[pos].isDigit() ? t[pos].digitValue() : -1;
+}
+
+// Parses "[-+]digits[.digits]" with '.' as the only separator into millionths.
+std::optional<std::int64_t> parseMillionths(QStringView text)
+{
+    const QStringView t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
-    int pos = 0;
+    qsizetype pos = 0;
     bool negative = false;
     if (t[0] == u'-' || t[0] == u'+') {
         negative = t[0] == u'-';
@@ -33,18 +42,18 @@ std::optional<std::int64_t> parseMillionths(const QString& text)
     }
     std::int64_t whole = 0;
     int wholeDigits = 0;
-    for (; pos < t.size() && t[pos].isDigit(); ++pos, ++wholeDigits) {
+    for (int digit; pos < t.size() && (digit = digitAt(t, pos)) >= 0; ++pos, ++wholeDigits) {
         if (wholeDigits >= 12)
             return std::nullopt; // beyond what NUMERIC(14,2) holds
-        whole = whole * 10 + t[pos].digitValue();
+        whole = whole * 10 + digit;
     }
     std::int64_t fraction = 0;
     int fractionDigits = 0;
     if (pos < t.size() && t[pos] == u'.') {
-        for (++pos; pos < t.size() && t[pos].isDigit(); ++pos, ++fractionDigits) {
+        for (int digit; ++pos < t.size() && (digit = digitAt(t, pos)) >= 0; ++fractionDigits) {
             if (fractionDigits >= 6)
                 return std::nullopt;
-            fraction = fraction * 10 + t[pos].digitValue();
+            fraction = fraction * 10 + digit;
         }
     }
     if (pos != t.size() || wholeDigits + fractionDigits == 0)
@@ -177,6 +186,10 @@ Money Money::fromVariant(const QVariant& value)
         return Money(value.toLongLong() * 100);
     default:
         break;
+    }
+    if (value.typeId() == QMetaType::QString) {
+        const auto m = parseMillionths(*static_cast<const QString*>(value.constData()));
+        return m ? Money(divideRoundingHalfAway(*m, kMillionthsPerHundredth)) : Money();
     }
     const auto m = parseMillionths(value.toString());
     return m ? Money(divideRoundingHalfAway(*m, kMillionthsPerHundredth)) : Money();

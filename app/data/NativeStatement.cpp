@@ -459,9 +459,19 @@ public:
         QVarLengthArray<const QVariant*, 16> bound;
         QString missing;
         const bool complete = m_parameters.match(values, bound, missing);
-        for (const QVariant* value : bound)
-            if (!isNullValue(*value) && !sendable(value->typeId()))
+        // Nulls as null parameters, the rest as text; a type sent here differently
+        // from the driver takes the driver's path.
+        QVarLengthArray<QByteArray, 16> texts(bound.size());
+        QVarLengthArray<const char*, 16> params(bound.size());
+        for (qsizetype i = 0; i < bound.size(); ++i) {
+            params[i] = nullptr;
+            if (isNullValue(*bound[i]))
+                continue;
+            if (!sendable(bound[i]->typeId()))
                 return false;
+            texts[i] = text(*bound[i]);
+            params[i] = texts[i].constData();
+        }
         clearResult();
         setActive(false);
         setAt(QSql::BeforeFirstRow);
@@ -480,15 +490,6 @@ public:
         }
         if (!complete)
             failed(missingValueError(missing));
-        QVarLengthArray<QByteArray, 16> texts(bound.size());
-        QVarLengthArray<const char*, 16> params(bound.size());
-        for (qsizetype i = 0; i < bound.size(); ++i) {
-            params[i] = nullptr;
-            if (!isNullValue(*bound[i])) {
-                texts[i] = text(*bound[i]);
-                params[i] = texts[i].constData();
-            }
-        }
         m_result = m_pq.PQexecPrepared(conn, m_name.constData(), int(params.size()), params.data(), nullptr,
                                        nullptr, 0);
         const ExecStatusType status = m_pq.PQresultStatus(m_result);
