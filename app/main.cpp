@@ -51,7 +51,9 @@ public:
           })
     {
     }
-    ~FontWarmUp() { finish(); }
+    ~FontWarmUp() { join(); }
+    FontWarmUp(const FontWarmUp&) = delete;
+    FontWarmUp& operator=(const FontWarmUp&) = delete;
 
     // The toolkit's part needs the application object; the returned guard
     // waits for the thread before that object goes.
@@ -61,7 +63,7 @@ public:
         explicit Finish(FontWarmUp& fonts) : m_fonts(fonts) {}
         Finish(const Finish&) = delete;
         Finish& operator=(const Finish&) = delete;
-        ~Finish() { m_fonts.finish(); }
+        ~Finish() { m_fonts.join(); }
 
     private:
         FontWarmUp& m_fonts;
@@ -73,8 +75,9 @@ public:
         return Finish(*this);
     }
 
-private:
-    void finish()
+    // Before the first text: the toolkit would otherwise read the font
+    // configuration a second time while this thread is still reading it.
+    void join()
     {
         if (!m_thread.joinable())
             return;
@@ -83,6 +86,7 @@ private:
         m_thread.join();
     }
 
+private:
     std::latch m_applicationReady{1};
     bool m_fillDatabase = false; // written before the latch opens, read after
     std::thread m_thread;        // last: it starts once the members above exist
@@ -96,7 +100,7 @@ void chooseLocale()
         QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
 }
 
-int run(Dialogs& dialogs)
+int run(Dialogs& dialogs, FontWarmUp& fonts)
 {
     const ProgramFolder folder = ProgramFolder::resolve(QApplication::arguments());
     KeychainSecretStore secrets;
@@ -118,7 +122,10 @@ int run(Dialogs& dialogs)
 
     Startup startup(folder, dialogs, database);
     std::unique_ptr<frmLogin> login;
-    switch (startup.run([&] { login = frmLogin::showLoginScreen(context, registry); })) {
+    switch (startup.run([&] {
+        fonts.join();
+        login = frmLogin::showLoginScreen(context, registry);
+    })) {
     case Startup::Outcome::AlreadyRunning:
     case Startup::Outcome::ConfigFailed:
         return 1;
@@ -160,5 +167,6 @@ int main(int argc, char* argv[])
     });
     // No error may end the run without saying what happened.
     installLastResortHandler(dialogs);
-    return runReportingErrors(dialogs, QStringLiteral("run"), [&dialogs] { return run(dialogs); });
+    return runReportingErrors(dialogs, QStringLiteral("run"),
+                              [&dialogs, &fonts] { return run(dialogs, fonts); });
 }
