@@ -10,7 +10,9 @@ namespace kavuro {
 // One running copy per program folder: an exclusive lock on a file in it,
 // held until the process ends. On Unix it is the kernel's file lock, which a
 // crashed or killed run gives up with its process; taking it writes and
-// syncs nothing, so the start waits for no disk.
+// syncs nothing, so the start waits for no disk. Where the folder's file
+// system has no such locks, a lock file (written, with the holder's process)
+// does the same.
 class InstanceLock
 {
 public:
@@ -23,12 +25,19 @@ public:
     bool tryLock();
 
 private:
+    // Yes, no (another process holds it) or no answer (no such locks here).
+    enum class Kernel
+    {
+        Locked,
+        Held,
+        Unsupported
+    };
+    Kernel tryKernelLock();
+    bool tryLockFile();
+
     QString m_path;
-#ifdef Q_OS_UNIX
     int m_fd = -1;
-#else
     std::unique_ptr<QLockFile> m_file;
-#endif
 };
 
 } // namespace kavuro
