@@ -23,8 +23,10 @@
 #include <QFontDatabase>
 #include <QLocale>
 #include <QLoggingCategory>
-#include <QThread>
+#include <fontconfig/fontconfig.h>
+#include <latch>
 #include <memory>
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcMain, "kavuro.main")
 
@@ -32,17 +34,62 @@ using namespace kavuro;
 
 namespace {
 
-// Reading the system's fonts is a third of the way to the log-in window; it
-// runs beside the opening of the databases rather than in front of the
-// log-in's first text. (The font database is safe to use from any thread.)
+// Reading the system's fonts is the longest step on the way to the log-in
+// window, so it runs beside everything else: the font configuration is read
+// while the application object starts, then the toolkit's font database is
+// filled while the databases open, rather than in front of the log-in's
+// first text. (Both are safe to use from another thread.)
 class FontWarmUp
 {
 public:
-    FontWarmUp() : m_thread(QThread::create([] { QFontDatabase::families(); })) { m_thread->start(); }
-    ~FontWarmUp() { m_thread->wait(); }
+    FontWarmUp()
+        : m_thread([this] {
+              FcInit();
+              m_applicationReady.wait();
+              if (m_fillDatabase)
+                  QFontDatabase::families();
+          })
+    {
+    }
+    ~FontWarmUp() { join(); }
+    FontWarmUp(const FontWarmUp&) = delete;
+    FontWarmUp& operator=(const FontWarmUp&) = delete;
+
+    // The toolkit's part needs the application object; the returned guard
+    // waits for the thread before that object goes.
+    class Finish
+    {
+    public:
+        explicit Finish(FontWarmUp& fonts) : m_fonts(fonts) {}
+        Finish(const Finish&) = delete;
+        Finish& operator=(const Finish&) = delete;
+        ~Finish() { m_fonts.join(); }
+
+    private:
+        FontWarmUp& m_fonts;
+    };
+    [[nodiscard]] Finish applicationReady()
+    {
+        m_fillDatabase = true;
+        m_applicationReady.count_down();
+        return Finish(*this);
+    }
+
+    // Before the first text: the toolkit would otherwise read the font
+    // configuration a second time while this thread is still reading it.
+    void join()
+    {
+        if (!m_thread.joinable())
+            return;
+        if (!m_fillDatabase)
+            m_applicationReady.count_down();
+        m_thread.join();
+    }
 
 private:
-    std::unique_ptr<QThread> m_thread;
+    std::latch m_applicationReady{1};
+    bool m_fillDatabase = false; // written before the latch opens, read after
+    std::thread m_thread;        // last: it starts once the members above exist
 };
 
 // Dates and times in Spanish also where the system gives no language (C/POSIX).
@@ -53,7 +100,7 @@ void chooseLocale()
         QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
 }
 
-int run(Dialogs& dialogs)
+int run(Dialogs& dialogs, FontWarmUp& fonts)
 {
     const ProgramFolder folder = ProgramFolder::resolve(QApplication::arguments());
     KeychainSecretStore secrets;
@@ -75,7 +122,10 @@ int run(Dialogs& dialogs)
 
     Startup startup(folder, dialogs, database);
     std::unique_ptr<frmLogin> login;
-    switch (startup.run([&] { login = frmLogin::showLoginScreen(context, registry); })) {
+    switch (startup.run([&] {
+        fonts.join();
+        login = frmLogin::showLoginScreen(context, registry);
+    })) {
     case Startup::Outcome::AlreadyRunning:
     case Startup::Outcome::ConfigFailed:
         return 1;
@@ -95,8 +145,9 @@ int run(Dialogs& dialogs)
 
 int main(int argc, char* argv[])
 {
+    FontWarmUp fonts;
     QApplication app(argc, argv);
-    const FontWarmUp fonts;
+    const FontWarmUp::Finish fontsDone = fonts.applicationReady();
     // The run ends only by its own ways out (log-in Cancel, the connection
     // screen, the main window's "Salir"), never because a message box or a
     // tool window was the last to close.
@@ -116,5 +167,6 @@ int main(int argc, char* argv[])
     });
     // No error may end the run without saying what happened.
     installLastResortHandler(dialogs);
-    return runReportingErrors(dialogs, QStringLiteral("run"), [&dialogs] { return run(dialogs); });
+    return runReportingErrors(dialogs, QStringLiteral("run"),
+                              [&dialogs, &fonts] { return run(dialogs, fonts); });
 }

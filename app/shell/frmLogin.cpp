@@ -98,15 +98,22 @@ void frmLogin::buildForm()
     QWidget* boxes = buildBoxes();
     boxes->setGeometry(0, 0, kWidth, ShortHeight);
 
-    m_keyboard = new xcKeyboard(this);
-    m_keyboard->setObjectName(QStringLiteral("xcKeyboard1"));
-    m_keyboard->setGeometry(12, ShortHeight, kWidth - 24, TallHeight - ShortHeight - 10);
-    m_keyboard->setVisible(false);
-
     connect(m_cmdOK, &QPushButton::clicked, this, &frmLogin::cmdOK_Click);
     connect(m_cmdCancel, &QPushButton::clicked, this, &frmLogin::reject);
     connect(m_cmdKeyboard, &QToolButton::clicked, this, &frmLogin::cmdKeyboard_Click);
-    connect(m_keyboard, &xcKeyboard::Keyboard, this, &frmLogin::xcKeyboard1_Keyboard);
+}
+
+// Its fifty styled keys cost more than the rest of the window: they are
+// built the first time the keyboard is opened, not on the way to the log-in.
+xcKeyboard* frmLogin::keyboard()
+{
+    if (!m_keyboard) {
+        m_keyboard = new xcKeyboard(this);
+        m_keyboard->setObjectName(QStringLiteral("xcKeyboard1"));
+        m_keyboard->setGeometry(12, ShortHeight, kWidth - 24, TallHeight - ShortHeight - 10);
+        connect(m_keyboard, &xcKeyboard::Keyboard, this, &frmLogin::xcKeyboard1_Keyboard);
+    }
+    return m_keyboard;
 }
 
 QWidget* frmLogin::buildBoxes()
@@ -303,13 +310,14 @@ void frmLogin::cmdKeyboard_Click()
     if (m_lblTeclado->text() == QLatin1String("Abrir Teclado")) {
         setFixedSize(kWidth, TallHeight);
         move(place);
-        m_keyboard->setVisible(true);
+        keyboard()->setVisible(true);
         m_lblTeclado->setText(QStringLiteral("Cerrar Teclado"));
         m_cboUser->setFocus();
         m_keyboardTarget = 1;
     } else {
         m_lblTeclado->setText(QStringLiteral("Abrir Teclado"));
-        m_keyboard->setVisible(false);
+        if (m_keyboard)
+            m_keyboard->setVisible(false);
         setFixedSize(kWidth, ShortHeight);
         move(place);
     }

@@ -62,6 +62,7 @@ private:
     void logIn();
     void refuse();
     void cmdKeyboard_Click();
+    xcKeyboard* keyboard();
     void xcKeyboard1_Keyboard(const QString& KeyPressed);
     void openMainWindow();
     void tillsScreenClosedUnsaved();

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "Dialogs.h"
 #include "ErrorReports.h"
+#include "InstanceLock.h"
 
 #include <QCursor>
 #include <QDir>
@@ -68,10 +69,8 @@ Startup::Outcome Startup::run(const std::function<void()>& showLoginScreen)
 
 bool Startup::claimSingleInstance()
 {
-    m_instanceLock = std::make_unique<QLockFile>(m_folder.file(QStringLiteral("Kavuro.lock")));
-    // A lock left by a crashed run is stale as soon as its process is gone.
-    m_instanceLock->setStaleLockTime(0);
-    return m_instanceLock->tryLock(0);
+    m_instanceLock = std::make_unique<InstanceLock>(m_folder.file(QStringLiteral("Kavuro.lock")));
+    return m_instanceLock->tryLock();
 }
 
 bool Startup::prepareFolder()

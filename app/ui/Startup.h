@@ -2,8 +2,6 @@
 
 #include "ProgramFolder.h"
 
-#include <QLockFile>
-
 #include <functional>
 #include <memory>
 
@@ -11,13 +9,15 @@ namespace kavuro {
 
 class Database;
 class Dialogs;
+class InstanceLock;
 
 // The program's start: one copy per program folder, the configuration
 // database, the main database, then the log-in screen.
 class Startup
 {
 public:
-    enum class Outcome {
+    enum class Outcome
+    {
         AlreadyRunning,
         ConfigFailed,
         Ended, // the connection screen saved or was cancelled without a database
@@ -37,7 +37,7 @@ private:
     ProgramFolder m_folder;
     Dialogs& m_dialogs;
     Database& m_database;
-    std::unique_ptr<QLockFile> m_instanceLock;
+    std::unique_ptr<InstanceLock> m_instanceLock;
 };
 
 } // namespace kavuro

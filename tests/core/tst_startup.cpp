@@ -104,6 +104,7 @@ class tst_startup : public QObject
 private Q_SLOTS:
     void firstStartCreatesBothDatabases();
     void secondCopyIsRefused();
+    void lockFileLeftByAnEndedRun();
     void configFileThatIsNotADatabase();
     void configFileLockedByAnotherProgram();
     void blankPathOpensConnectionScreenFirst();
@@ -157,6 +158,21 @@ void tst_startup::secondCopyIsRefused()
     QCOMPARE(m.icon, MessageIcon::Information);
     QCOMPARE(m.title, QStringLiteral("Kavuro"));
     QVERIFY(first.database->MainConnected()); // the running copy is undisturbed
+}
+
+void tst_startup::lockFileLeftByAnEndedRun()
+{
+    StartupRig rig;
+    rig.firstRun();
+    // A run that was killed, or an older one, leaves the file (with its
+    // writer's details) behind: only a live copy refuses the start.
+    QFile left(rig.folder.file(QStringLiteral("Kavuro.lock")));
+    QVERIFY(left.open(QIODevice::WriteOnly));
+    left.write("999999\nKavuro\nhost\n");
+    left.close();
+    QCOMPARE(rig.start(), Startup::Outcome::Started);
+    QCOMPARE(rig.events, QStringList{QStringLiteral("login")});
+    QVERIFY(rig.dialogs->messages.isEmpty());
 }
 
 void tst_startup::configFileThatIsNotADatabase()

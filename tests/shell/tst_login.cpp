@@ -254,18 +254,15 @@ void tst_login::onScreenKeyboard()
     QVERIFY(shell.ready());
     frmLogin login(shell.context(), shell.registry());
     login.show();
-    auto* keyboard = login.findChild<xcKeyboard*>(QStringLiteral("xcKeyboard1"));
     auto* toggle = login.findChild<QToolButton*>(QStringLiteral("cmdKeyboard"));
     auto* label = login.findChild<QLabel*>(QStringLiteral("lblTeclado"));
     QLineEdit* user = userBox(login)->lineEdit();
     QLineEdit* password = passwordBox(login);
 
-    Q_EMIT keyboard->Keyboard(QStringLiteral("x")); // no box has had the focus yet
-    QCOMPARE(user->text(), QStringLiteral("admin"));
-    QCOMPARE(password->text(), QString());
-
     const QPoint place = login.pos();
     QTest::mouseClick(toggle, Qt::LeftButton);
+    auto* keyboard = login.findChild<xcKeyboard*>(QStringLiteral("xcKeyboard1"));
+    QVERIFY(keyboard);
     QCOMPARE(login.height(), frmLogin::TallHeight);
     QCOMPARE(login.pos(), place); // grows downwards where it stands
     QCOMPARE(label->text(), QStringLiteral("Cerrar Teclado"));
