@@ -417,7 +417,9 @@ bool Database::openMainServer(const QString& hostAndPort, const QString& catalog
         db.setDatabaseName(catalog);
         db.setUserName(user);
         db.setPassword(password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        // A row another session keeps locked is waited for as long as a
+        // SQLite file's lock (5 s), then reported, rather than for ever.
+        db.setConnectOptions(QStringLiteral("connect_timeout=10;options='-c lock_timeout=5000'"));
         if (!db.open())
             return ProviderError::fromSql(db.lastError(), QStringLiteral("PostgreSQL"));
         return std::nullopt;

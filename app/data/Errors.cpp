@@ -19,7 +19,9 @@ QString explainSqlError(const QSqlError& error)
     if (code == QLatin1String("26") || code == QLatin1String("11") ||
         text.contains(QLatin1String("not a database")) || text.contains(QLatin1String("malformed")))
         return QStringLiteral("El archivo no es una base de datos válida o está dañado.");
-    if (code == QLatin1String("5") || code == QLatin1String("6") || text.contains(QLatin1String("locked")))
+    // 55P03: the server's lock wait ran out.
+    if (code == QLatin1String("5") || code == QLatin1String("6") || code == QLatin1String("55P03") ||
+        text.contains(QLatin1String("locked")))
         return QStringLiteral("La base de datos está bloqueada por otro programa; intente de nuevo.");
     if (code == QLatin1String("14") || text.contains(QLatin1String("unable to open")))
         return QStringLiteral("No se puede abrir el archivo de la base de datos.");

@@ -149,8 +149,13 @@ void tst_prepared::lockedRowOrFileIsReportedAndPasses()
         runSql(holder, sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
         if (!sqlite)
             runSql(holder, QStringLiteral("SELECT ID FROM Card WHERE CardSerial = '7-4' FOR UPDATE"));
-        runSql(db,
-               sqlite ? QStringLiteral("PRAGMA busy_timeout = 50") : QStringLiteral("SET lock_timeout = 50"));
+        if (sqlite) {
+            runSql(db, QStringLiteral("PRAGMA busy_timeout = 50"));
+        } else {
+            // The connection waits for a row lock only so long on its own.
+            QCOMPARE(scalar(db, QStringLiteral("SHOW lock_timeout")).toString(), QStringLiteral("5s"));
+            runSql(db, QStringLiteral("SET lock_timeout = 50"));
+        }
 
         const auto locked = failureOf([&] {
             TransactionGuard transaction(db, fx.dialect());
@@ -161,12 +166,9 @@ void tst_prepared::lockedRowOrFileIsReportedAndPasses()
             transaction.commit();
         });
         QVERIFY(locked);
-        if (sqlite) {
+        QVERIFY(locked->description().contains(QStringLiteral("bloqueada")));
+        if (sqlite)
             QCOMPARE(locked->number(), 5);
-            QVERIFY(locked->description().contains(QStringLiteral("bloqueada")));
-        } else {
-            QVERIFY(locked->description().contains(QStringLiteral("55P03")));
-        }
         runSql(holder, QStringLiteral("ROLLBACK"));
         holder.close();
     }
