@@ -61,9 +61,17 @@ void readDateTime(const QVariant& value, RecordRow& row)
                 QTime(digits(text, 11, 2), digits(text, 14, 2), digits(text, 17, 2)));
 }
 
+// SQLite hands integers over as qlonglong: read without QVariant's conversions.
+qint64 integerOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::LongLong)
+        return *static_cast<const qlonglong*>(value.constData());
+    return value.toLongLong();
+}
+
 void readAmount(const QVariant& value, RecordRow& row, RecordRow::Amount amount)
 {
-    if (value.isNull() || !value.isValid())
+    if (value.isNull())
         return;
     row.hundredths[amount] = Money::fromVariant(value).hundredths();
     row.amountsPresent |= quint8(1u << amount);
@@ -93,7 +101,7 @@ void readText(const QVariant& value, RecordList& rows, RecordRow& row, RecordRow
 void readRow(const QSqlQuery& q, RecordList& rows)
 {
     RecordRow& row = rows.addRow();
-    row.TransID = q.value(0).toLongLong();
+    row.TransID = integerOf(q.value(0));
     readText(q.value(1), rows, row, RecordRow::Branch, true);
     readText(q.value(2), rows, row, RecordRow::FirstName, true);
     readText(q.value(3), rows, row, RecordRow::LastName, true);
@@ -103,7 +111,7 @@ void readRow(const QSqlQuery& q, RecordList& rows)
     readAmount(q.value(7), row, RecordRow::Point);
     readText(q.value(8), rows, row, RecordRow::Receipt, false);
     readText(q.value(9), rows, row, RecordRow::Cashier, true);
-    row.TransKind = q.value(10).toInt();
+    row.TransKind = int(integerOf(q.value(10)));
     row.Voided = !q.value(11).isNull();
 }
 
@@ -137,7 +145,8 @@ QString text(const RecordList& rows, qsizetype row, int column)
         return rows.text(row, RecordRow::LastName).toString();
     case 4: {
         const RecordRow& r = rows.row(row);
-        return r.hasDate ? QDate::fromJulianDay(r.julianDay).toString(QStringLiteral("dd/MM/yyyy")) : QString();
+        return r.hasDate ? QDate::fromJulianDay(r.julianDay).toString(QStringLiteral("dd/MM/yyyy"))
+                         : QString();
     }
     case 5:
         return moneyText(rows.amount(row, RecordRow::SumAmount));

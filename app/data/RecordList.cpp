@@ -56,7 +56,8 @@ QDateTime RecordList::dateTime(qsizetype i) const
     if (!row.hasDate)
         return {};
     // The wall-clock time as stored, kept out of time zone arithmetic (it is only shown).
-    return QDateTime(QDate::fromJulianDay(row.julianDay), QTime::fromMSecsSinceStartOfDay(row.msecs), Qt::UTC);
+    return QDateTime(QDate::fromJulianDay(row.julianDay), QTime::fromMSecsSinceStartOfDay(row.msecs),
+                     Qt::UTC);
 }
 
 TransTabRow RecordList::at(qsizetype i) const

@@ -45,9 +45,9 @@ struct RecordRow
     qint64 TransID = 0;
     qint64 hundredths[kAmounts]{};
     RecordText texts[kTexts];
-    qint32 julianDay = 0; // of sDate, when hasDate
-    qint32 msecs = 0;     // since midnight
-    qint32 TransKind = 0; // kavuro::TransKind
+    qint32 julianDay = 0;      // of sDate, when hasDate
+    qint32 msecs = 0;          // since midnight
+    qint32 TransKind = 0;      // kavuro::TransKind
     quint8 amountsPresent = 0; // bit n: amount n is not Null
     bool hasDate = false;
     bool Voided = false;
