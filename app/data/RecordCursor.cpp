@@ -7,6 +7,7 @@
 
 #include <QSqlError>
 #include <atomic>
+#include <cmath>
 
 namespace kavuro {
 
@@ -73,7 +74,11 @@ void readAmount(const QVariant& value, RecordRow& row, RecordRow::Amount amount)
 {
     if (value.isNull())
         return;
-    row.hundredths[amount] = Money::fromVariant(value).hundredths();
+    // SQLite's doubles, read as Money::fromVariant reads them (the nearest
+    // hundredth), without its call per amount.
+    row.hundredths[amount] = value.typeId() == QMetaType::Double
+                                 ? std::llround(*static_cast<const double*>(value.constData()) * 100.0)
+                                 : Money::fromVariant(value).hundredths();
     row.amountsPresent |= quint8(1u << amount);
 }
 
