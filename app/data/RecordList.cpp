@@ -28,7 +28,8 @@ std::optional<Money> moneyOf(const RecordRow& row, RecordRow::Amount amount)
 
 void RecordList::clear()
 {
-    m_rows.clear();
+    m_blocks.clear();
+    m_size = 0;
     m_pool.clear();
     m_slots.clear();
     m_interned.clear();
@@ -36,23 +37,33 @@ void RecordList::clear()
 
 void RecordList::truncate(qsizetype count)
 {
-    if (count < m_rows.size())
-        m_rows.resize(count);
+    if (count < m_size)
+        m_size = count;
+}
+
+RecordRow& RecordList::addRow()
+{
+    if (m_size == qsizetype(m_blocks.size()) * kBlockRows)
+        m_blocks.push_back(std::make_unique<RecordRow[]>(kBlockRows));
+    RecordRow& added = m_blocks.back()[m_size % kBlockRows];
+    added = RecordRow{}; // a row past a truncation holds old values
+    ++m_size;
+    return added;
 }
 
 QStringView RecordList::text(qsizetype i, RecordRow::Text text) const
 {
-    return view(m_rows.at(i).texts[text]);
+    return view(row(i).texts[text]);
 }
 
 std::optional<Money> RecordList::amount(qsizetype i, RecordRow::Amount amount) const
 {
-    return moneyOf(m_rows.at(i), amount);
+    return moneyOf(row(i), amount);
 }
 
 QDateTime RecordList::dateTime(qsizetype i) const
 {
-    const RecordRow& row = m_rows.at(i);
+    const RecordRow& row = this->row(i);
     if (!row.hasDate)
         return {};
     // The wall-clock time as stored, kept out of time zone arithmetic (it is only shown).
@@ -62,7 +73,7 @@ QDateTime RecordList::dateTime(qsizetype i) const
 
 TransTabRow RecordList::at(qsizetype i) const
 {
-    const RecordRow& r = m_rows.at(i);
+    const RecordRow& r = row(i);
     TransTabRow row;
     row.TransID = r.TransID;
     row.RetailerNum = copied(view(r.texts[RecordRow::Branch]));
@@ -123,8 +134,8 @@ void RecordList::setRepeatedText(RecordRow& row, RecordRow::Text text, QStringVi
         return;
     }
     // Most often the same as the row before: no hashing then.
-    if (m_rows.size() > 1) {
-        const RecordText previous = m_rows.at(m_rows.size() - 2).texts[text];
+    if (m_size > 1) {
+        const RecordText previous = this->row(m_size - 2).texts[text];
         if (view(previous) == value) {
             row.texts[text] = previous;
             return;

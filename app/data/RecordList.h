@@ -3,9 +3,9 @@
 #include "Money.h"
 
 #include <QDate>
-#include <QList>
 #include <QString>
 #include <QTime>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -63,13 +63,17 @@ struct RecordRow
 class RecordList
 {
 public:
-    qsizetype size() const { return m_rows.size(); }
-    bool isEmpty() const { return m_rows.isEmpty(); }
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
     void clear();
     // Keeps the first `count` rows (the texts they used stay in the pool).
     void truncate(qsizetype count);
 
-    const RecordRow& row(qsizetype i) const { return m_rows.at(i); }
+    const RecordRow& row(qsizetype i) const
+    {
+        Q_ASSERT(i >= 0 && i < m_size);
+        return m_blocks[std::size_t(i / kBlockRows)][i % kBlockRows];
+    }
     // The row with its values as a TransTabRow (sDate as a wall-clock time).
     TransTabRow at(qsizetype i) const;
     QStringView text(qsizetype i, RecordRow::Text text) const;
@@ -79,7 +83,7 @@ public:
     void append(const TransTabRow& row);
 
     // Filling in place, for the reader: a new row at the end, then its texts.
-    RecordRow& addRow() { return m_rows.emplaceBack(); }
+    RecordRow& addRow();
     // A text that often repeats from row to row or over the list.
     void setRepeatedText(RecordRow& row, RecordRow::Text text, QStringView value);
     // A text seldom seen twice (a receipt number).
@@ -90,7 +94,11 @@ private:
     void rehash(std::size_t slotCount);
     QStringView view(RecordText text) const { return QStringView(m_pool).mid(text.at, text.size); }
 
-    QList<RecordRow> m_rows;
+    // Rows in blocks of a fixed size: a growing list is never moved, and
+    // its memory is touched once.
+    static constexpr qsizetype kBlockRows = 4096;
+    std::vector<std::unique_ptr<RecordRow[]>> m_blocks;
+    qsizetype m_size = 0;
     QString m_pool;
     // Open addressing over the repeated texts (a power of two, at most half
     // full): slot → index in m_interned + 1, 0 when free.
@@ -99,5 +107,3 @@ private:
 };
 
 } // namespace kavuro
-
-Q_DECLARE_TYPEINFO(kavuro::RecordRow, Q_PRIMITIVE_TYPE);
