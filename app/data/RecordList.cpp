@@ -3,6 +3,9 @@
 #include "TransactionRepository.h"
 
 #include <QHashFunctions>
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
 
 namespace kavuro {
 
@@ -43,12 +46,24 @@ void RecordList::truncate(qsizetype count)
 
 RecordRow& RecordList::addRow()
 {
-    if (m_size == qsizetype(m_blocks.size()) * kBlockRows)
-        m_blocks.push_back(std::make_unique<RecordRow[]>(kBlockRows));
-    RecordRow& added = m_blocks.back()[m_size % kBlockRows];
-    added = RecordRow{}; // a row past a truncation holds old values
+    if (m_size == qsizetype(m_blocks.size()) * kBlockRows) {
+        void* block = std::aligned_alloc(kBlockBytes, kBlockBytes);
+        if (!block)
+            throw std::bad_alloc();
+        // Only touched pages are taken: a day's list uses a few of the first block.
+        if (!m_blocks.empty())
+            madvise(block, kBlockBytes, MADV_HUGEPAGE);
+        m_blocks.emplace_back(static_cast<RecordRow*>(block));
+    }
+    // Also over a row left past a truncation.
+    RecordRow* added = new (m_blocks.back().get() + m_size % kBlockRows) RecordRow{};
     ++m_size;
-    return added;
+    return *added;
+}
+
+void RecordList::FreeBlock::operator()(RecordRow* rows) const
+{
+    std::free(rows);
 }
 
 QStringView RecordList::text(qsizetype i, RecordRow::Text text) const

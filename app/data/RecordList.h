@@ -72,7 +72,7 @@ public:
     const RecordRow& row(qsizetype i) const
     {
         Q_ASSERT(i >= 0 && i < m_size);
-        return m_blocks[std::size_t(i / kBlockRows)][i % kBlockRows];
+        return m_blocks[std::size_t(i / kBlockRows)].get()[i % kBlockRows];
     }
     // The row with its values as a TransTabRow (sDate as a wall-clock time).
     TransTabRow at(qsizetype i) const;
@@ -94,10 +94,16 @@ private:
     void rehash(std::size_t slotCount);
     QStringView view(RecordText text) const { return QStringView(m_pool).mid(text.at, text.size); }
 
-    // Rows in blocks of a fixed size: a growing list is never moved, and
-    // its memory is touched once.
-    static constexpr qsizetype kBlockRows = 4096;
-    std::vector<std::unique_ptr<RecordRow[]>> m_blocks;
+    struct FreeBlock
+    {
+        void operator()(RecordRow* rows) const;
+    };
+    // Rows in blocks of 2 MB: a growing list is never moved, and the blocks
+    // after the first are asked for as huge pages (a month's rows then take
+    // a handful of page faults instead of thousands).
+    static constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
+    static constexpr qsizetype kBlockRows = qsizetype(kBlockBytes / sizeof(RecordRow));
+    std::vector<std::unique_ptr<RecordRow, FreeBlock>> m_blocks;
     qsizetype m_size = 0;
     QString m_pool;
     // Open addressing over the repeated texts (a power of two, at most half

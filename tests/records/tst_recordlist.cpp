@@ -59,7 +59,7 @@ private Q_SLOTS:
 
 void tst_recordlist::rowsComeBackAsGiven()
 {
-    constexpr int kRows = 5000;
+    constexpr int kRows = 30000; // over more than one block of rows
     RecordList list;
     for (int i = 0; i < kRows; ++i)
         list.append(sample(i));
@@ -78,14 +78,16 @@ void tst_recordlist::rowsComeBackAsGiven()
 
 void tst_recordlist::truncatedListGoesOn()
 {
+    // Cut back over a block boundary, as a failed read leaves it, and filled again.
     RecordList list;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 25000; ++i)
         list.append(sample(i));
-    list.truncate(120);
-    for (int i = 120; i < 600; ++i)
+    list.truncate(23000);
+    QCOMPARE(list.size(), 23000);
+    for (int i = 23000; i < 26000; ++i)
         list.append(sample(i));
-    QCOMPARE(list.size(), 600);
-    for (int i = 0; i < 600; ++i)
+    QCOMPARE(list.size(), 26000);
+    for (int i = 0; i < 26000; ++i)
         QCOMPARE(shown(list.at(i)), shown(sample(i)));
 }
 
