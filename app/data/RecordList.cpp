@@ -46,7 +46,8 @@ void RecordList::truncate(qsizetype count)
 
 RecordRow& RecordList::addRow()
 {
-    if (m_size == qsizetype(m_blocks.size()) * kBlockRows) {
+    const std::size_t blockIndex = std::size_t(m_size / kBlockRows);
+    if (blockIndex == m_blocks.size()) {
         void* block = std::aligned_alloc(kBlockBytes, kBlockBytes);
         if (!block)
             throw std::bad_alloc();
@@ -56,7 +57,7 @@ RecordRow& RecordList::addRow()
         m_blocks.emplace_back(static_cast<RecordRow*>(block));
     }
     // Also over a row left past a truncation.
-    RecordRow* added = new (m_blocks.back().get() + m_size % kBlockRows) RecordRow{};
+    RecordRow* added = new (m_blocks[blockIndex].get() + m_size % kBlockRows) RecordRow{};
     ++m_size;
     return *added;
 }

@@ -84,11 +84,13 @@ void tst_recordlist::truncatedListGoesOn()
         list.append(sample(i));
     list.truncate(23000);
     QCOMPARE(list.size(), 23000);
+    // Rows unlike the ones cut, so a row read from the wrong place shows.
+    const auto refill = [](int i) { return sample(i < 23000 ? i : i + 100000); };
     for (int i = 23000; i < 26000; ++i)
-        list.append(sample(i));
+        list.append(refill(i));
     QCOMPARE(list.size(), 26000);
     for (int i = 0; i < 26000; ++i)
-        QCOMPARE(shown(list.at(i)), shown(sample(i)));
+        QCOMPARE(shown(list.at(i)), shown(refill(i)));
 }
 
 QTEST_GUILESS_MAIN(tst_recordlist)
