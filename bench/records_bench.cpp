@@ -56,12 +56,13 @@ Timing bareQuery(Database& database)
     return t;
 }
 
-Timing cursorList(Database& database, QList<TransTabRow>* keep)
+Timing cursorList(Database& database, RecordList* keep)
 {
     QElapsedTimer timer;
     timer.start();
     RecordCursor cursor(database.MainConnection(), database.dialect(), kMonth);
-    QList<TransTabRow> rows = cursor.fetch(kFirstRows);
+    RecordList rows;
+    cursor.fetchInto(rows, kFirstRows);
     Timing t;
     t.firstMs = timer.nsecsElapsed() / 1e6;
     while (!cursor.atEnd())
@@ -101,7 +102,7 @@ void run(const char* engine, Database& database)
     bench::addTransactions(database, kTransactions);
     std::vector<double> bareFirst, bareAll, ourFirst, ourAll;
     std::vector<double> modelFirst, modelAll;
-    QList<TransTabRow> rows;
+    RecordList rows;
     qsizetype count = 0;
     for (int round = 0; round < kRounds; ++round) {
         const Timing bare = bareQuery(database);

@@ -1,11 +1,13 @@
 #include "Errors.h"
 #include "FieldValues.h"
+#include "RecordList.h"
 #include "Sql.h"
 #include "TransKind.h"
 #include "TransactionRepository.h"
 
 #include <QSqlError>
 #include <atomic>
+#include <cmath>
 
 namespace kavuro {
 
@@ -28,13 +30,6 @@ QString newConnectionName()
     return QStringLiteral("RecordCursor-%1").arg(++counter);
 }
 
-std::optional<Money> moneyOf(const QVariant& value)
-{
-    if (value.isNull() || !value.isValid())
-        return std::nullopt;
-    return Money::fromVariant(value);
-}
-
 int digits(QStringView text, qsizetype from, qsizetype count)
 {
     int value = 0;
@@ -43,61 +38,91 @@ int digits(QStringView text, qsizetype from, qsizetype count)
     return value;
 }
 
+void setDateTime(RecordRow& row, QDate date, QTime time)
+{
+    row.hasDate = date.isValid();
+    if (!row.hasDate)
+        return;
+    row.julianDay = qint32(date.toJulianDay());
+    row.msecs = time.isValid() ? time.msecsSinceStartOfDay() : 0;
+}
+
 // The stored "yyyy-MM-dd HH:mm:ss" read by hand: QDateTime::fromString with a
 // format costs more than the rest of a row together.
-QDateTime dateTimeOf(const QVariant& value)
+void readDateTime(const QVariant& value, RecordRow& row)
 {
-    if (value.metaType().id() == QMetaType::QDateTime)
-        return value.toDateTime();
+    if (value.metaType().id() == QMetaType::QDateTime) {
+        const QDateTime when = value.toDateTime();
+        return setDateTime(row, when.date(), when.time());
+    }
     const QString text = value.toString();
     if (text.size() < 10)
-        return {};
-    // The wall-clock time as stored, kept out of time zone arithmetic (it is only shown).
-    return QDateTime(QDate(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2)),
-                     QTime(digits(text, 11, 2), digits(text, 14, 2), digits(text, 17, 2)), Qt::UTC);
+        return;
+    setDateTime(row, QDate(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2)),
+                QTime(digits(text, 11, 2), digits(text, 14, 2), digits(text, 17, 2)));
+}
+
+// SQLite hands integers over as qlonglong: read without QVariant's conversions.
+qint64 integerOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::LongLong)
+        return *static_cast<const qlonglong*>(value.constData());
+    return value.toLongLong();
+}
+
+void readAmount(const QVariant& value, RecordRow& row, RecordRow::Amount amount)
+{
+    if (value.isNull())
+        return;
+    // SQLite's doubles, read as Money::fromVariant reads them (the nearest
+    // hundredth), without its call per amount.
+    row.hundredths[amount] = value.typeId() == QMetaType::Double
+                                 ? std::llround(*static_cast<const double*>(value.constData()) * 100.0)
+                                 : Money::fromVariant(value).hundredths();
+    row.amountsPresent |= quint8(1u << amount);
+}
+
+// The text a screen shows for a value (FieldText), without a copy of a
+// value the driver already holds as text and that needs no trimming, as
+// nearly every one does. `rest` keeps a converted value alive.
+QStringView textOf(const QVariant& value, QString& rest)
+{
+    if (value.typeId() == QMetaType::QString)
+        return QStringView(*static_cast<const QString*>(value.constData())).trimmed();
+    rest = FieldText(value);
+    return rest;
+}
+
+void readText(const QVariant& value, RecordList& rows, RecordRow& row, RecordRow::Text text, bool repeats)
+{
+    QString rest;
+    const QStringView view = textOf(value, rest);
+    if (repeats)
+        rows.setRepeatedText(row, text, view);
+    else
+        rows.setText(row, text, view);
+}
+
+void readRow(const QSqlQuery& q, RecordList& rows)
+{
+    RecordRow& row = rows.addRow();
+    row.TransID = integerOf(q.value(0));
+    readText(q.value(1), rows, row, RecordRow::Branch, true);
+    readText(q.value(2), rows, row, RecordRow::FirstName, true);
+    readText(q.value(3), rows, row, RecordRow::LastName, true);
+    readDateTime(q.value(4), row);
+    readAmount(q.value(5), row, RecordRow::SumAmount);
+    readAmount(q.value(6), row, RecordRow::WalletAmount);
+    readAmount(q.value(7), row, RecordRow::Point);
+    readText(q.value(8), rows, row, RecordRow::Receipt, false);
+    readText(q.value(9), rows, row, RecordRow::Cashier, true);
+    row.TransKind = int(integerOf(q.value(10)));
+    row.Voided = !q.value(11).isNull();
 }
 
 QString moneyText(const std::optional<Money>& value)
 {
     return value ? value->toDecimal().toPlainString() : QString();
-}
-
-// FieldText without its conversions for a value the driver already holds as
-// text and that needs no trimming, as nearly every one does.
-QString textOf(const QVariant& value)
-{
-    if (value.typeId() != QMetaType::QString)
-        return FieldText(value);
-    const QString& text = *static_cast<const QString*>(value.constData());
-    if (text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace()))
-        return text;
-    return text.trimmed();
-}
-
-// The branch and the cashier repeat from row to row: an equal text shares the
-// previous row's, so a month's list does not keep a copy of it per row.
-QString repeatedText(const QVariant& value, const TransTabRow* previous, QString TransTabRow::*column)
-{
-    QString text = textOf(value);
-    if (previous && text == previous->*column)
-        return previous->*column;
-    return text;
-}
-
-void readRow(const QSqlQuery& q, TransTabRow& row, const TransTabRow* previous)
-{
-    row.TransID = q.value(0).toLongLong();
-    row.RetailerNum = repeatedText(q.value(1), previous, &TransTabRow::RetailerNum);
-    row.FirstName = textOf(q.value(2));
-    row.LastName = textOf(q.value(3));
-    row.sDate = dateTimeOf(q.value(4));
-    row.SumAmount = moneyOf(q.value(5));
-    row.Amount = moneyOf(q.value(6));
-    row.Point = moneyOf(q.value(7));
-    row.PosReceiptNum = textOf(q.value(8));
-    row.Cashier = repeatedText(q.value(9), previous, &TransTabRow::Cashier);
-    row.TransKind = q.value(10).toInt();
-    row.Voided = !q.value(11).isNull();
 }
 
 } // namespace
@@ -112,34 +137,45 @@ QStringList headers()
             QStringLiteral("Cajero"),     QStringLiteral("Estado")};
 }
 
-QString text(const TransTabRow& row, int column)
+QString text(const RecordList& rows, qsizetype row, int column)
 {
     switch (column) {
     case 0:
-        return QString::number(row.TransID);
+        return QString::number(rows.row(row).TransID);
     case 1:
-        return row.RetailerNum;
+        return rows.text(row, RecordRow::Branch).toString();
     case 2:
-        return row.FirstName;
+        return rows.text(row, RecordRow::FirstName).toString();
     case 3:
-        return row.LastName;
-    case 4:
-        return row.sDate.toString(QStringLiteral("dd/MM/yyyy"));
+        return rows.text(row, RecordRow::LastName).toString();
+    case 4: {
+        const RecordRow& r = rows.row(row);
+        return r.hasDate ? QDate::fromJulianDay(r.julianDay).toString(QStringLiteral("dd/MM/yyyy"))
+                         : QString();
+    }
     case 5:
-        return moneyText(row.SumAmount);
+        return moneyText(rows.amount(row, RecordRow::SumAmount));
     case 6:
-        return moneyText(row.Amount);
+        return moneyText(rows.amount(row, RecordRow::WalletAmount));
     case 7:
-        return moneyText(row.Point);
+        return moneyText(rows.amount(row, RecordRow::Point));
     case 8:
-        return row.PosReceiptNum;
+        return rows.text(row, RecordRow::Receipt).toString();
     case 9:
-        return row.Cashier;
+        return rows.text(row, RecordRow::Cashier).toString();
     case 10:
-        return transStatusText(row.TransKind, row.Voided);
+        return transStatusText(rows.row(row).TransKind, rows.row(row).Voided);
     default:
         return QString();
     }
+}
+
+QString text(const TransTabRow& row, int column)
+{
+    // Through a list of one, so a row alone reads as the list shows it.
+    RecordList one;
+    one.append(row);
+    return text(one, 0, column);
 }
 
 } // namespace recordColumns
@@ -207,13 +243,16 @@ void RecordCursor::close()
 
 QList<TransTabRow> RecordCursor::fetch(int count)
 {
+    RecordList read;
+    fetchInto(read, count);
     QList<TransTabRow> rows;
-    rows.reserve(count);
-    fetchInto(rows, count);
+    rows.reserve(read.size());
+    for (qsizetype i = 0; i < read.size(); ++i)
+        rows.append(read.at(i));
     return rows;
 }
 
-qsizetype RecordCursor::fetchInto(QList<TransTabRow>& rows, int count)
+qsizetype RecordCursor::fetchInto(RecordList& rows, int count)
 {
     const qsizetype before = rows.size();
     while (!m_atEnd && rows.size() - before < count) {
@@ -224,9 +263,7 @@ qsizetype RecordCursor::fetchInto(QList<TransTabRow>& rows, int count)
             m_query->finish();
             break;
         }
-        // Read in place: a month's rows are neither moved nor copied one by one.
-        TransTabRow& row = rows.emplaceBack();
-        readRow(*m_query, row, rows.size() > 1 ? &rows.at(rows.size() - 2) : nullptr);
+        readRow(*m_query, rows);
     }
     return rows.size() - before;
 }

@@ -15,6 +15,8 @@
 
 namespace kavuro {
 
+class RecordList;
+
 // A period of whole days: from the start of the first day to the end of the last.
 struct RecordPeriod
 {
@@ -51,7 +53,8 @@ struct TransTabRow
 namespace recordColumns {
 constexpr int kCount = 11;
 QStringList headers();
-// The text the list shows in a column.
+// The text the list shows in a column of a row.
+QString text(const RecordList& rows, qsizetype row, int column);
 QString text(const TransTabRow& row, int column);
 } // namespace recordColumns
 
@@ -71,9 +74,9 @@ public:
 
     // Up to `count` further rows; fewer only at the end. Throws AppError.
     QList<TransTabRow> fetch(int count);
-    // The same, appended to `rows`; returns how many. On AppError the rows
-    // appended by this call may stay: the caller drops them.
-    qsizetype fetchInto(QList<TransTabRow>& rows, int count);
+    // The same, appended to `rows` as the list keeps them; returns how many.
+    // On AppError the rows appended by this call may stay: the caller drops them.
+    qsizetype fetchInto(RecordList& rows, int count);
     bool atEnd() const { return m_atEnd; }
 
 private:

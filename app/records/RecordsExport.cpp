@@ -20,20 +20,27 @@ XlsWriter::Cell moneyCell(const std::optional<Money>& value)
 
 } // namespace
 
-XlsWriter::Cell recordColumns::cell(const TransTabRow& row, int column)
+XlsWriter::Cell recordColumns::cell(const RecordList& rows, qsizetype row, int column)
 {
     switch (column) {
     case 0:
-        return double(row.TransID);
+        return double(rows.row(row).TransID);
     case 5:
-        return moneyCell(row.SumAmount);
+        return moneyCell(rows.amount(row, RecordRow::SumAmount));
     case 6:
-        return moneyCell(row.Amount);
+        return moneyCell(rows.amount(row, RecordRow::WalletAmount));
     case 7:
-        return moneyCell(row.Point);
+        return moneyCell(rows.amount(row, RecordRow::Point));
     default:
-        return text(row, column);
+        return text(rows, row, column);
     }
+}
+
+XlsWriter::Cell recordColumns::cell(const TransTabRow& row, int column)
+{
+    RecordList one;
+    one.append(row);
+    return cell(one, 0, column);
 }
 
 QString RecordsExport::fileName(const QString& folder, QDate today)
@@ -51,6 +58,15 @@ QString RecordsExport::successMessage(const QString& path)
 RecordsExport::Result RecordsExport::write(const QList<TransTabRow>& rows, const QString& folder, QDate today,
                                            const Progress& progress)
 {
+    RecordList list;
+    for (const TransTabRow& row : rows)
+        list.append(row);
+    return write(list, folder, today, progress);
+}
+
+RecordsExport::Result RecordsExport::write(const RecordList& rows, const QString& folder, QDate today,
+                                           const Progress& progress)
+{
     Result result;
     result.path = fileName(folder, today);
     XlsWriter writer(result.path);
@@ -58,7 +74,7 @@ RecordsExport::Result RecordsExport::write(const QList<TransTabRow>& rows, const
     QList<XlsWriter::Cell> cells(recordColumns::kCount);
     for (qsizetype i = 0; ok && i < rows.size(); ++i) {
         for (int column = 0; column < recordColumns::kCount; ++column)
-            cells[column] = recordColumns::cell(rows.at(i), column);
+            cells[column] = recordColumns::cell(rows, i, column);
         ok = writer.addRow(cells);
         if (ok && progress && i % kProgressEvery == 0 && !progress(i, rows.size())) {
             writer.cancel();

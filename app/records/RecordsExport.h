@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecordList.h"
 #include "TransactionRepository.h"
 #include "XlsWriter.h"
 
@@ -11,6 +12,7 @@ namespace kavuro {
 
 namespace recordColumns {
 // The exported cell: numbers for the key, amounts and points, the shown text otherwise.
+XlsWriter::Cell cell(const RecordList& rows, qsizetype row, int column);
 XlsWriter::Cell cell(const TransTabRow& row, int column);
 } // namespace recordColumns
 
@@ -33,6 +35,8 @@ public:
     static QString fileName(const QString& folder, QDate today);
     static QString successMessage(const QString& path);
 
+    static Result write(const RecordList& rows, const QString& folder, QDate today,
+                        const Progress& progress = {});
     static Result write(const QList<TransTabRow>& rows, const QString& folder, QDate today,
                         const Progress& progress = {});
 };

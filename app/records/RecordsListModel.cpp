@@ -40,7 +40,7 @@ void RecordsListModel::readMore(int count)
     try {
         m_cursor->fetchInto(m_rows, count);
     } catch (...) {
-        m_rows.resize(m_shown);
+        m_rows.truncate(m_shown);
         m_cursor.reset();
         throw;
     }
@@ -73,7 +73,7 @@ QVariant RecordsListModel::data(const QModelIndex& index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     if (role == Qt::DisplayRole)
-        return recordColumns::text(m_rows.at(index.row()), index.column());
+        return recordColumns::text(m_rows, index.row(), index.column());
     if (role == Qt::TextAlignmentRole && isAmount(index.column()))
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecordList.h"
 #include "TransactionRepository.h"
 
 #include <QAbstractTableModel>
@@ -41,8 +42,8 @@ public:
     // The width in pixels of a column of the list.
     static int columnWidth(int column);
 
-    const QList<TransTabRow>& rows() const { return m_rows; }
-    const TransTabRow& rowAt(int row) const { return m_rows.at(row); }
+    const RecordList& rows() const { return m_rows; }
+    TransTabRow rowAt(int row) const { return m_rows.at(row); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -55,7 +56,7 @@ private:
     std::unique_ptr<RecordCursor> m_cursor;
     // The cursor appends in place; rows past m_shown are told to the views
     // (and counted) only once a read has ended.
-    QList<TransTabRow> m_rows;
+    RecordList m_rows;
     qsizetype m_shown = 0;
     FailureHandler m_onFailure;
 };

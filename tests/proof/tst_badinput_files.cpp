@@ -213,7 +213,7 @@ private Q_SLOTS:
             // The export's folder is the typed text; made first where the system takes the name.
             QDir().mkpath(folder);
             const bool made = QDir(folder).mkdir(input.text);
-            const auto exported = RecordsExport::write({}, path, kToday);
+            const auto exported = RecordsExport::write(RecordList(), path, kToday);
             if (made)
                 faults << judgeFile(input.name + QStringLiteral(" (export)"), path, exported.ok,
                                     exported.message, exported.path);
