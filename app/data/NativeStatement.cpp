@@ -629,11 +629,6 @@ QSqlError missingValueError(const QString& name)
                      QSqlError::StatementError);
 }
 
-sqlite3* sqliteConnectionOf(const QSqlDatabase& db)
-{
-    return sqliteHandle(db);
-}
-
 bool NativeStatement::available(const QSqlDatabase& db)
 {
     return sqliteHandle(db) || (postgresHandle(db) && Libpq::loaded());

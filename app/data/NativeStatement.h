@@ -7,12 +7,7 @@
 #include <QVariantMap>
 #include <memory>
 
-struct sqlite3;
-
 namespace kavuro {
-
-// The SQLite connection under a Qt connection; nothing on the server engine.
-sqlite3* sqliteConnectionOf(const QSqlDatabase& db);
 
 // A statement prepared once and run through the engine's own client library
 // (sqlite3 or libpq) on the connection's handle: the same connection, so the

@@ -1,7 +1,5 @@
 #include "TillWriteTurn.h"
 
-#include "NativeStatement.h"
-
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
@@ -12,8 +10,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <sched.h>
-#include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -128,59 +124,12 @@ TillWriteTurn::TillWriteTurn(const QSqlDatabase& db, Engine engine)
         // must not hold the others up for ever: after the connection's busy wait
         // this one goes on without the queue, and SQLite's own lock decides,
         // saying the database is locked when it stays locked.
-        const int busyWaitMs = busyWaitOf(db);
-        if (!lockWithin(fd, busyWaitMs)) {
+        if (!lockWithin(fd, busyWaitOf(db))) {
             qCWarning(lcTillTurn) << "no till turn within the busy wait; going on without it";
             return;
         }
-        pollForSqliteLock(db, busyWaitMs);
     }
     m_fd = fd;
-}
-
-namespace {
-
-qint64 monotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// The till before may still be flushing its commit. SQLite's own busy wait
-// sleeps a millisecond and more at a time, several times what the flush
-// takes; yielding the processor finds the lock free as soon as it is. After
-// the first milliseconds it sleeps as SQLite would, up to the busy wait.
-int pollSqliteLock(void* state, int)
-{
-    constexpr qint64 kYieldingNs = 20 * 1000000LL;
-    const auto* poll = static_cast<const TillWriteTurn::LockPoll*>(state);
-    const qint64 waited = monotonicNs() - poll->startedNs;
-    if (waited >= qint64(poll->busyWaitMs) * 1000000)
-        return 0;
-    if (waited < kYieldingNs)
-        sched_yield();
-    else
-        ::usleep(1000);
-    return 1;
-}
-
-} // namespace
-
-void TillWriteTurn::pollForSqliteLock(const QSqlDatabase& db, int busyWaitMs)
-{
-    sqlite3* connection = sqliteConnectionOf(db);
-    if (!connection)
-        return;
-    m_poll = {connection, busyWaitMs, monotonicNs()};
-    sqlite3_busy_handler(connection, pollSqliteLock, &m_poll);
-}
-
-void TillWriteTurn::handOn()
-{
-    if (m_fd >= 0)
-        ::flock(m_fd, LOCK_UN);
-    m_fd = -1;
 }
 
 void TillWriteTurn::releaseConnection(const QString& connectionName)
@@ -195,10 +144,8 @@ void TillWriteTurn::releaseConnection(const QString& connectionName)
 
 TillWriteTurn::~TillWriteTurn()
 {
-    handOn();
-    // Back to the connection's own busy wait.
-    if (m_poll.connection)
-        sqlite3_busy_timeout(m_poll.connection, m_poll.busyWaitMs);
+    if (m_fd >= 0)
+        ::flock(m_fd, LOCK_UN);
 }
 
 } // namespace kavuro

@@ -4,8 +4,6 @@
 
 #include <QSqlDatabase>
 
-struct sqlite3;
-
 namespace kavuro {
 
 // Queues the tills that write to one SQLite file. SQLite's busy handler
@@ -27,28 +25,12 @@ public:
     TillWriteTurn(const TillWriteTurn&) = delete;
     TillWriteTurn& operator=(const TillWriteTurn&) = delete;
 
-    // Hands the turn to the next till before this one's commit: the next
-    // till wakes while the commit is flushed to disk, and takes SQLite's lock
-    // the moment the commit lets it go. Call right before committing.
-    void handOn();
-
     // Closes the lock file kept open for the connection; the connection is
     // closing. Nothing when it kept none.
     static void releaseConnection(const QString& connectionName);
 
-    // How a till that was handed the turn waits for SQLite's own lock.
-    struct LockPoll
-    {
-        sqlite3* connection = nullptr;
-        int busyWaitMs = 0;
-        qint64 startedNs = 0;
-    };
-
 private:
-    void pollForSqliteLock(const QSqlDatabase& db, int busyWaitMs);
-
     int m_fd = -1;
-    LockPoll m_poll;
 };
 
 } // namespace kavuro

@@ -308,7 +308,6 @@ TillResult TillService::save(const Change& change) const
         return refusal(TillMessage::information(CardLookup::stateRefusal(change.till)));
     TillResult result;
     result.stored.TransID = insertRow(change);
-    turn.handOn();
     transaction.commit();
     result.status = TillResult::Status::Stored;
     result.stored.Point = change.point;
