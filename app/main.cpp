@@ -1,6 +1,7 @@
 #include "CardHolderScreens.h"
 #include "Database.h"
 #include "ErrorReports.h"
+#include "LocalTime.h"
 #include "MailScreens.h"
 #include "MasterDataScreens.h"
 #include "ProgramIcon.h"
@@ -145,6 +146,7 @@ int run(Dialogs& dialogs, FontWarmUp& fonts)
 
 int main(int argc, char* argv[])
 {
+    pinLocalTimeZone(); // before any thread
     FontWarmUp fonts;
     QApplication app(argc, argv);
     const FontWarmUp::Finish fontsDone = fonts.applicationReady();

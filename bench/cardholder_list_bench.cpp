@@ -6,6 +6,7 @@
 #include "BenchSupport.h"
 #include "CardRepository.h"
 #include "Database.h"
+#include "LocalTime.h"
 #include "Sql.h"
 #include "frmClientesLista.h"
 
@@ -170,6 +171,7 @@ int profile(const QByteArray& side)
 
 int main(int argc, char* argv[])
 {
+    pinLocalTimeZone(); // as the program does at its start
     QCoreApplication app(argc, argv);
     // cardholder_list_bench --profile <model|bare>
     if (argc > 2 && QByteArray(argv[1]) == "--profile")

@@ -3,6 +3,7 @@
 // query on the same engine; then the export of those rows to a workbook.
 
 #include "BenchSupport.h"
+#include "LocalTime.h"
 #include "RecordsExport.h"
 #include "RecordsListModel.h"
 #include "Sql.h"
@@ -168,6 +169,7 @@ int profile(const QString& side)
 
 int main(int argc, char** argv)
 {
+    pinLocalTimeZone(); // as the program does at its start
     QCoreApplication app(argc, argv);
     // records_bench --profile <bare|cursor|model>: the month on SQLite once, after a warm-up.
     if (argc > 2 && QByteArray(argv[1]) == "--profile")

@@ -6,6 +6,7 @@
 //   report_bench            (PostgreSQL: KAVURO_TEST_PG_* variables)
 
 #include "BenchSupport.h"
+#include "LocalTime.h"
 #include "ReportLayouts.h"
 #include "ReportOutput.h"
 #include "ReportRepository.h"
@@ -128,6 +129,7 @@ void runReports(const char* engine, Database& db)
 
 int main(int argc, char** argv)
 {
+    pinLocalTimeZone(); // as the program does at its start
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     bench::onEachEngine([](const char* engine, Database& db, const QString&) { runReports(engine, db); });

@@ -8,6 +8,7 @@
 //   (PostgreSQL: KAVURO_TEST_PG_* variables)
 
 #include "BenchSupport.h"
+#include "LocalTime.h"
 #include "ScriptedDialogs.h"
 #include "SecretStore.h"
 #include "TestDatabases.h"
@@ -194,6 +195,7 @@ void busyTills(Engine engine, int ms, int rounds, const QList<int>& counts)
 
 int main(int argc, char* argv[])
 {
+    pinLocalTimeZone(); // as the program does at its start
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 9 && args[1] == kTillFlag)

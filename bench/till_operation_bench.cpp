@@ -8,6 +8,7 @@
 //   till_operation_bench [operations]     (PostgreSQL: KAVURO_TEST_PG_* variables)
 
 #include "BenchSupport.h"
+#include "LocalTime.h"
 #include "PasswordHash.h"
 #include "TillOperation.h"
 
@@ -91,6 +92,7 @@ int profile(const QString& side, const QString& engineName, int operations)
 
 int main(int argc, char* argv[])
 {
+    pinLocalTimeZone(); // as the program does at its start
     QCoreApplication app(argc, argv);
     // till_operation_bench --profile <kavuro|raw> <sqlite|postgresql> [operations]
     if (argc > 3 && QByteArray(argv[1]) == "--profile")
