@@ -7,12 +7,13 @@ namespace kavuro {
 
 namespace {
 
-// Integer rules were typed by hand in some databases; read them as text first.
 bool isWholeNumber(const QVariant& value)
 {
     return value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int;
 }
 
+// Integer rules were typed by hand in some databases: what is not stored as a
+// number is read as text.
 int ruleNumber(const QVariant& value)
 {
     return isWholeNumber(value) ? value.toInt() : FieldText(value).toInt();
