@@ -3,8 +3,8 @@
 // rather than at every start. The functions the password code calls are
 // defined here and forward to the library once it is loaded.
 
-#include <cstdio>
-#include <dlfcn.h>
+#include "LateLibrary.h"
+
 #include <sodium.h>
 
 namespace {
@@ -17,26 +17,15 @@ struct Sodium
     bool loaded = false;
 };
 
-template <typename F> void resolve(void* library, const char* name, F& function, bool& all)
-{
-    function = reinterpret_cast<F>(::dlsym(library, name));
-    all = all && function;
-}
-
 const Sodium& sodium()
 {
     static const Sodium lib = [] {
         Sodium s;
-        void* library = ::dlopen("libsodium.so.23", RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            std::fprintf(stderr, "kavuro: cannot load libsodium: %s\n", ::dlerror());
-            return s;
-        }
-        bool all = true;
-        resolve(library, "sodium_init", s.init, all);
-        resolve(library, "crypto_pwhash_str", s.pwhashStr, all);
-        resolve(library, "crypto_pwhash_str_verify", s.pwhashStrVerify, all);
-        s.loaded = all;
+        kavuro::LateLibrary library("libsodium.so.23", "libsodium");
+        library.resolve("sodium_init", s.init);
+        library.resolve("crypto_pwhash_str", s.pwhashStr);
+        library.resolve("crypto_pwhash_str_verify", s.pwhashStrVerify);
+        s.loaded = library.complete();
         return s;
     }();
     return lib;

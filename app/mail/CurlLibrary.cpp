@@ -3,11 +3,12 @@
 // the way to the log-in window. The functions the mail code calls are
 // defined here and forward to the library once it is loaded.
 
+#include "LateLibrary.h"
+
 #define CURL_DISABLE_TYPECHECK
 #include <cstdarg>
 #include <cstdio>
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 namespace {
 
@@ -24,31 +25,20 @@ struct Curl
     bool loaded = false;
 };
 
-template <typename F> void resolve(void* library, const char* name, F& function, bool& all)
-{
-    function = reinterpret_cast<F>(::dlsym(library, name));
-    all = all && function;
-}
-
 const Curl& curl()
 {
     static const Curl lib = [] {
         Curl c;
-        void* library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            std::fprintf(stderr, "kavuro: cannot load libcurl: %s\n", ::dlerror());
-            return c;
-        }
-        bool all = true;
-        resolve(library, "curl_global_init", c.globalInit, all);
-        resolve(library, "curl_easy_init", c.easyInit, all);
-        resolve(library, "curl_easy_setopt", c.easySetopt, all);
-        resolve(library, "curl_easy_perform", c.easyPerform, all);
-        resolve(library, "curl_easy_cleanup", c.easyCleanup, all);
-        resolve(library, "curl_easy_strerror", c.easyStrerror, all);
-        resolve(library, "curl_slist_append", c.slistAppend, all);
-        resolve(library, "curl_slist_free_all", c.slistFreeAll, all);
-        c.loaded = all;
+        kavuro::LateLibrary library("libcurl.so.4", "libcurl");
+        library.resolve("curl_global_init", c.globalInit);
+        library.resolve("curl_easy_init", c.easyInit);
+        library.resolve("curl_easy_setopt", c.easySetopt);
+        library.resolve("curl_easy_perform", c.easyPerform);
+        library.resolve("curl_easy_cleanup", c.easyCleanup);
+        library.resolve("curl_easy_strerror", c.easyStrerror);
+        library.resolve("curl_slist_append", c.slistAppend);
+        library.resolve("curl_slist_free_all", c.slistFreeAll);
+        c.loaded = library.complete();
         return c;
     }();
     return lib;

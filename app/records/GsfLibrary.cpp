@@ -3,8 +3,9 @@
 // program, on the way to the log-in window. The functions the writer calls
 // are defined here and forward to the library once it is loaded.
 
+#include "LateLibrary.h"
+
 #include <cstdio>
-#include <dlfcn.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
@@ -25,33 +26,22 @@ struct Gsf
     bool loaded = false;
 };
 
-template <typename F> void resolve(void* library, const char* name, F& function, bool& all)
-{
-    function = reinterpret_cast<F>(::dlsym(library, name));
-    all = all && function;
-}
-
 const Gsf& gsf()
 {
     static const Gsf lib = [] {
         Gsf g;
-        void* library = ::dlopen("libgsf-1.so.114", RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            std::fprintf(stderr, "kavuro: cannot load libgsf: %s\n", ::dlerror());
-            return g;
-        }
-        bool all = true;
-        resolve(library, "gsf_output_stdio_new_FILE", g.outputStdioNewFile, all);
-        resolve(library, "gsf_outfile_msole_new", g.outfileMsoleNew, all);
-        resolve(library, "gsf_outfile_new_child", g.outfileNewChild, all);
-        resolve(library, "gsf_output_write", g.outputWrite, all);
-        resolve(library, "gsf_output_close", g.outputClose, all);
-        resolve(library, "gsf_output_is_closed", g.outputIsClosed, all);
-        resolve(library, "gsf_output_get_type", g.outputGetType, all);
+        kavuro::LateLibrary library("libgsf-1.so.114", "libgsf");
+        library.resolve("gsf_output_stdio_new_FILE", g.outputStdioNewFile);
+        library.resolve("gsf_outfile_msole_new", g.outfileMsoleNew);
+        library.resolve("gsf_outfile_new_child", g.outfileNewChild);
+        library.resolve("gsf_output_write", g.outputWrite);
+        library.resolve("gsf_output_close", g.outputClose);
+        library.resolve("gsf_output_is_closed", g.outputIsClosed);
+        library.resolve("gsf_output_get_type", g.outputGetType);
         // GObject comes with the library.
-        resolve(library, "g_object_unref", g.objectUnref, all);
-        resolve(library, "g_type_check_instance_cast", g.checkInstanceCast, all);
-        g.loaded = all;
+        library.resolve("g_object_unref", g.objectUnref);
+        library.resolve("g_type_check_instance_cast", g.checkInstanceCast);
+        g.loaded = library.complete();
         return g;
     }();
     return lib;
