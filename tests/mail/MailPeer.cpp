@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QThread>
@@ -103,4 +104,17 @@ bool MailPeer::makeCertificate(const QString& dir)
                    "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
                    "-keyout", dir + "/key.pem", "-out", dir + "/cert.pem"});
     return openssl.waitForFinished(30000) && openssl.exitCode() == 0;
+}
+
+QStringList MailPeer::envelopeRecipients() const
+{
+    QStringList out;
+    for (QString file : received()) {
+        QFile meta(file.replace(QStringLiteral(".eml"), QStringLiteral(".json")));
+        if (!meta.open(QIODevice::ReadOnly))
+            return {};
+        const QJsonArray to = QJsonDocument::fromJson(meta.readAll()).object().value("rcpt_tos").toArray();
+        out << (to.size() == 1 ? to[0].toString() : QStringLiteral("?"));
+    }
+    return out;
 }

@@ -25,6 +25,9 @@ public:
     bool waitForMessages(int count, int timeoutMs = 10000) const;
     // The parsed message and its envelope ("envelope" member).
     QJsonObject message(int index) const;
+    // The envelope recipient of every message kept, oldest first ("?" when
+    // a message had other than one; empty when one cannot be read).
+    QStringList envelopeRecipients() const;
 
     // A port on 127.0.0.1 that nothing listens on.
     static int closedPort();

@@ -74,20 +74,6 @@ QStringList statusLines(const QWidget* screen)
     return lines;
 }
 
-// The envelope recipients of every message the peer kept, oldest first.
-QStringList envelopeRecipients(const MailPeer& peer)
-{
-    QStringList out;
-    for (QString file : peer.received()) {
-        QFile meta(file.replace(QStringLiteral(".eml"), QStringLiteral(".json")));
-        if (!meta.open(QIODevice::ReadOnly))
-            return {};
-        const QJsonArray to = QJsonDocument::fromJson(meta.readAll()).object().value("rcpt_tos").toArray();
-        out << (to.size() == 1 ? to[0].toString() : QStringLiteral("?"));
-    }
-    return out;
-}
-
 QString settingsFileText()
 {
     QFile file(QSettings(QStringLiteral("Kavuro"), QStringLiteral("Kavuro")).fileName());
@@ -205,7 +191,7 @@ void tst_mailscreens::promotionalRunSendsOncePerAddressInOrder()
     QCOMPARE(text(screen, "lblError"), QStringLiteral("Envio Exitoso!"));
     QVERIFY(peer.waitForMessages(1 + 170));
     QTest::qWait(300); // nothing more arrives
-    QCOMPARE(envelopeRecipients(peer), expected);
+    QCOMPARE(peer.envelopeRecipients(), expected);
     const QJsonObject first = peer.message(1);
     QCOMPARE(first.value("subject").toString(), QStringLiteral("Promoción de marzo"));
     QCOMPARE(first.value("to").toArray()[0].toObject().value("name").toString(), QStringLiteral("Cliente 3"));

@@ -110,20 +110,6 @@ bool startsSpanish(const QString& text)
     return !text.isEmpty();
 }
 
-// The envelope recipients of every message the peer kept, oldest first.
-QStringList envelopeRecipients(const MailPeer& peer)
-{
-    QStringList out;
-    for (QString file : peer.received()) {
-        QFile meta(file.replace(QStringLiteral(".eml"), QStringLiteral(".json")));
-        if (!meta.open(QIODevice::ReadOnly))
-            return {};
-        const QJsonArray to = QJsonDocument::fromJson(meta.readAll()).object().value("rcpt_tos").toArray();
-        out << (to.size() == 1 ? to[0].toString() : QStringLiteral("?"));
-    }
-    return out;
-}
-
 } // namespace
 
 class tst_damagedservers : public QObject
@@ -249,7 +235,7 @@ void tst_damagedservers::mailServerDropsInTheMiddleOfARun()
     QStringList delivered = everyone;
     for (const QString& address : dropped)
         delivered.removeOne(address);
-    QCOMPARE(envelopeRecipients(peer), delivered);
+    QCOMPARE(peer.envelopeRecipients(), delivered);
     QVERIFY(fx.dialogs().messages.isEmpty()); // said on the screen, not in boxes
     QVERIFY(child<QWidget>(&screen, QStringLiteral("cmdSend"))->isEnabled());
 
@@ -263,7 +249,7 @@ void tst_damagedservers::mailServerDropsInTheMiddleOfARun()
     QCOMPARE(screen.sentCount(), 12);
     QCOMPARE(screen.failedCount(), 3);
     QVERIFY(peer.waitForMessages(12));
-    QStringList arrived = envelopeRecipients(peer);
+    QStringList arrived = peer.envelopeRecipients();
     arrived.sort();
     QCOMPARE(arrived, everyone); // each address once: none lost, none twice
 }

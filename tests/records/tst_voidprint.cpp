@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "PrintedPdf.h"
 #include "ReceiptBuilder.h"
 #include "RecordsScreens.h"
 #include "ScreenContext.h"
@@ -25,42 +26,11 @@ using namespace kavuro::test;
 
 namespace {
 
-QStringList pdfsIn(const QString& folder)
-{
-    QStringList found;
-    for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
-        found << info.absoluteFilePath();
-    return found;
-}
-
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(30000) ? QString::fromUtf8(process.readAllStandardOutput()) : QString();
-}
-
-// cups-pdf writes the file while the job runs: wait until pdfinfo reads it whole.
-QString waitForNewPdf(const QString& folder, const QStringList& before)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 60000) {
-        QStringList now = pdfsIn(folder);
-        for (const QString& old : before)
-            now.removeAll(old);
-        if (now.size() == 1 &&
-            run(QStringLiteral("pdfinfo"), {now.first()}).contains(QLatin1String("Pages:")))
-            return now.first();
-        QTest::qWait(200);
-    }
-    return {};
-}
-
 QStringList printedLines(const QString& pdf)
 {
     QStringList lines =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).split(u'\n');
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+            .split(u'\n');
     for (QString& line : lines)
         line = line.simplified();
     lines.removeAll(QString());

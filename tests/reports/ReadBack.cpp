@@ -1,5 +1,7 @@
 #include "ReadBack.h"
 
+#include "PrintedPdf.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -22,15 +24,6 @@ QStringList simplifiedLines(const QString& text)
 }
 
 } // namespace
-
-QString runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 QList<QStringList> pdfPages(const QString& pdf)
 {

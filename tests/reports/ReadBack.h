@@ -1,13 +1,12 @@
 #pragma once
 
+#include "PrintedPdf.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace kavuro::test {
 
-// Runs a reader of the files the reports write and returns what it printed
-// ("" when it failed).
-QString runTool(const QString& program, const QStringList& arguments);
 // The text of a PDF, page by page, each line with its blanks simplified.
 QList<QStringList> pdfPages(const QString& pdf);
 // The text lines of an RTF file as unrtf reads them, blanks simplified.

@@ -1,3 +1,4 @@
+#include "PrintedPdf.h"
 #include "ReadBack.h"
 #include "ReportLayouts.h"
 #include "ReportOutput.h"
@@ -12,35 +13,6 @@ using namespace kavuro::reports;
 using namespace kavuro::test;
 
 namespace {
-
-QStringList pdfsIn(const QString& folder)
-{
-    QStringList found;
-    for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
-        found << info.absoluteFilePath();
-    return found;
-}
-
-// cups-pdf writes the file while the job runs: wait until it is whole.
-QString waitForNewPdf(const QString& folder, const QStringList& before)
-{
-    QElapsedTimer timer;
-    timer.start();
-    qint64 lastSize = -1;
-    while (timer.elapsed() < 60000) {
-        QStringList now = pdfsIn(folder);
-        for (const QString& old : before)
-            now.removeAll(old);
-        if (now.size() == 1) {
-            const qint64 size = QFileInfo(now.first()).size();
-            if (size > 0 && size == lastSize && pdfPageCount(now.first()) > 0)
-                return now.first();
-            lastSize = size;
-        }
-        QTest::qWait(200);
-    }
-    return {};
-}
 
 RowSet branchRows(int count)
 {

@@ -1,3 +1,4 @@
+#include "PrintedPdf.h"
 #include "ReceiptBuilder.h"
 #include "ReceiptPrinter.h"
 
@@ -8,48 +9,9 @@
 #include <QTest>
 
 using namespace kavuro;
+using namespace kavuro::test;
 
 namespace {
-
-QStringList pdfsIn(const QString& folder)
-{
-    QStringList found;
-    QDir dir(folder);
-    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
-        found << info.absoluteFilePath();
-    return found;
-}
-
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// cups-pdf writes the file while the job runs: wait until it stops growing.
-QString waitForNewPdf(const QString& folder, const QStringList& before)
-{
-    QElapsedTimer timer;
-    timer.start();
-    qint64 lastSize = -1;
-    while (timer.elapsed() < 60000) {
-        QStringList now = pdfsIn(folder);
-        for (const QString& old : before)
-            now.removeAll(old);
-        if (now.size() == 1) {
-            const qint64 size = QFileInfo(now.first()).size();
-            if (size > 0 && size == lastSize &&
-                run(QStringLiteral("pdfinfo"), {now.first()}).contains(QLatin1String("Pages:")))
-                return now.first();
-            lastSize = size;
-        }
-        QTest::qWait(200);
-    }
-    return {};
-}
 
 QStringList paymentReceipt()
 {
@@ -108,12 +70,13 @@ void tst_receiptprint::printsOneDocumentWithTheReceiptLines()
         after.removeAll(old);
     QCOMPARE(after.size(), 1); // one receipt, one document
 
-    QVERIFY(
-        run(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
-    QVERIFY2(run(QStringLiteral("pdffonts"), {pdf}).contains(QLatin1String("Gothic")),
+    QVERIFY(runTool(QStringLiteral("pdfinfo"), {pdf})
+                .contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+    QVERIFY2(runTool(QStringLiteral("pdffonts"), {pdf}).contains(QLatin1String("Gothic")),
              "printed in a Century Gothic look-alike");
     QStringList printed =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).split(u'\n');
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+            .split(u'\n');
     for (QString& line : printed)
         line = line.trimmed();
     printed.removeAll(QString());
