@@ -331,7 +331,8 @@ bool CardRepository::update(const Card& card) const
     for (const TextColumn& text : kTextColumns)
         set(QLatin1String(text.column), NullIfEmpty(card.*text.field));
     set(QStringLiteral("IssueDate"), dateValue(card.IssueDate));
-    set(QStringLiteral("LastVisited"), dateValue(card.LastVisited));
+    if (card.LastVisited.isValid())
+        set(QStringLiteral("LastVisited"), dateValue(card.LastVisited));
     if (!card.CustomerNum.isEmpty())
         set(QStringLiteral("CustomerNum"), card.CustomerNum);
     if (!card.pic.isEmpty())

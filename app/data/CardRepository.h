@@ -106,8 +106,8 @@ public:
     // Adds a card with both balances at 0 and returns its ID.
     qint64 insert(const Card& card) const;
     // Writes the holder's data of the card with the same ID; never the
-    // balances. Active and ExpMode only when set, ExpDate only with ExpMode
-    // 4, pic and CustomerNum only when not empty. False when there is no such card.
+    // balances. Active, LastVisited and ExpMode only when set, ExpDate only
+    // with ExpMode 4, pic and CustomerNum only when not empty. False when there is no such card.
     bool update(const Card& card) const;
     // Deletes the Card row only; its transactions stay.
     bool remove(qint64 id) const;

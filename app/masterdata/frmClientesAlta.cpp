@@ -274,6 +274,8 @@ void frmClientesAlta::load(const Card& card)
     if (card.LastVisited.isValid())
         m_ui->DTPicker2->setDate(card.LastVisited.date());
     m_ui->cboStatus->setEditText(statusText(card.Active));
+    m_openedStatus = m_ui->cboStatus->currentText();
+    m_openedLastVisit = m_ui->DTPicker2->date();
     const bool manual = card.ExpMode == kManualExpiry;
     if (card.ExpMode == 0)
         m_ui->cboValida->setEditText(kAlways);
@@ -305,8 +307,11 @@ Card frmClientesAlta::form() const
     card.Email = m_ui->txtEmail->text();
     card.pic = m_ui->txtRutaFoto->text();
     card.IssueDate = m_ui->DTPicker1->date().startOfDay();
-    card.LastVisited = m_ui->DTPicker2->date().startOfDay();
-    card.Active = statusCode(m_ui->cboStatus->currentText());
+    const QString status = m_ui->cboStatus->currentText();
+    if (!m_editMode || status != m_openedStatus)
+        card.Active = statusCode(status);
+    if (!m_editMode || m_ui->DTPicker2->date() != m_openedLastVisit)
+        card.LastVisited = m_ui->DTPicker2->date().startOfDay();
     const QString expiry = m_ui->cboValida->currentText();
     if (expiry == kAlways)
         card.ExpMode = 0;

@@ -4,6 +4,7 @@
 #include "EditScreen.h"
 #include "ScreenRegistry.h"
 
+#include <QDate>
 #include <memory>
 
 class QComboBox;
@@ -64,6 +65,11 @@ private:
 
     std::unique_ptr<Ui::frmClientesAlta> m_ui;
     bool m_editMode = false;
+    // The card's state and last visit as opened: a save writes them only when
+    // changed here, so it cannot undo what a till or a card replacement on
+    // another PC wrote since.
+    QString m_openedStatus;
+    QDate m_openedLastVisit;
     bool m_nipShown = false;
     bool m_leaving = false;
 };

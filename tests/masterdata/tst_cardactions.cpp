@@ -70,6 +70,8 @@ private Q_SLOTS:
     void onlyOnAnIssuedCardForAManager();
     void adjustmentRefreshesTheBalances();
     void replacementShowsTheNewCard();
+    void staleFormKeepsWhatOthersWrote_data();
+    void staleFormKeepsWhatOthersWrote();
 };
 
 void tst_cardactions::onlyOnAnIssuedCardForAManager_data()
@@ -158,6 +160,48 @@ void tst_cardactions::replacementShowsTheNewCard()
              QStringList{QStringLiteral("Los Datos del Cliente se Actualizaron con exito")});
     QCOMPARE(desk.activeOf(QStringLiteral("1001")), std::optional<int>(1));
     QCOMPARE(desk.activeOf(QStringLiteral("2002")), std::optional<int>(0));
+}
+
+void tst_cardactions::staleFormKeepsWhatOthersWrote_data()
+{
+    QTest::addColumn<QString>("chosenStatus");
+    QTest::addColumn<int>("storedActive");
+    QTest::newRow("state left as opened") << QString() << 1;
+    QTest::newRow("state chosen on the form") << QStringLiteral("Inactiva") << 4;
+}
+
+// A form opened before a replacement and a till's visit, saved after them:
+// the lost card stays lost and the visit stays, unless the state is chosen here.
+void tst_cardactions::staleFormKeepsWhatOthersWrote()
+{
+    QFETCH(QString, chosenStatus);
+    QFETCH(int, storedActive);
+    Desk desk;
+    const auto stale = desk.open(desk.id);
+    {
+        const auto other = desk.open(desk.id);
+        answerModals({fillAndPress({{QStringLiteral("txtNueva"), QStringLiteral("2002")},
+                                    {QStringLiteral("txtMotivo"), QStringLiteral("Robada")}})});
+        click(other.get(), QStringLiteral("cmdReponer"));
+    }
+    QCOMPARE(desk.activeOf(QStringLiteral("1001")), std::optional<int>(1));
+    const QString visit = QStringLiteral("2031-05-06 17:45:00");
+    runSql(desk.fx.main(), QStringLiteral("UPDATE Card SET LastVisited = :v WHERE CardSerial = '1001'"),
+           {{QStringLiteral("v"), visit}});
+
+    box(stale.get(), QStringLiteral("txtEmail"))->setText(QStringLiteral("agueda@example.org"));
+    if (!chosenStatus.isEmpty())
+        child<QComboBox>(stale.get(), QStringLiteral("cboStatus"))->setCurrentText(chosenStatus);
+    desk.fx.dialogs().clear();
+    click(stale.get(), QStringLiteral("cmdSave"));
+    QCOMPARE(desk.fx.dialogs().messageTexts(),
+             QStringList{QStringLiteral("Los Datos del Cliente se Actualizaron con exito")});
+    QCOMPARE(desk.activeOf(QStringLiteral("1001")), std::optional<int>(storedActive));
+    const QSqlDatabase db = desk.fx.main();
+    QCOMPARE(scalar(db, QStringLiteral("SELECT Email FROM Card WHERE CardSerial = '1001'")).toString(),
+             QStringLiteral("agueda@example.org"));
+    QCOMPARE(scalar(db, QStringLiteral("SELECT LastVisited FROM Card WHERE CardSerial = '1001'")).toString(),
+             visit);
 }
 
 QTEST_MAIN(tst_cardactions)
