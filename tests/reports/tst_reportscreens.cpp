@@ -227,7 +227,8 @@ void tst_reportscreens::doubleClickProducesTheRowsReport()
     for (const QString& expected :
          {title, QStringLiteral("Abarrotes Doña Lupe"), QStringLiteral("01/03/2026"),
           QStringLiteral("31/03/2026"), QStringLiteral("Totales")})
-        QVERIFY2(texts.contains(expected) || layout == QLatin1String("rptTarjetas") && expected == "Totales",
+        QVERIFY2(texts.contains(expected) ||
+                     (layout == QLatin1String("rptTarjetas") && expected == "Totales"),
                  qPrintable(expected));
     screen.preview()->close();
 }
