@@ -115,7 +115,8 @@ qint64 OperationsService::insertRow(const NewRow& row) const
          {QStringLiteral("serial"), row.serial},
          {QStringLiteral("point"), m_dialect.moneyValue(row.point)},
          {QStringLiteral("sum"), m_dialect.moneyValue(row.sumAmount)},
-         {QStringLiteral("amount"), m_dialect.moneyValue(row.amount)},
+         {QStringLiteral("amount"),
+          row.amount ? m_dialect.moneyValue(*row.amount) : QVariant(QMetaType::fromType<QString>())},
          {QStringLiteral("receipt"), row.receipt},
          {QStringLiteral("cashier"), (m_user.FirstName + u' ' + m_user.LastName)},
          {QStringLiteral("cashierId"), m_user.UserId},
@@ -190,7 +191,9 @@ OperationOutcome OperationsService::voidLocked(qint64 transId, const QString& re
     row.serial = serial;
     row.point = -point;
     row.sumAmount = -sumAmount;
-    row.amount = -amount;
+    // A void of a points-only operation has no amount either.
+    if (!original.value(3).isNull())
+        row.amount = -amount;
     row.linked = transId;
     row.reason = reason;
     OperationOutcome outcome;

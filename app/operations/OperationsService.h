@@ -57,7 +57,7 @@ private:
         QString serial;
         Money point;
         Money sumAmount;
-        Money amount;
+        std::optional<Money> amount; // Null on a points-only row
         qint64 linked = 0;
         QString reason;
         QString receipt;

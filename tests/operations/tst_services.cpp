@@ -145,6 +145,22 @@ void tst_operations::voidRestoresBalancesAndLinksRows()
     QCOMPARE(Money::fromVariant(row.value(QStringLiteral("amount"))), cents(-10000));
     QCOMPARE(Money::fromVariant(row.value(QStringLiteral("point"))), cents(-1000));
     QCOMPARE(voided.wallet, cents(1000));
+
+    // A points-only operation has no amount, and neither has its void.
+    const TillResult awarded = till(fx).award({shown(fx, QStringLiteral("1001"), TillKind::Points),
+                                               QStringLiteral("200"),
+                                               {},
+                                               {},
+                                               QStringLiteral("R2")});
+    QVERIFY(awarded.isStored());
+    QVERIFY(transRow(fx.main(), awarded.stored.TransID).value(QStringLiteral("amount")).isNull());
+    const OperationOutcome pointsVoided = OperationsService(fx.main(), fx.dialect(), manager())
+                                              .voidOperation(awarded.stored.TransID, QStringLiteral("Doble"));
+    QVERIFY2(pointsVoided.stored, qPrintable(pointsVoided.message));
+    const QVariantMap pointsRow = transRow(fx.main(), pointsVoided.TransID);
+    QVERIFY(pointsRow.value(QStringLiteral("amount")).isNull());
+    QCOMPARE(Money::fromVariant(pointsRow.value(QStringLiteral("point"))), cents(-2000));
+    QCOMPARE(balancesOf(fx.main(), QStringLiteral("1001")), before);
 }
 
 void tst_operations::voidIsRefused_data()
