@@ -1,7 +1,10 @@
 #include "Money.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 namespace kavuro {
@@ -87,25 +90,25 @@ std::int64_t Decimal::roundedHundredths() const
 
 QString Decimal::toPlainString() const
 {
-    // Built by hand: the till formats points on every keystroke and receipt.
+    // Built by hand in one buffer: the till formats points on every keystroke and receipt.
     const std::int64_t magnitude = std::llabs(m_millionths);
-    QString text;
-    text.reserve(28);
+    char text[32];
+    char* end = text;
     if (m_millionths < 0)
-        text += u'-';
-    text += QString::number(magnitude / kScale);
+        *end++ = '-';
+    end = std::to_chars(end, std::end(text), magnitude / kScale).ptr;
     std::int64_t fraction = magnitude % kScale;
-    if (fraction == 0)
-        return text;
-    char digits[6];
-    for (int i = 5; i >= 0; --i, fraction /= 10)
-        digits[i] = char('0' + fraction % 10);
-    int shown = 6;
-    while (digits[shown - 1] == '0')
-        --shown;
-    text += u'.';
-    text += QLatin1StringView(digits, shown);
-    return text;
+    if (fraction != 0) {
+        char digits[6];
+        for (int i = 5; i >= 0; --i, fraction /= 10)
+            digits[i] = char('0' + fraction % 10);
+        int shown = 6;
+        while (digits[shown - 1] == '0')
+            --shown;
+        *end++ = '.';
+        end = std::copy_n(digits, shown, end);
+    }
+    return QString::fromLatin1(text, end - text);
 }
 
 QString Decimal::toLocaleString(const QLocale& locale) const
@@ -155,18 +158,18 @@ QString Money::format(const QLocale& locale) const
 
 QString Money::toSqlString() const
 {
-    // Built by hand: receipts and server writes format several amounts per operation.
+    // Built by hand in one buffer: receipts and server writes format several amounts per operation.
     const std::int64_t magnitude = std::llabs(m_hundredths);
     const int cents = int(magnitude % 100);
-    QString text;
-    text.reserve(24);
+    char text[32];
+    char* end = text;
     if (m_hundredths < 0)
-        text += u'-';
-    text += QString::number(magnitude / 100);
-    text += u'.';
-    text += QChar(u'0' + cents / 10);
-    text += QChar(u'0' + cents % 10);
-    return text;
+        *end++ = '-';
+    end = std::to_chars(end, std::end(text), magnitude / 100).ptr;
+    *end++ = '.';
+    *end++ = char('0' + cents / 10);
+    *end++ = char('0' + cents % 10);
+    return QString::fromLatin1(text, end - text);
 }
 
 Money Money::fromVariant(const QVariant& value)

@@ -11,6 +11,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstring>
 #include <dlfcn.h>
 #include <libpq-fe.h>
@@ -37,6 +38,16 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
 PGconn* postgresHandle(const QSqlDatabase& db)
 {
     return db.driver() ? handleOf<PGconn>(db.driver()->handle(), "pg_conn*") : nullptr;
+}
+
+// A whole number as the server writes it; 0 when it is not one, as QByteArray::toInt says.
+template <typename T> T wholeNumber(const char* text)
+{
+    T number = 0;
+    const char* end = text + std::strlen(text);
+    if (std::from_chars(text, end, number).ptr != end)
+        return 0;
+    return number;
 }
 
 bool isNullValue(const QVariant& value)
@@ -523,11 +534,12 @@ protected:
         case QMetaType::Bool:
             return value[0] == 't';
         case QMetaType::LongLong:
+            // The server writes whole numbers plainly; read them without copies.
             if (value[0] == '-')
-                return QByteArray::fromRawData(value, qstrlen(value)).toLongLong();
-            return QByteArray::fromRawData(value, qstrlen(value)).toULongLong();
+                return wholeNumber<qlonglong>(value);
+            return wholeNumber<qulonglong>(value);
         case QMetaType::Int:
-            return QByteArray::fromRawData(value, qstrlen(value)).toInt();
+            return wholeNumber<int>(value);
         case QMetaType::Double:
             // Exact: NUMERIC as its text.
             if (oid == kNumeric)

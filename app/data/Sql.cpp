@@ -19,16 +19,17 @@ namespace kavuro {
 
 bool isStorableText(const QString& text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isNull())
+    // Over the UTF-16 units at once: every bound text of every statement passes here.
+    const char16_t* c = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* const end = c + text.size();
+    for (; c != end; ++c) {
+        if (*c == 0)
             return false;
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            ++i;
+        if (!QChar::isSurrogate(*c))
             continue;
-        }
-        if (c.isSurrogate())
+        if (!QChar::isHighSurrogate(*c) || c + 1 == end || !QChar::isLowSurrogate(c[1]))
             return false;
+        ++c;
     }
     return true;
 }
@@ -131,7 +132,8 @@ void reopenIfLost(const QSqlDatabase& db)
 void checkStorable(const QVariantMap& values)
 {
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        if (it.value().typeId() == QMetaType::QString && !isStorableText(it.value().toString()))
+        if (it.value().typeId() == QMetaType::QString &&
+            !isStorableText(*static_cast<const QString*>(it.value().constData())))
             throw AppError(kUnstorableTextError,
                            QStringLiteral("El texto contiene caracteres que no se pueden guardar."),
                            ownErrorSource());

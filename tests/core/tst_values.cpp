@@ -1,5 +1,6 @@
 #include "FieldValues.h"
 #include "Money.h"
+#include "Sql.h"
 
 #include <QTest>
 
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void fieldText_data();
     void fieldText();
     void nullIfEmpty();
+    void storableText_data();
+    void storableText();
 };
 
 void tst_values::format_data()
@@ -203,6 +206,28 @@ void tst_values::nullIfEmpty()
     QVERIFY(NullIfEmpty(QStringLiteral("")).isNull());
     QCOMPARE(NullIfEmpty(QStringLiteral(" ")).toString(), QStringLiteral(" "));
     QVERIFY(!NullIfEmpty(QStringLiteral(" ")).isNull());
+}
+
+void tst_values::storableText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("storable");
+    const QChar high(0xD83D), low(0xDE00); // 😀 in two halves
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("accents") << QStringLiteral("Muñoz Peña, Ávila") << true;
+    QTest::newRow("whole pair") << (QStringLiteral("a") + high + low + u'b') << true;
+    QTest::newRow("NUL") << QString(QStringLiteral("a") + QChar(0) + u'b') << false;
+    QTest::newRow("high half at the end") << (QStringLiteral("a") + high) << false;
+    QTest::newRow("low half alone") << (QStringLiteral("a") + low + u'b') << false;
+    QTest::newRow("halves swapped") << (QString(low) + high) << false;
+    QTest::newRow("two high halves") << (QString(high) + high + low) << false;
+}
+
+void tst_values::storableText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, storable);
+    QCOMPARE(isStorableText(text), storable);
 }
 
 QTEST_GUILESS_MAIN(tst_values)
