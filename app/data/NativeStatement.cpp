@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstring>
 #include <dlfcn.h>
+#include <iterator>
 #include <libpq-fe.h>
 #include <optional>
 #include <sqlite3.h>
@@ -472,17 +473,22 @@ public:
         const bool complete = m_parameters.match(values, bound, missing);
         // Nulls as null parameters, the rest as text; a type sent here differently
         // from the driver takes the driver's path.
-        QVarLengthArray<QByteArray, 16> texts(bound.size());
-        QVarLengthArray<const char*, 16> params(bound.size());
+        // The texts one after another in one buffer, each ended by a NUL.
+        QVarLengthArray<char, 512> texts;
+        QVarLengthArray<qsizetype, 16> starts(bound.size());
         for (qsizetype i = 0; i < bound.size(); ++i) {
-            params[i] = nullptr;
+            starts[i] = -1;
             if (isNullValue(*bound[i]))
                 continue;
             if (!sendable(bound[i]->typeId()))
                 return false;
-            texts[i] = text(*bound[i]);
-            params[i] = texts[i].constData();
+            starts[i] = texts.size();
+            appendText(texts, *bound[i]);
+            texts.append('\0');
         }
+        QVarLengthArray<const char*, 16> params(bound.size());
+        for (qsizetype i = 0; i < bound.size(); ++i)
+            params[i] = starts[i] < 0 ? nullptr : texts.constData() + starts[i];
         clearResult();
         setActive(false);
         setAt(QSql::BeforeFirstRow);
@@ -586,21 +592,51 @@ private:
         }
     }
 
-    static QByteArray text(const QVariant& value)
+    template <typename T> static void appendNumber(QVarLengthArray<char, 512>& out, T number)
+    {
+        char digits[24];
+        const char* end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+        out.append(digits, end - digits);
+    }
+
+    // A value as the text the server reads.
+    static void appendText(QVarLengthArray<char, 512>& out, const QVariant& value)
     {
         switch (value.typeId()) {
         case QMetaType::Bool:
-            return value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+            if (value.toBool())
+                out.append("true", 4);
+            else
+                out.append("false", 5);
+            return;
         case QMetaType::Int:
         case QMetaType::LongLong:
-            return QByteArray::number(value.toLongLong());
+            return appendNumber(out, value.toLongLong());
         case QMetaType::UInt:
         case QMetaType::ULongLong:
-            return QByteArray::number(value.toULongLong());
-        case QMetaType::Double:
-            return QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+            return appendNumber(out, value.toULongLong());
+        case QMetaType::Double: {
+            const QByteArray number =
+                QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+            out.append(number.constData(), number.size());
+            return;
+        }
         default:
-            return static_cast<const QString*>(value.constData())->toUtf8();
+            break;
+        }
+        // ASCII as it is (numbers, codes, most names); the rest through Qt's UTF-8 encoder.
+        const QString& text = *static_cast<const QString*>(value.constData());
+        const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+        const qsizetype start = out.size();
+        out.resize(start + text.size());
+        for (qsizetype k = 0; k < text.size(); ++k) {
+            if (units[k] >= 0x80) {
+                out.resize(start);
+                const QByteArray utf8 = text.toUtf8();
+                out.append(utf8.constData(), utf8.size());
+                return;
+            }
+            out[start + k] = char(units[k]);
         }
     }
 

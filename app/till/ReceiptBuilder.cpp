@@ -3,6 +3,9 @@
 #include "Errors.h"
 #include "Product.h"
 
+#include <QStringBuilder>
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <iterator>
 
@@ -10,9 +13,39 @@ namespace kavuro {
 
 namespace {
 
+// The rule lines, built once and shared: every receipt has four.
 QString hyphens(int count)
 {
-    return QString(count, u'-');
+    static const std::array<QString, 65> rules = [] {
+        std::array<QString, 65> built;
+        for (int n = 0; n < int(built.size()); ++n)
+            built[size_t(n)] = QString(n, u'-');
+        return built;
+    }();
+    return count >= 0 && count < int(rules.size()) ? rules[size_t(count)] : QString(count, u'-');
+}
+
+// "dd/MM/yyyy" by hand: one receipt per operation.
+QString dayMonthYear(const QDateTime& when)
+{
+    if (!when.isValid())
+        return {};
+    const QDate day = when.date();
+    char text[16];
+    char* end = text;
+    const auto twoDigits = [&end](int n) {
+        *end++ = char('0' + n / 10);
+        *end++ = char('0' + n % 10);
+    };
+    twoDigits(day.day());
+    *end++ = '/';
+    twoDigits(day.month());
+    *end++ = '/';
+    const int year = day.year();
+    if (year < 1000 || year > 9999)
+        return day.toString(QStringLiteral("dd/MM/yyyy"));
+    end = std::to_chars(end, std::end(text), year).ptr;
+    return QString::fromLatin1(text, end - text);
 }
 
 struct KindTexts
@@ -78,29 +111,32 @@ QStringList ReceiptBuilder::lines(const CompanyRules& company, const TransTabRow
     const ReceiptKind kind = kindOf(request, row);
     const KindTexts texts = textsOf(kind);
     const Money points = row.Point.value_or(Money());
-    const QString dollar = QStringLiteral("$");
+    const QLatin1StringView dollar("$");
     QStringList out;
+    out.reserve(25);
     out << company.CompanyName << company.Address << company.Postal
-        << QStringLiteral("(Tel)") + company.Phone1 << QStringLiteral("RFC:") + company.TaxNumber
-        << QStringLiteral("Atendido Por:") + row.Cashier
+        << QString(QLatin1StringView("(Tel)") % company.Phone1)
+        << QString(QLatin1StringView("RFC:") % company.TaxNumber)
+        << QString(QLatin1StringView("Atendido Por:") % row.Cashier)
         << withNumber(QStringLiteral("Tarjeta Num.:"), row.CashierID) << hyphens(texts.line8) << texts.title
-        << hyphens(texts.line10) << QStringLiteral("Cliente Nombre:") + row.FirstName + u' ' + row.LastName
-        << QStringLiteral("Tarjeta Num.:") + row.CardSerial << hyphens(texts.line13)
-        << QStringLiteral("Saldo Anterior:") + dollar + request.previousBalance;
+        << hyphens(texts.line10)
+        << QString(QLatin1StringView("Cliente Nombre:") % row.FirstName % u' ' % row.LastName)
+        << QString(QLatin1StringView("Tarjeta Num.:") % row.CardSerial) << hyphens(texts.line13)
+        << QString(QLatin1StringView("Saldo Anterior:") % dollar % request.previousBalance);
     if (request.wallet) {
         const Money typed = shownMoney(request.typedAmount, locale);
-        const QString label = request.isPayment ? QStringLiteral("Movimiento:") : QStringLiteral("Total:");
-        out << label + dollar + typed.format(locale)
-            << QStringLiteral("Nuevo Saldo:") + dollar +
-                   request.newBalance.value_or(row.AvailableAmount.value_or(Money())).format(locale);
+        const QLatin1StringView label(request.isPayment ? "Movimiento:" : "Total:");
+        out << QString(label % dollar % typed.format(locale))
+            << QString(QLatin1StringView("Nuevo Saldo:") % dollar %
+                       request.newBalance.value_or(row.AvailableAmount.value_or(Money())).format(locale));
     } else {
         const Money after = request.newBalance.value_or(shownMoney(request.previousBalance, locale) + points);
-        out << QStringLiteral("Total:") + dollar + points.format(locale)
-            << QStringLiteral("Nuevo Saldo:") + dollar + after.format(locale);
+        out << QString(QLatin1StringView("Total:") % dollar % points.format(locale))
+            << QString(QLatin1StringView("Nuevo Saldo:") % dollar % after.format(locale));
     }
-    out << hyphens(texts.line17) << QStringLiteral("Sucursal:") + row.RetailerNum
-        << QStringLiteral("Fecha") + row.sDate.toString(QStringLiteral("dd/MM/yyyy"))
-        << QStringLiteral("Recibo Num.:") + QString::number(request.TransID)
+    out << hyphens(texts.line17) << QString(QLatin1StringView("Sucursal:") % row.RetailerNum)
+        << QString(QLatin1StringView("Fecha") % dayMonthYear(row.sDate))
+        << QString(QLatin1StringView("Recibo Num.:") % QString::number(request.TransID))
         << QStringLiteral("Gracias por su Visita") << QString() << QString() << QString();
     return out;
 }
@@ -110,11 +146,13 @@ QString ReceiptBuilder::text(const QStringList& lines)
     qsizetype size = 0;
     for (const QString& line : lines)
         size += line.size() + 2;
-    QString out;
-    out.reserve(size);
+    // Written in place, once the size is known.
+    QString out(size, Qt::Uninitialized);
+    QChar* at = out.data();
     for (const QString& line : lines) {
-        out += line;
-        out += u"\r\n";
+        at = std::copy_n(line.constData(), line.size(), at);
+        *at++ = u'\r';
+        *at++ = u'\n';
     }
     return out;
 }
