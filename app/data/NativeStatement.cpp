@@ -58,8 +58,8 @@ bool isNullValue(const QVariant& value)
     return value.typeId() == QMetaType::QString && static_cast<const QString*>(value.constData())->isNull();
 }
 
-// The values of a statement's parameters, in the statement's order. A value
-// map is sorted by name, so one walk over it finds every parameter's value;
+// The values of a statement's parameters, in the statement's order. The
+// values come sorted by name, so one walk over them finds every parameter's value;
 // a name may stand at several places of the statement.
 class ParameterValues
 {
@@ -83,20 +83,21 @@ public:
     }
     // Points `out` at each parameter's value; false with `missing` named when
     // a value is not there. Values no parameter names are left alone.
-    bool match(const QVariantMap& values, QVarLengthArray<const QVariant*, 16>& out, QString& missing) const
+    bool match(const StatementValues& values, QVarLengthArray<const QVariant*, 16>& out,
+               QString& missing) const
     {
         QVarLengthArray<const QVariant*, 16> byName(m_distinct.size());
-        auto it = values.cbegin();
+        qsizetype at = 0;
         for (qsizetype k = 0; k < m_distinct.size(); ++k) {
             const QString& wanted = m_distinct.at(k);
-            while (it != values.cend() && !sameText(it.key(), wanted) && it.key() < wanted)
-                ++it;
-            if (it == values.cend() || !sameText(it.key(), wanted)) {
+            while (at < values.size() && !sameText(values.name(at), wanted) && values.name(at) < wanted)
+                ++at;
+            if (at == values.size() || !sameText(values.name(at), wanted)) {
                 missing = wanted;
                 return false;
             }
-            byName[k] = &it.value();
-            ++it;
+            byName[k] = &values.value(at);
+            ++at;
         }
         out.resize(m_names.size());
         for (qsizetype i = 0; i < m_names.size(); ++i)
@@ -143,7 +144,7 @@ public:
         return m_stmt != nullptr;
     }
 
-    bool run(const QVariantMap& values) override
+    bool run(const StatementValues& values) override
     {
         if (!m_stmt || currentStatement() != m_stmt) {
             // The connection was closed (and maybe opened again) since.
@@ -152,16 +153,19 @@ public:
         }
         sqlite3_reset(m_stmt); // the statement is the driver's current one, checked above
         setActive(false);
-        m_values = values; // bound text points into these values until the next run
         QVarLengthArray<const QVariant*, 16> bound;
         QString missing;
-        const bool complete = m_parameters.match(m_values, bound, missing);
+        const bool complete = m_parameters.match(values, bound, missing);
         setAt(QSql::BeforeFirstRow);
         clearLastError();
         if (!complete)
             failed(missingValueError(missing));
-        for (qsizetype i = 0; i < bound.size(); ++i) {
-            const QVariant& value = *bound[i];
+        // Bound text points into these copies (sharing the callers' text) until the next run.
+        m_bound.clear();
+        for (const QVariant* value : bound)
+            m_bound.append(*value);
+        for (qsizetype i = 0; i < m_bound.size(); ++i) {
+            const QVariant& value = m_bound[i];
             const bool null = isNullValue(value);
             // A type bound here differently from the driver takes the driver's path;
             // the values bound so far are bound again before this statement runs.
@@ -304,7 +308,7 @@ private:
     QSqlQuery m_owner;
     sqlite3_stmt* m_stmt = nullptr;
     ParameterValues m_parameters; // of places 1..n
-    QVariantMap m_values;
+    QVarLengthArray<QVariant, 16> m_bound;
     bool m_firstRow = false;
 };
 
@@ -463,7 +467,7 @@ public:
     }
     ~PostgresStatement() override { clearResult(); }
 
-    bool run(const QVariantMap& values) override
+    bool run(const StatementValues& values) override
     {
         PGconn* conn = driver() ? handleOf<PGconn>(driver()->handle(), "pg_conn*") : nullptr;
         if (!conn || m_pq.PQstatus(conn) != CONNECTION_OK)

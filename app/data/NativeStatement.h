@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Sql.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -30,7 +32,7 @@ public:
     // Runs with values bound by name. False when this run has to take the
     // Qt path instead: the connection was closed, or a value is of a type
     // bound here differently from the driver. Throws AppError when it fails.
-    virtual bool run(const QVariantMap& values) = 0;
+    virtual bool run(const StatementValues& values) = 0;
 
 protected:
     using QSqlResult::QSqlResult;

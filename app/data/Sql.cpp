@@ -129,21 +129,34 @@ void reopenIfLost(const QSqlDatabase& db)
 }
 
 // Refused before the driver sees it, so both engines answer alike.
-void checkStorable(const QVariantMap& values)
+void refuseUnstorable(const QVariant& value)
 {
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        if (it.value().typeId() == QMetaType::QString &&
-            !isStorableText(*static_cast<const QString*>(it.value().constData())))
-            throw AppError(kUnstorableTextError,
-                           QStringLiteral("El texto contiene caracteres que no se pueden guardar."),
-                           ownErrorSource());
+    if (value.typeId() == QMetaType::QString &&
+        !isStorableText(*static_cast<const QString*>(value.constData())))
+        throw AppError(kUnstorableTextError,
+                       QStringLiteral("El texto contiene caracteres que no se pueden guardar."),
+                       ownErrorSource());
+}
+
+void checkStorable(const StatementValues& values)
+{
+    for (qsizetype i = 0; i < values.size(); ++i)
+        refuseUnstorable(values.value(i));
 }
 
 void bindValues(QSqlQuery& query, const QVariantMap& values)
 {
-    checkStorable(values);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        refuseUnstorable(it.value());
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         query.bindValue(u':' + it.key(), it.value());
+}
+
+void bindValues(QSqlQuery& query, const StatementValues& values)
+{
+    checkStorable(values);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(u':' + values.name(i), values.value(i));
 }
 
 } // namespace
@@ -230,7 +243,7 @@ PreparedQueries& preparedFor(const QSqlDatabase& db)
     return *last.queries;
 }
 
-QSqlQuery& runThroughDriver(const QSqlDatabase& db, const QString& sql, const QVariantMap& values,
+QSqlQuery& runThroughDriver(const QSqlDatabase& db, const QString& sql, const StatementValues& values,
                             std::unique_ptr<QSqlQuery>& query)
 {
     if (!query) {
@@ -255,7 +268,28 @@ QSqlQuery& runThroughDriver(const QSqlDatabase& db, const QString& sql, const QV
 
 } // namespace
 
-QSqlQuery& runPrepared(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)
+StatementValues::StatementValues(const QVariantMap& values)
+{
+    m_sorted.reserve(values.size());
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        m_sorted.append({&it.key(), &it.value()});
+}
+
+StatementValues::StatementValues(std::initializer_list<NameAndValue> values)
+{
+    // A few values: sorted in place by insertion, equal names kept in the order given.
+    for (const NameAndValue& given : values) {
+        qsizetype at = m_sorted.size();
+        while (at > 0 && given.first < *m_sorted[at - 1].first)
+            --at;
+        if (at > 0 && *m_sorted[at - 1].first == given.first)
+            m_sorted[at - 1].second = &given.second; // the later value counts, as in a map
+        else
+            m_sorted.insert(at, {&given.first, &given.second});
+    }
+}
+
+QSqlQuery& runPrepared(const QSqlDatabase& db, const QString& sql, const StatementValues& values)
 {
     reopenIfLost(db);
     PreparedStatement& prepared = preparedFor(db)[sql];
@@ -277,7 +311,7 @@ QSqlQuery& runPrepared(const QSqlDatabase& db, const QString& sql, const QVarian
     return runThroughDriver(db, sql, values, prepared.qt);
 }
 
-qint64 insertReturningKey(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)
+qint64 insertReturningKey(const QSqlDatabase& db, const QString& sql, const StatementValues& values)
 {
     QSqlQuery& query = runPrepared(db, sql, values);
     if (!query.next())

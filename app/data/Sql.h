@@ -5,7 +5,10 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QVarLengthArray>
 #include <QVariantMap>
+#include <initializer_list>
+#include <utility>
 
 namespace kavuro {
 
@@ -20,12 +23,34 @@ constexpr int kUnstorableTextError = 9001;
 // Numbers come back exact (NUMERIC as text). Throws AppError when it fails.
 QSqlQuery runSql(const QSqlDatabase& db, const QString& sql, const QVariantMap& values = {});
 
+// The values of one statement by name (":name" → the value of that name), in
+// name order: a value map, or a braced list of names and values read where it
+// stands, without building a map (a till operation runs several statements).
+// Valid for the call it is made for; a name given twice has its last value.
+class StatementValues
+{
+public:
+    using NameAndValue = std::pair<QString, QVariant>;
+
+    StatementValues() = default;
+    StatementValues(const QVariantMap& values);
+    StatementValues(std::initializer_list<NameAndValue> values);
+
+    qsizetype size() const { return m_sorted.size(); }
+    bool isEmpty() const { return m_sorted.isEmpty(); }
+    const QString& name(qsizetype i) const { return *m_sorted[i].first; }
+    const QVariant& value(qsizetype i) const { return *m_sorted[i].second; }
+
+private:
+    QVarLengthArray<std::pair<const QString*, const QVariant*>, 16> m_sorted;
+};
+
 // Runs one statement through a prepared query kept for the connection, for
 // paths that run the same statement again and again (a till operation). The
 // returned query is valid until the same statement runs again.
-QSqlQuery& runPrepared(const QSqlDatabase& db, const QString& sql, const QVariantMap& values);
+QSqlQuery& runPrepared(const QSqlDatabase& db, const QString& sql, const StatementValues& values);
 // Runs a prepared "INSERT … RETURNING key" and returns the new row's key.
-qint64 insertReturningKey(const QSqlDatabase& db, const QString& sql, const QVariantMap& values);
+qint64 insertReturningKey(const QSqlDatabase& db, const QString& sql, const StatementValues& values);
 // Forgets the prepared queries of a connection; called before it closes.
 void releasePreparedQueries(const QString& connectionName);
 

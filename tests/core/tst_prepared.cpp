@@ -107,6 +107,14 @@ void tst_prepared::valuesAsTheDriverGives()
     // No row is no row, and a second run binds afresh.
     QVERIFY(!runPrepared(db, kSelectCard, {{QStringLiteral("serial"), QStringLiteral("none")}}).next());
     QVERIFY(runPrepared(db, kSelectCard, {{QStringLiteral("serial"), QStringLiteral("7-1")}}).next());
+
+    // A value made for the call is kept while the rows are read, and a name
+    // given twice counts with its last value.
+    QSqlQuery& again = runPrepared(db, kSelectCard,
+                                   {{QStringLiteral("serial"), QStringLiteral("none")},
+                                    {QStringLiteral("serial"), QString::number(7) + QStringLiteral("-1")}});
+    QVERIFY(again.next());
+    QVERIFY(!again.next());
 }
 
 void tst_prepared::failuresKeepTheirKind()
