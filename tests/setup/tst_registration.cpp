@@ -145,8 +145,8 @@ void tst_registration::connectionItemOpensOneWindowThatOnlyCloses()
     QVERIFY(screen);
     QVERIFY(!screen->isModal());
     int open = 0;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        open += qobject_cast<frmConecta*>(window) && window->isVisible();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        open += qobject_cast<frmConecta*>(top) && top->isVisible();
     QCOMPARE(open, 1);
     QTest::mouseClick(screen->findChild<QPushButton*>(u"cmdCancel"_qs), Qt::LeftButton);
     QCOMPARE(m_ended, 0);
