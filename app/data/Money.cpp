@@ -96,7 +96,7 @@ QString Decimal::toPlainString() const
     char* end = text;
     if (m_millionths < 0)
         *end++ = '-';
-    end = std::to_chars(end, std::end(text), magnitude / kScale).ptr;
+    end = std::to_chars(end, std::end(text) - 7, magnitude / kScale).ptr; // room for ".000000"
     std::int64_t fraction = magnitude % kScale;
     if (fraction != 0) {
         char digits[6];
@@ -135,7 +135,8 @@ std::optional<Decimal> Money::percentOf(Money percent) const
 {
     // hundredths × hundredths ÷ 100 (the percentage) gives millionths; the
     // product of two large values does not fit in 64 bits.
-    const __int128 product = static_cast<__int128>(m_hundredths) * percent.m_hundredths;
+    __extension__ using Wide = __int128; // GCC and Clang both have it
+    const Wide product = static_cast<Wide>(m_hundredths) * percent.m_hundredths;
     if (product > std::numeric_limits<std::int64_t>::max() ||
         product < -std::numeric_limits<std::int64_t>::max())
         return std::nullopt;
@@ -165,7 +166,7 @@ QString Money::toSqlString() const
     char* end = text;
     if (m_hundredths < 0)
         *end++ = '-';
-    end = std::to_chars(end, std::end(text), magnitude / 100).ptr;
+    end = std::to_chars(end, std::end(text) - 3, magnitude / 100).ptr; // room for ".00"
     *end++ = '.';
     *end++ = char('0' + cents / 10);
     *end++ = char('0' + cents % 10);

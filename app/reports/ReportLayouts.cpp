@@ -338,11 +338,11 @@ ReportLayout rptNoUsado(const ReportHeading& heading)
                                 field(QStringLiteral("LoyaltyPoint"), 455, 85, number, kRight), first, last,
                                 hidden(QStringLiteral("Active"))}};
     layout.Detail_Format = [](BandFormat& band) {
-        QString name = band.text(QStringLiteral("Field2")) + u' ' + band.text(QStringLiteral("Field7"));
+        QString holder = band.text(QStringLiteral("Field2")) + u' ' + band.text(QStringLiteral("Field7"));
         // A replaced card keeps its rows; the mark says why its balances are gone.
         if (band.text(QStringLiteral("fldActive")) == QLatin1String("1"))
-            name += QStringLiteral(" (Perdida)");
-        band.setText(QStringLiteral("Field8"), name);
+            holder += QStringLiteral(" (Perdida)");
+        band.setText(QStringLiteral("Field8"), holder);
     };
     layout.pageFooter = emptyBand(QStringLiteral("PageFooter"), 18);
     setHeadingHooks(layout, heading, false);
