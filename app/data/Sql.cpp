@@ -144,14 +144,6 @@ void checkStorable(const StatementValues& values)
         refuseUnstorable(values.value(i));
 }
 
-void bindValues(QSqlQuery& query, const QVariantMap& values)
-{
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        refuseUnstorable(it.value());
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        query.bindValue(u':' + it.key(), it.value());
-}
-
 void bindValues(QSqlQuery& query, const StatementValues& values)
 {
     checkStorable(values);
@@ -277,13 +269,13 @@ StatementValues::StatementValues(const QVariantMap& values)
 
 StatementValues::StatementValues(std::initializer_list<NameAndValue> values)
 {
-    // A few values: sorted in place by insertion, equal names kept in the order given.
+    // A few values: sorted by insertion; a name given again replaces its value.
     for (const NameAndValue& given : values) {
         qsizetype at = m_sorted.size();
         while (at > 0 && given.first < *m_sorted[at - 1].first)
             --at;
         if (at > 0 && *m_sorted[at - 1].first == given.first)
-            m_sorted[at - 1].second = &given.second; // the later value counts, as in a map
+            m_sorted[at - 1].second = &given.second; // as a map would
         else
             m_sorted.insert(at, {&given.first, &given.second});
     }
