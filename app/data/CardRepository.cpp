@@ -21,7 +21,7 @@ std::optional<int> code(const QVariant& value)
 {
     if (value.isNull() || !value.isValid())
         return std::nullopt;
-    if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
+    if (isWholeNumber(value))
         return value.toInt();
     bool ok = false;
     const int number = value.toString().trimmed().toInt(&ok);
@@ -33,7 +33,7 @@ std::optional<bool> flag(const QVariant& value)
 {
     if (value.isNull() || !value.isValid())
         return std::nullopt;
-    if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
+    if (isWholeNumber(value))
         return value.toLongLong() != 0;
     const QString text = value.toString().trimmed().toLower();
     return !(text == QLatin1String("0") || text == QLatin1String("false") || text == QLatin1String("f"));

@@ -7,11 +7,6 @@ namespace kavuro {
 
 namespace {
 
-bool isWholeNumber(const QVariant& value)
-{
-    return value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int;
-}
-
 // Integer rules were typed by hand in some databases: what is not stored as a
 // number is read as text.
 int ruleNumber(const QVariant& value)

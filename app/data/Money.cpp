@@ -191,11 +191,10 @@ Money Money::fromVariant(const QVariant& value)
     default:
         break;
     }
-    if (value.typeId() == QMetaType::QString) {
-        const auto m = parseMillionths(*static_cast<const QString*>(value.constData()));
-        return m ? Money(divideRoundingHalfAway(*m, kMillionthsPerHundredth)) : Money();
-    }
-    const auto m = parseMillionths(value.toString());
+    // Stored text is read where it lies, without a copy.
+    const auto m = value.typeId() == QMetaType::QString
+                       ? parseMillionths(*static_cast<const QString*>(value.constData()))
+                       : parseMillionths(value.toString());
     return m ? Money(divideRoundingHalfAway(*m, kMillionthsPerHundredth)) : Money();
 }
 

@@ -107,7 +107,7 @@ public:
 
 private:
     QStringList m_names;    // at each place, without the colon
-    QStringList m_distinct; // sorted as a value map sorts its names
+    QStringList m_distinct; // sorted as StatementValues keeps its names
     QList<qsizetype> m_placeOf;
 };
 

@@ -6,7 +6,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
-#include <QVariantMap>
 #include <memory>
 
 namespace kavuro {

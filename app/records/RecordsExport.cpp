@@ -36,13 +36,6 @@ XlsWriter::Cell recordColumns::cell(const RecordList& rows, qsizetype row, int c
     }
 }
 
-XlsWriter::Cell recordColumns::cell(const TransTabRow& row, int column)
-{
-    RecordList one;
-    one.append(row);
-    return cell(one, 0, column);
-}
-
 QString RecordsExport::fileName(const QString& folder, QDate today)
 {
     return joinPath(folder, QStringLiteral("Kavuro Registros") +
@@ -53,15 +46,6 @@ QString RecordsExport::successMessage(const QString& path)
 {
     return QStringLiteral("El Archivo de Excel fue exportado con exito ") + QDir::toNativeSeparators(path) +
            QStringLiteral(" ");
-}
-
-RecordsExport::Result RecordsExport::write(const QList<TransTabRow>& rows, const QString& folder, QDate today,
-                                           const Progress& progress)
-{
-    RecordList list;
-    for (const TransTabRow& row : rows)
-        list.append(row);
-    return write(list, folder, today, progress);
 }
 
 RecordsExport::Result RecordsExport::write(const RecordList& rows, const QString& folder, QDate today,

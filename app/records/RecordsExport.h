@@ -13,7 +13,6 @@ namespace kavuro {
 namespace recordColumns {
 // The exported cell: numbers for the key, amounts and points, the shown text otherwise.
 XlsWriter::Cell cell(const RecordList& rows, qsizetype row, int column);
-XlsWriter::Cell cell(const TransTabRow& row, int column);
 } // namespace recordColumns
 
 // Writes the listed records to the day's workbook in the program folder.
@@ -36,8 +35,6 @@ public:
     static QString successMessage(const QString& path);
 
     static Result write(const RecordList& rows, const QString& folder, QDate today,
-                        const Progress& progress = {});
-    static Result write(const QList<TransTabRow>& rows, const QString& folder, QDate today,
                         const Progress& progress = {});
 };
 

@@ -247,13 +247,13 @@ private Q_SLOTS:
     {
         KAVURO_ENGINE_FIXTURE(fx);
         QTemporaryDir folder;
-        QList<TransTabRow> rows;
+        RecordList rows;
         for (const BadText& input : badTexts()) {
             TransTabRow row;
             row.TransID = rows.size() + 1;
             row.RetailerNum = row.FirstName = row.LastName = row.PosReceiptNum = row.Cashier = input.text;
             row.sDate = QDateTime(kToday, QTime(12, 0));
-            rows << row;
+            rows.append(row);
         }
         const auto exported = RecordsExport::write(rows, folder.path(), kToday);
         QVERIFY2(exported.ok, qPrintable(exported.message));

@@ -70,11 +70,11 @@ TransTabRow sampleRow(qint64 id)
     return row;
 }
 
-QList<TransTabRow> sampleRows(int count)
+RecordList sampleRows(int count)
 {
-    QList<TransTabRow> rows;
+    RecordList rows;
     for (int i = 1; i <= count; ++i)
-        rows << sampleRow(i);
+        rows.append(sampleRow(i));
     return rows;
 }
 

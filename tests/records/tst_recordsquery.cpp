@@ -161,7 +161,9 @@ void tst_recordsquery::columnsAsShown()
                                  when.date().toString("dd/MM/yyyy"), "-250.5", "-250.5", "-10.01", "",
                                  "Ana López", ""}));
     QCOMPARE(rows[0].Amount, std::optional(Money::fromHundredths(-25050)));
-    QCOMPARE(std::get<double>(recordColumns::cell(rows[0], 7)), -10.01);
+    RecordList listed;
+    listed.append(rows[0]);
+    QCOMPARE(std::get<double>(recordColumns::cell(listed, 0, 7)), -10.01);
     QCOMPARE(recordColumns::headers().size(), recordColumns::kCount);
 }
 
