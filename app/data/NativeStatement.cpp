@@ -144,7 +144,8 @@ public:
         return m_stmt != nullptr;
     }
 
-    bool run(const StatementValues& values) override
+    // A write transaction here begins at once (BEGIN IMMEDIATE takes the lock): never pending.
+    bool run(const StatementValues& values, bool& /*beginPending*/) override
     {
         if (!m_stmt || currentStatement() != m_stmt) {
             // The connection was closed (and maybe opened again) since.
@@ -372,11 +373,22 @@ QByteArray positionalSql(const QString& sql, QStringList& names)
     F(PQunescapeBytea)                                                                                       \
     F(PQfreemem)
 
+// Pipelines (libpq 14 and later): without them BEGIN goes on its own.
+#define KAVURO_LIBPQ_PIPELINE_FUNCTIONS(F)                                                                   \
+    F(PQenterPipelineMode)                                                                                   \
+    F(PQexitPipelineMode)                                                                                    \
+    F(PQpipelineSync)                                                                                        \
+    F(PQsendQueryParams)                                                                                     \
+    F(PQsendQueryPrepared)                                                                                   \
+    F(PQgetResult)
+
 struct Libpq
 {
 #define KAVURO_LIBPQ_FIELD(name) decltype(&::name) name = nullptr;
     KAVURO_LIBPQ_FUNCTIONS(KAVURO_LIBPQ_FIELD)
+    KAVURO_LIBPQ_PIPELINE_FUNCTIONS(KAVURO_LIBPQ_FIELD)
 #undef KAVURO_LIBPQ_FIELD
+    bool pipelines = false;
 
     // Nothing until the driver has loaded the library.
     static const Libpq* loaded()
@@ -393,8 +405,10 @@ struct Libpq
     lib.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name));                                  \
     all = all && lib.name;
         KAVURO_LIBPQ_FUNCTIONS(KAVURO_LIBPQ_RESOLVE)
-#undef KAVURO_LIBPQ_RESOLVE
         ready = all;
+        KAVURO_LIBPQ_PIPELINE_FUNCTIONS(KAVURO_LIBPQ_RESOLVE)
+#undef KAVURO_LIBPQ_RESOLVE
+        lib.pipelines = all;
         return ready ? &lib : nullptr;
     }
 };
@@ -467,7 +481,7 @@ public:
     }
     ~PostgresStatement() override { clearResult(); }
 
-    bool run(const StatementValues& values) override
+    bool run(const StatementValues& values, bool& beginPending) override
     {
         PGconn* conn = driver() ? handleOf<PGconn>(driver()->handle(), "pg_conn*") : nullptr;
         if (!conn || m_pq.PQstatus(conn) != CONNECTION_OK)
@@ -511,8 +525,25 @@ public:
         }
         if (!complete)
             failed(missingValueError(missing));
-        m_result = m_pq.PQexecPrepared(conn, m_name.constData(), int(params.size()), params.data(), nullptr,
-                                       nullptr, 0);
+        PGresult* begun = nullptr;
+        if (beginPending) {
+            // Not idle (it always is between statements here): the driver's path sends BEGIN first.
+            if (!m_pq.pipelines || !m_pq.PQenterPipelineMode(conn))
+                return false;
+            beginPending = false;
+            begun = execAfterBegin(conn, params);
+        } else {
+            m_result = m_pq.PQexecPrepared(conn, m_name.constData(), int(params.size()), params.data(),
+                                           nullptr, nullptr, 0);
+        }
+        if (begun && m_pq.PQresultStatus(begun) != PGRES_COMMAND_OK) {
+            const QSqlError e = error(conn, "Could not begin transaction", begun);
+            m_pq.PQclear(begun);
+            clearResult();
+            failed(e);
+        }
+        if (begun)
+            m_pq.PQclear(begun);
         const ExecStatusType status = m_pq.PQresultStatus(m_result);
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             const QSqlError e = error(conn, "Unable to create query", m_result);
@@ -644,6 +675,46 @@ private:
         }
     }
 
+    // BEGIN and this statement sent together and answered together: one
+    // round trip where there were two. The server runs them in order, so the
+    // transaction is what it would be with BEGIN on its own (it takes its
+    // snapshot at the first statement either way). Called in pipeline mode;
+    // leaves it. Returns BEGIN's result; the statement's is left in m_result
+    // (either is null when the connection failed).
+    PGresult* execAfterBegin(PGconn* conn, const QVarLengthArray<const char*, 16>& params)
+    {
+        m_pq.PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        m_pq.PQsendQueryPrepared(conn, m_name.constData(), int(params.size()), params.data(), nullptr,
+                                 nullptr, 0);
+        m_pq.PQpipelineSync(conn);
+        // Each query's results end with a null; the sync ends the pipeline.
+        PGresult* answers[2] = {nullptr, nullptr};
+        int query = 0;
+        bool ended = false; // the previous call ended a query's results
+        for (;;) {
+            PGresult* r = m_pq.PQgetResult(conn);
+            if (!r) {
+                if (ended) // nothing more will come: the connection failed
+                    break;
+                ended = true;
+                ++query;
+                continue;
+            }
+            ended = false;
+            if (m_pq.PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+                m_pq.PQclear(r);
+                break;
+            }
+            if (query < 2 && !answers[query])
+                answers[query] = r;
+            else
+                m_pq.PQclear(r);
+        }
+        m_pq.PQexitPipelineMode(conn);
+        m_result = answers[1];
+        return answers[0];
+    }
+
     // As the driver words it: the server's message and its SQLSTATE.
     QSqlError error(PGconn* conn, const char* what, const PGresult* result) const
     {
@@ -684,6 +755,12 @@ QSqlError missingValueError(const QString& name)
 bool NativeStatement::available(const QSqlDatabase& db)
 {
     return sqliteHandle(db) || (postgresHandle(db) && Libpq::loaded());
+}
+
+bool NativeStatement::sendsBeginWithStatement(const QSqlDatabase& db)
+{
+    const Libpq* pq = postgresHandle(db) ? Libpq::loaded() : nullptr;
+    return pq && pq->pipelines;
 }
 
 bool NativeStatement::connectionBroken(const QSqlDatabase& db)

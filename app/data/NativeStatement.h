@@ -27,11 +27,16 @@ public:
     static bool available(const QSqlDatabase& db);
     // True when the server engine's client library found the connection broken.
     static bool connectionBroken(const QSqlDatabase& db);
+    // True when a transaction's BEGIN can wait for the transaction's first
+    // statement and go to the server with it, in one round trip.
+    static bool sendsBeginWithStatement(const QSqlDatabase& db);
 
     // Runs with values bound by name. False when this run has to take the
     // Qt path instead: the connection was closed, or a value is of a type
     // bound here differently from the driver. Throws AppError when it fails.
-    virtual bool run(const StatementValues& values) = 0;
+    // With beginPending set, the transaction's BEGIN goes ahead of the
+    // statement in the same round trip, and beginPending is cleared once sent.
+    virtual bool run(const StatementValues& values, bool& beginPending) = 0;
 
 protected:
     using QSqlResult::QSqlResult;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcSql, "kavuro.sql")
 
@@ -151,11 +152,14 @@ void bindValues(QSqlQuery& query, const StatementValues& values)
         query.bindValue(u':' + values.name(i), values.value(i));
 }
 
+void sendPendingBegin(const QSqlDatabase& db);
+
 } // namespace
 
 QSqlQuery runSql(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)
 {
     reopenIfLost(db);
+    sendPendingBegin(db);
     QSqlQuery query(db);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     query.setForwardOnly(true);
@@ -202,9 +206,17 @@ struct StatementTextHash
 
 using PreparedQueries = std::unordered_map<QString, PreparedStatement, StatementTextHash>;
 
-std::unordered_map<QString, PreparedQueries>& preparedByConnection()
+// What is kept for one connection: its statements, and whether its open
+// transaction's BEGIN still waits to go with the first statement.
+struct ConnectionStatements
 {
-    static std::unordered_map<QString, PreparedQueries> cache;
+    PreparedQueries queries;
+    bool beginPending = false;
+};
+
+std::unordered_map<QString, ConnectionStatements>& preparedByConnection()
+{
+    static std::unordered_map<QString, ConnectionStatements> cache;
     return cache;
 }
 
@@ -217,27 +229,39 @@ std::atomic<unsigned> preparedGeneration{0};
 struct LastConnection
 {
     QString name;
-    PreparedQueries* queries = nullptr;
+    ConnectionStatements* statements = nullptr;
     unsigned generation = 0;
 };
 
-PreparedQueries& preparedFor(const QSqlDatabase& db)
+ConnectionStatements& preparedFor(const QSqlDatabase& db)
 {
     thread_local LastConnection last;
     const QString name = db.connectionName();
     const unsigned generation = preparedGeneration.load(std::memory_order_acquire);
-    if (!last.queries || last.generation != generation || name.constData() != last.name.constData() ||
+    if (!last.statements || last.generation != generation || name.constData() != last.name.constData() ||
         name.size() != last.name.size()) {
-        last.queries = &preparedByConnection()[name];
+        last.statements = &preparedByConnection()[name];
         last.name = name;
         last.generation = generation;
     }
-    return *last.queries;
+    return *last.statements;
+}
+
+// A statement about to run on another path than the native one: a BEGIN
+// still waiting goes first, on its own.
+void sendPendingBegin(const QSqlDatabase& db)
+{
+    ConnectionStatements& connection = preparedFor(db);
+    if (!connection.beginPending)
+        return;
+    connection.beginPending = false;
+    runPrepared(db, QStringLiteral("BEGIN"), {}).finish();
 }
 
 QSqlQuery& runThroughDriver(const QSqlDatabase& db, const QString& sql, const StatementValues& values,
                             std::unique_ptr<QSqlQuery>& query)
 {
+    sendPendingBegin(db);
     if (!query) {
         auto prepared = std::make_unique<QSqlQuery>(db);
         prepared->setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -284,7 +308,8 @@ StatementValues::StatementValues(std::initializer_list<NameAndValue> values)
 QSqlQuery& runPrepared(const QSqlDatabase& db, const QString& sql, const StatementValues& values)
 {
     reopenIfLost(db);
-    PreparedStatement& prepared = preparedFor(db)[sql];
+    ConnectionStatements& connection = preparedFor(db);
+    PreparedStatement& prepared = connection.queries[sql];
     if (!prepared.triedNative) {
         prepared.native = NativeStatement::prepare(db, sql, &prepared.statement);
         prepared.triedNative = true;
@@ -292,7 +317,7 @@ QSqlQuery& runPrepared(const QSqlDatabase& db, const QString& sql, const Stateme
     if (prepared.statement) {
         checkStorable(values);
         try {
-            if (prepared.statement->run(values))
+            if (prepared.statement->run(values, connection.beginPending))
                 return *prepared.native;
         } catch (const AppError&) {
             // Copied first: a lost connection drops the kept statements, this one too.
@@ -330,14 +355,21 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantMap& v
 TransactionGuard::TransactionGuard(const QSqlDatabase& db, const SqlDialect& dialect)
     : m_db(db), m_prepared(dialect.preparesTransactionControl() || NativeStatement::available(db))
 {
-    run(dialect.beginWrite());
+    // The server takes no lock and no snapshot at BEGIN, so it can travel
+    // with the first statement: a round trip less for every till operation.
+    if (NativeStatement::sendsBeginWithStatement(db)) {
+        reopenIfLost(db);
+        preparedFor(db).beginPending = true;
+    } else {
+        run(dialect.beginWrite());
+    }
     m_open = true;
 }
 
 TransactionGuard::~TransactionGuard()
 {
-    if (!m_open)
-        return;
+    if (!m_open || std::exchange(preparedFor(m_db).beginPending, false))
+        return; // nothing was sent: nothing to roll back
     try {
         run(QStringLiteral("ROLLBACK"));
     } catch (const AppError& e) {
@@ -347,7 +379,8 @@ TransactionGuard::~TransactionGuard()
 
 void TransactionGuard::commit()
 {
-    run(QStringLiteral("COMMIT"));
+    if (!std::exchange(preparedFor(m_db).beginPending, false))
+        run(QStringLiteral("COMMIT"));
     m_open = false;
 }
 

@@ -24,6 +24,8 @@ private Q_SLOTS:
     void failuresKeepTheirKind();
     void lockedRowOrFileIsReportedAndPasses();
     void droppedConnectionThrowsThenRecovers();
+    void transactionHoldsItsFirstStatement_data();
+    void transactionHoldsItsFirstStatement();
 };
 
 namespace {
@@ -50,6 +52,20 @@ std::optional<AppError> failureOf(const std::function<void()>& run)
         return e;
     }
     return std::nullopt;
+}
+
+// The server ends the connection's session, as when it restarts.
+void endServerSession(const QSqlDatabase& db)
+{
+    const qint64 pid = scalar(db, QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    const QString name = QStringLiteral("admin");
+    {
+        QSqlDatabase admin = QSqlDatabase::cloneDatabase(db, name);
+        QVERIFY(admin.open());
+        runSql(admin, QStringLiteral("SELECT pg_terminate_backend(:pid)"), {{QStringLiteral("pid"), pid}});
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 } // namespace
@@ -204,17 +220,7 @@ void tst_prepared::droppedConnectionThrowsThenRecovers()
     before.finish();
 
     if (fx.dialect().engine() == Engine::SqlServer) {
-        // The server ends the session under the till.
-        const qint64 pid = scalar(db, QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
-        const QString name = QStringLiteral("admin");
-        {
-            QSqlDatabase admin = QSqlDatabase::cloneDatabase(db, name);
-            QVERIFY(admin.open());
-            runSql(admin, QStringLiteral("SELECT pg_terminate_backend(:pid)"),
-                   {{QStringLiteral("pid"), pid}});
-            admin.close();
-        }
-        QSqlDatabase::removeDatabase(name);
+        endServerSession(db); // under the till
         // The statement that met the lost session fails; the connection is
         // opened again for the next one, which prepares anew on the new session.
         QVERIFY(failureOf([&] { runPrepared(db, kSelectCard, card); }));
@@ -232,6 +238,80 @@ void tst_prepared::droppedConnectionThrowsThenRecovers()
     QVERIFY(after.next());
     QCOMPARE(after.value(0).toString(), QStringLiteral("7-5"));
     after.finish();
+}
+
+void tst_prepared::transactionHoldsItsFirstStatement_data()
+{
+    QTest::addColumn<bool>("prepared");
+    QTest::newRow("prepared statements") << true;
+    QTest::newRow("driver statements") << false;
+}
+
+// The transaction begins with its first statement, whichever path that
+// statement takes, and a transaction that fails or stays empty leaves the
+// connection ready for the next one.
+void tst_prepared::transactionHoldsItsFirstStatement()
+{
+    QFETCH(bool, prepared);
+    KAVURO_ENGINE_FIXTURE(fx);
+    QSqlDatabase db = fx.main();
+    const bool sqlite = fx.dialect().engine() == Engine::Access;
+    const QString insert = QStringLiteral("INSERT INTO Card (CardSerial) VALUES (:serial) RETURNING ID");
+    const auto store = [&](const QString& serial) {
+        const QVariantMap values{{QStringLiteral("serial"), serial}};
+        if (prepared)
+            insertReturningKey(db, insert, values);
+        else
+            runSql(db, insert, values);
+    };
+    const auto stored = [&](const QString& serial) {
+        return scalar(db, QStringLiteral("SELECT COUNT(*) FROM Card WHERE CardSerial = :serial"),
+                      {{QStringLiteral("serial"), serial}})
+            .toInt();
+    };
+
+    {
+        TransactionGuard rolledBack(db, fx.dialect());
+        store(QStringLiteral("8-1"));
+    }
+    QCOMPARE(stored(QStringLiteral("8-1")), 0);
+    {
+        TransactionGuard transaction(db, fx.dialect());
+        store(QStringLiteral("8-2"));
+        store(QStringLiteral("8-3"));
+        transaction.commit();
+    }
+    QCOMPARE(stored(QStringLiteral("8-2")) + stored(QStringLiteral("8-3")), 2);
+
+    const auto twice = failureOf([&] {
+        TransactionGuard transaction(db, fx.dialect());
+        store(QStringLiteral("8-2"));
+        transaction.commit();
+    });
+    QVERIFY(twice);
+    QCOMPARE(twice->number(), sqlite ? 2067 : 23505);
+    {
+        TransactionGuard empty(db, fx.dialect());
+        empty.commit();
+    }
+    { TransactionGuard emptyRolledBack(db, fx.dialect()); }
+
+    if (!sqlite) {
+        // The session ends before the transaction's first statement: that
+        // statement fails, the next transaction runs on a new session.
+        endServerSession(db);
+        QVERIFY(failureOf([&] {
+            TransactionGuard transaction(db, fx.dialect());
+            store(QStringLiteral("8-4"));
+            transaction.commit();
+        }));
+    }
+    {
+        TransactionGuard transaction(db, fx.dialect());
+        store(QStringLiteral("8-4"));
+        transaction.commit();
+    }
+    QCOMPARE(stored(QStringLiteral("8-4")), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_prepared)
