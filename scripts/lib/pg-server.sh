@@ -1,5 +1,6 @@
 # A throw-away PostgreSQL server on 127.0.0.1 for the tests (sourced by scripts/test).
-# pg_start DIR PORT [FSYNC] exports KAVURO_TEST_PG_* ; pg_stop stops it.
+# pg_start DIR PORT [FSYNC] exports KAVURO_TEST_PG_* ; pg_stop stops it;
+# pg_checkpoint writes out what the server still holds in memory.
 # FSYNC is off for the tests (speed) and on for the benchmarks (durable commits, as SQLite pays for).
 PG_BIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 
@@ -8,7 +9,7 @@ pg_as_owner() {
 }
 
 pg_start() {
-  PG_DIR="$1"; local port="$2" fsync="${3:-off}"
+  PG_DIR="$1"; PG_PORT="$2"; local port="$2" fsync="${3:-off}"
   local password; password=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
   mkdir -p "$PG_DIR"
   [ "$(id -u)" -eq 0 ] && chown postgres "$PG_DIR"
@@ -30,4 +31,9 @@ pg_start() {
 pg_stop() {
   [ -n "${PG_DIR:-}" ] && [ -d "$PG_DIR/data" ] || return 0
   pg_as_owner "$PG_BIN/pg_ctl" -D "$PG_DIR/data" -m fast -w stop >/dev/null 2>&1 || true
+}
+
+pg_checkpoint() {
+  [ -n "${PG_DIR:-}" ] && [ -d "$PG_DIR/data" ] || return 0
+  "$PG_BIN/psql" -h "$PG_DIR" -p "$PG_PORT" -U kavuro_test -d postgres -qAtc CHECKPOINT >/dev/null
 }
