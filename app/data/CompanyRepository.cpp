@@ -24,28 +24,39 @@ bool ruleFlag(const QVariant& value)
 
 } // namespace
 
+QString CompanyRepository::companyColumns(QStringView prefix)
+{
+    static const char* const names[] = {"ID",     "CompanyName", "TaxNumber",   "Address",    "Postal",
+                                        "City",   "State",       "County",      "Phone1",     "Phone2",
+                                        "email",  "PointAddPer", "PosRequire",  "IncludeNip", "PrintTicket"};
+    QStringList columns;
+    for (const char* name : names)
+        columns << prefix.toString() + QLatin1String(name);
+    return columns.join(QLatin1String(", "));
+}
+
+CompanyRow CompanyRepository::companyFrom(const QSqlQuery& query, int first)
+{
+    CompanyRow row;
+    row.ID = query.value(first).toLongLong();
+    QString* texts[] = {&row.CompanyName, &row.TaxNumber, &row.Address, &row.Postal, &row.City,
+                        &row.State,       &row.County,    &row.Phone1,  &row.Phone2, &row.email};
+    for (int i = 0; i < 10; ++i)
+        *texts[i] = FieldText(query.value(first + 1 + i));
+    row.PointAddPer = Money::fromVariant(query.value(first + 11));
+    row.PosRequire = ruleNumber(query.value(first + 12));
+    row.IncludeNip = ruleNumber(query.value(first + 13));
+    row.PrintTicket = ruleFlag(query.value(first + 14));
+    return row;
+}
+
 std::optional<CompanyRow> CompanyRepository::company() const
 {
-    QSqlQuery& query = runPrepared(
-        m_db,
-        QStringLiteral(
-            "SELECT ID, CompanyName, TaxNumber, Address, Postal, City, State, County, Phone1, "
-            "Phone2, email, PointAddPer, PosRequire, IncludeNip, PrintTicket FROM Company WHERE ID = :id"),
-        {{QStringLiteral("id"), 1}});
+    static const QString sql = QStringLiteral("SELECT %1 FROM Company WHERE ID = :id").arg(companyColumns());
+    QSqlQuery& query = runPrepared(m_db, sql, {{QStringLiteral("id"), 1}});
     std::optional<CompanyRow> found;
-    if (query.next()) {
-        CompanyRow row;
-        row.ID = query.value(0).toLongLong();
-        QString* texts[] = {&row.CompanyName, &row.TaxNumber, &row.Address, &row.Postal, &row.City,
-                            &row.State,       &row.County,    &row.Phone1,  &row.Phone2, &row.email};
-        for (int i = 0; i < 10; ++i)
-            *texts[i] = FieldText(query.value(i + 1));
-        row.PointAddPer = Money::fromVariant(query.value(11));
-        row.PosRequire = ruleNumber(query.value(12));
-        row.IncludeNip = ruleNumber(query.value(13));
-        row.PrintTicket = ruleFlag(query.value(14));
-        found = row;
-    }
+    if (query.next())
+        found = companyFrom(query, 0);
     query.finish(); // an open read would hold an old snapshot into the next write
     return found;
 }

@@ -3,6 +3,7 @@
 #include "Money.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <optional>
 
@@ -46,6 +47,10 @@ public:
     // Row 1 with its texts trimmed; nullopt when there is none. Prepared:
     // the tills read it with every receipt.
     std::optional<CompanyRow> company() const;
+    // The columns company() reads, each after `prefix` ("c." in a join),
+    // and the row read from them, starting at column `first`.
+    static QString companyColumns(QStringView prefix = {});
+    static CompanyRow companyFrom(const QSqlQuery& query, int first);
     // Row 1's name and address exactly as stored (the caption shows the name
     // as typed); empty texts when there is no row.
     std::pair<QString, QString> nameAndAddress() const;

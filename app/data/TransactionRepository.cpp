@@ -126,16 +126,23 @@ qint64 TransactionRepository::insertTillRow(const TransTabRow& row,
           approver ? QVariant(approver->name) : QVariant(QMetaType::fromType<QString>())}});
 }
 
-std::optional<TransTabRow> TransactionRepository::findForReceipt(const QSqlDatabase& db, qint64 transId)
+std::optional<TransactionRepository::ReceiptRows> TransactionRepository::findForReceipt(const QSqlDatabase& db,
+                                                                                      qint64 transId)
 {
-    QSqlQuery& query =
-        runPrepared(db,
-                    QStringLiteral("SELECT RetailerNum, CardSerial, FirstName, LastName, sDate, Point, "
-                                   "AvailableAmount, Cashier, CashierID FROM vTransTab WHERE TransID = :id"),
-                    {{QStringLiteral("id"), transId}});
-    std::optional<TransTabRow> found;
+    // One statement, not two: a till prints after every operation, and on the
+    // server each statement is a round trip.
+    static const QString sql =
+        QStringLiteral("SELECT v.RetailerNum, v.CardSerial, v.FirstName, v.LastName, v.sDate, v.Point, "
+                       "v.AvailableAmount, v.Cashier, v.CashierID, %1 FROM vTransTab v "
+                       "LEFT JOIN Company c ON c.ID = 1 WHERE v.TransID = :id")
+            .arg(CompanyRepository::companyColumns(u"c."));
+    QSqlQuery& query = runPrepared(db, sql, {{QStringLiteral("id"), transId}});
+    std::optional<ReceiptRows> found;
     if (query.next()) {
-        TransTabRow& row = found.emplace();
+        ReceiptRows& rows = found.emplace();
+        if (!query.value(9).isNull())
+            rows.company = CompanyRepository::companyFrom(query, 9);
+        TransTabRow& row = rows.row;
         row.TransID = transId;
         row.RetailerNum = FieldText(query.value(0));
         row.CardSerial = FieldText(query.value(1));

@@ -2,6 +2,7 @@
 
 #include "CardRepository.h"
 #include "CashierLimits.h"
+#include "CompanyRepository.h"
 #include "Money.h"
 #include "SqlDialect.h"
 
@@ -129,7 +130,14 @@ public:
                                             CardRule rule) const;
     // The till's row, with the approver who allowed it; returns its TransID.
     qint64 insertTillRow(const TransTabRow& row, const std::optional<Approver>& approver) const;
-    static std::optional<TransTabRow> findForReceipt(const QSqlDatabase& db, qint64 transId);
+    // What a receipt prints: the operation's row and company row 1 (nullopt
+    // when there is none), read in one statement.
+    struct ReceiptRows
+    {
+        TransTabRow row;
+        std::optional<CompanyRow> company;
+    };
+    static std::optional<ReceiptRows> findForReceipt(const QSqlDatabase& db, qint64 transId);
 
 private:
     QString updateSql(CardRule rule, Debit debit) const;

@@ -4,8 +4,13 @@ namespace kavuro {
 
 CompanyRules CompanyRules::read(const QSqlDatabase& db)
 {
+    return from(CompanyRepository(db).company());
+}
+
+CompanyRules CompanyRules::from(const std::optional<CompanyRow>& row)
+{
     CompanyRules rules;
-    if (const auto row = CompanyRepository(db).company())
+    if (row)
         static_cast<CompanyRow&>(rules) = *row;
     return rules;
 }

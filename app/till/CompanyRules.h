@@ -15,6 +15,7 @@ struct CompanyRules : CompanyRow
 
     // Throws AppError when the row cannot be read; a missing row gives the defaults.
     static CompanyRules read(const QSqlDatabase& db);
+    static CompanyRules from(const std::optional<CompanyRow>& row);
 };
 
 } // namespace kavuro

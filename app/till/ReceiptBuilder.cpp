@@ -157,19 +157,14 @@ QString ReceiptBuilder::text(const QStringList& lines)
     return out;
 }
 
-TransTabRow ReceiptBuilder::readRow(qint64 transId) const
-{
-    auto row = TransactionRepository::findForReceipt(m_db, transId);
-    if (!row)
-        throw AppError(1, QStringLiteral("No se encontró el movimiento %1 para el recibo.").arg(transId),
-                       ownErrorSource());
-    return std::move(*row);
-}
-
 QString ReceiptBuilder::build(const ReceiptRequest& request) const
 {
-    const CompanyRules company = CompanyRules::read(m_db);
-    return text(lines(company, readRow(request.TransID), request, m_locale));
+    const auto rows = TransactionRepository::findForReceipt(m_db, request.TransID);
+    if (!rows)
+        throw AppError(1,
+                       QStringLiteral("No se encontró el movimiento %1 para el recibo.").arg(request.TransID),
+                       ownErrorSource());
+    return text(lines(CompanyRules::from(rows->company), rows->row, request, m_locale));
 }
 
 } // namespace kavuro

@@ -35,7 +35,7 @@ struct ReceiptRequest
 };
 
 // Builds the 24-line receipt ticket of a stored operation from the company
-// row and the operation's row in vTransTab.
+// row and the operation's row in vTransTab, read together.
 class ReceiptBuilder
 {
 public:
@@ -51,8 +51,6 @@ public:
     static QString text(const QStringList& lines);
 
 private:
-    TransTabRow readRow(qint64 transId) const;
-
     QSqlDatabase m_db;
     QLocale m_locale;
 };

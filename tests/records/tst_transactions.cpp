@@ -93,15 +93,23 @@ void tst_transactions::tillRowAsStored()
 
     const auto read = TransactionRepository::findForReceipt(fx.main(), id);
     QVERIFY(read);
-    QCOMPARE(read->TransID, id);
-    QCOMPARE(read->RetailerNum, branch);
-    QCOMPARE(read->CardSerial, QStringLiteral("1001"));
-    QCOMPARE(read->FirstName, QStringLiteral("Lupita"));
-    QCOMPARE(read->Point, std::optional(Money::fromHundredths(125)));
-    QCOMPARE(read->AvailableAmount, std::optional(Money::fromHundredths(7000)));
-    QCOMPARE(read->Cashier, QStringLiteral("Ana López"));
-    QCOMPARE(read->CashierID, std::optional(7));
-    QVERIFY(read->sDate.isValid());
+    QCOMPARE(read->row.TransID, id);
+    QCOMPARE(read->row.RetailerNum, branch);
+    QCOMPARE(read->row.CardSerial, QStringLiteral("1001"));
+    QCOMPARE(read->row.FirstName, QStringLiteral("Lupita"));
+    QCOMPARE(read->row.Point, std::optional(Money::fromHundredths(125)));
+    QCOMPARE(read->row.AvailableAmount, std::optional(Money::fromHundredths(7000)));
+    QCOMPARE(read->row.Cashier, QStringLiteral("Ana López"));
+    QCOMPARE(read->row.CashierID, std::optional(7));
+    QVERIFY(read->row.sDate.isValid());
+    // The company row comes with it; without one the receipt's row is still found.
+    QVERIFY(read->company);
+    QCOMPARE(read->company->ID, 1);
+    QCOMPARE(read->company->CompanyName, CompanyRepository(fx.main()).company()->CompanyName);
+    runSql(fx.main(), QStringLiteral("DELETE FROM Company"));
+    const auto alone = TransactionRepository::findForReceipt(fx.main(), id);
+    QVERIFY(alone && !alone->company);
+    QCOMPARE(alone->row.CardSerial, QStringLiteral("1001"));
     QVERIFY(!TransactionRepository::findForReceipt(fx.main(), id + 1000));
 }
 
