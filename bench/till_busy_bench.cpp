@@ -1,8 +1,8 @@
 // Busy tills: 1, 4 and 8 till processes doing the whole till operation as
 // fast as they can on one database, through Kavuro and, in turn in the same
 // run, as raw sqlite3 / libpq clients doing the same statements. Prints the
-// throughput and the worst and median time of one operation, waiting
-// included; each figure is the median over the rounds.
+// throughput and the worst, 99.9th percentile and median time of one
+// operation, waiting included; each figure is the median over the rounds.
 //
 //   till_busy_bench [seconds per run] [rounds] [sqlite|postgresql] [tills]
 //   (PostgreSQL: KAVURO_TEST_PG_* variables)
@@ -38,6 +38,7 @@ struct RunResult
     double throughput = 0; // operations per second, all tills together
     double worstMs = 0;
     double medianMs = 0;
+    double p999Ms = 0; // the 99.9th percentile: the tail below the single worst
 };
 
 // One till process: waits for the common start, then operates until the end
@@ -131,17 +132,23 @@ RunResult runTills(bool kavuro, Engine engine, const QString& where, int tills, 
     r.throughput = double(all.size()) * 1000.0 / ms;
     r.worstMs = all.empty() ? 0 : *std::max_element(all.begin(), all.end());
     r.medianMs = median(all);
+    if (!all.empty()) {
+        const auto at = all.begin() + std::ptrdiff_t(double(all.size() - 1) * 0.999);
+        std::nth_element(all.begin(), at, all.end());
+        r.p999Ms = *at;
+    }
     return r;
 }
 
 struct Figures
 {
-    std::vector<double> throughput, worst, median;
+    std::vector<double> throughput, worst, median, p999;
     void add(const RunResult& r)
     {
         throughput.push_back(r.throughput);
         worst.push_back(r.worstMs);
         median.push_back(r.medianMs);
+        p999.push_back(r.p999Ms);
     }
 };
 
@@ -165,10 +172,10 @@ void busyTills(Engine engine, int ms, int rounds, const QList<int>& counts)
         const double throughput = median(ours.throughput), rawThroughput = median(raw.throughput);
         const double worst = median(ours.worst), rawWorst = median(raw.worst);
         std::printf(
-            "%-10s %d till(s): kavuro %7.0f ops/s worst %8.1f ms median %6.2f ms | raw %7.0f ops/s worst "
-            "%8.1f ms median %6.2f ms\n",
-            qPrintable(label), tills, throughput, worst, median(ours.median), rawThroughput, rawWorst,
-            median(raw.median));
+            "%-10s %d till(s): kavuro %7.0f ops/s worst %8.1f ms p99.9 %6.2f ms median %6.2f ms | raw %7.0f "
+            "ops/s worst %8.1f ms p99.9 %6.2f ms median %6.2f ms\n",
+            qPrintable(label), tills, throughput, worst, median(ours.p999), median(ours.median), rawThroughput,
+            rawWorst, median(raw.p999), median(raw.median));
         std::fflush(stdout);
         const bool sqlite = engine == Engine::Access;
         const bool eight = tills == 8;
