@@ -44,8 +44,8 @@ class CompanyRepository
 public:
     explicit CompanyRepository(QSqlDatabase main) : m_db(std::move(main)) {}
 
-    // Row 1 with its texts trimmed; nullopt when there is none. Prepared:
-    // the tills read it with every receipt.
+    // Row 1 with its texts trimmed; nullopt when there is none. (A receipt
+    // reads it with the operation's row: TransactionRepository::findForReceipt.)
     std::optional<CompanyRow> company() const;
     // The columns company() reads, each after `prefix` ("c." in a join),
     // and the row read from them, starting at column `first`.
