@@ -174,13 +174,16 @@ void tst_recordsquery::chunksSurviveOtherStatements()
     KAVURO_ENGINE_FIXTURE(fx);
     addCard(fx.main(), fx.dialect(), {});
     constexpr int kRows = 1234;
+    // Within one day whatever the hour the test runs at (20 minutes back
+    // from the clock would cross midnight early in the day).
+    const QDateTime noon(QDate::currentDate(), QTime(12, 0));
     {
         TransactionGuard transaction(fx.main(), fx.dialect());
         for (int i = 0; i < kRows; ++i)
-            store(fx, {QDateTime::currentDateTime().addSecs(-i % 3000), "1001", QString::number(i)});
+            store(fx, {noon.addSecs(-i % 3000), "1001", QString::number(i)});
         transaction.commit();
     }
-    RecordCursor cursor(fx.main(), fx.dialect(), RecordPeriod::day(QDate::currentDate()));
+    RecordCursor cursor(fx.main(), fx.dialect(), RecordPeriod::day(noon.date()));
     QList<qint64> ids;
     QList<int> chunks;
     while (!cursor.atEnd()) {
