@@ -91,7 +91,7 @@ void tst_recordsquery::periodBounds()
 
     const QDate today = QDate::currentDate();
     const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime aMinuteAgo = std::max(now.addSecs(-60), today.startOfDay());
+    const QDateTime aMinuteAgo = test::earlierToday(60);
     store(fx, {today.addDays(-2).startOfDay().addSecs(86399), "1001", "day before 23:59:59"});
     store(fx, {today.addDays(-1).startOfDay(), "1001", "yesterday 00:00:00"});
     store(fx, {today.addDays(-1).startOfDay().addSecs(86399), "1001", "yesterday 23:59:59"});

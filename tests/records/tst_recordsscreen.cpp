@@ -107,9 +107,9 @@ void tst_recordsscreen::opensWithTodayStriped()
     const QDateTime now = QDateTime::currentDateTime();
     addCard(fx.main(), fx.dialect(),
             CardSeed{.serial = u"1001"_qs, .firstName = u"Begoña"_qs, .lastName = u"Muñoz Pérez"_qs});
-    store(fx, now.addSecs(-60), u"a minute ago"_qs);
+    store(fx, test::earlierToday(60), u"a minute ago"_qs);
     store(fx, now.addDays(-1), u"yesterday"_qs);
-    store(fx, now.addSecs(-30), u"deleted card"_qs, u"2002"_qs);
+    store(fx, test::earlierToday(30), u"deleted card"_qs, u"2002"_qs);
     ScreenContext context(fx.database(), fx.dialogs());
     frmRegistros screen(context);
     showActive(&screen);
@@ -160,7 +160,7 @@ void tst_recordsscreen::periodSearch()
     const QDate today = QDate::currentDate();
     store(fx, QDateTime(today.addDays(-1), QTime(23, 59, 59)), u"yesterday 23:59:59"_qs);
     store(fx, QDateTime(today, QTime(0, 0)), u"today 00:00:00"_qs);
-    store(fx, QDateTime::currentDateTime().addSecs(-60), u"a minute ago"_qs);
+    store(fx, test::earlierToday(60), u"a minute ago"_qs);
     ScreenContext context(fx.database(), fx.dialogs());
     frmRegistros screen(context);
     showActive(&screen);
@@ -176,7 +176,7 @@ void tst_recordsscreen::backgroundFillAndClosingDuringIt()
 {
     KAVURO_ENGINE_FIXTURE(fx);
     constexpr int kRows = 9000;
-    storeMany(fx, QDateTime::currentDateTime().addSecs(-60), kRows);
+    storeMany(fx, test::earlierToday(60), kRows);
     ScreenContext context(fx.database(), fx.dialogs());
 
     // Left alone, the list fills up in the background.
@@ -212,7 +212,7 @@ void tst_recordsscreen::exportWaitsForTheWholeListAndOpensTheFile()
     const QDateTime now = QDateTime::currentDateTime();
     addCard(fx.main(), fx.dialect(),
             CardSeed{.serial = u"1001"_qs, .firstName = u"Begoña"_qs, .lastName = u"Muñoz Pérez"_qs});
-    storeMany(fx, now.addSecs(-60), kRows);
+    storeMany(fx, test::earlierToday(60), kRows);
     ScreenContext context(fx.database(), fx.dialogs());
     frmRegistros screen(context);
     showActive(&screen);

@@ -81,7 +81,7 @@ void tst_recordsvoid::anularNeedsARoleAndARow()
     KAVURO_ENGINE_FIXTURE(fx);
     QFETCH(QString, role);
     QFETCH(bool, enabled);
-    storeLoad(fx, QDateTime::currentDateTime().addSecs(-60));
+    storeLoad(fx, test::earlierToday(60));
     ScreenContext context(fx.database(), fx.dialogs());
     context.CurrentUser = cashier();
     context.CurrentUser.Role = role;

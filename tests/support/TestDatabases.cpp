@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QUuid>
+#include <algorithm>
 
 namespace kavuro::test {
 
@@ -100,6 +101,12 @@ void addEngineRows()
         QTest::newRow("sqlite") << Engine::Access;
     if (only.isEmpty() || only == QLatin1String("postgresql"))
         QTest::newRow("postgresql") << Engine::SqlServer;
+}
+
+QDateTime earlierToday(int seconds)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return std::max(now.addSecs(-seconds), now.date().startOfDay());
 }
 
 } // namespace kavuro::test

@@ -4,6 +4,7 @@
 #include "ScriptedDialogs.h"
 #include "SecretStore.h"
 
+#include <QDateTime>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -82,6 +83,10 @@ private:
 
 // Adds the two engine rows ("sqlite", "postgresql") to a data-driven test.
 void addEngineRows();
+
+// `seconds` before now, but not before today's midnight: a row a test lists
+// under "today" stays on today when the test runs just after midnight.
+QDateTime earlierToday(int seconds);
 
 } // namespace kavuro::test
 
