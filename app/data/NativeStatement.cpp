@@ -525,25 +525,19 @@ public:
         }
         if (!complete)
             failed(missingValueError(missing));
-        PGresult* begun = nullptr;
         if (beginPending) {
             // Not idle (it always is between statements here): the driver's path sends BEGIN first.
             if (!m_pq.pipelines || !m_pq.PQenterPipelineMode(conn))
                 return false;
             beginPending = false;
-            begun = execAfterBegin(conn, params);
+            if (const auto beginFailed = execAfterBegin(conn, params)) {
+                clearResult();
+                failed(*beginFailed);
+            }
         } else {
             m_result = m_pq.PQexecPrepared(conn, m_name.constData(), int(params.size()), params.data(),
                                            nullptr, nullptr, 0);
         }
-        if (begun && m_pq.PQresultStatus(begun) != PGRES_COMMAND_OK) {
-            const QSqlError e = error(conn, "Could not begin transaction", begun);
-            m_pq.PQclear(begun);
-            clearResult();
-            failed(e);
-        }
-        if (begun)
-            m_pq.PQclear(begun);
         const ExecStatusType status = m_pq.PQresultStatus(m_result);
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             const QSqlError e = error(conn, "Unable to create query", m_result);
@@ -679,9 +673,9 @@ private:
     // round trip where there were two. The server runs them in order, so the
     // transaction is what it would be with BEGIN on its own (it takes its
     // snapshot at the first statement either way). Called in pipeline mode;
-    // leaves it. Returns BEGIN's result; the statement's is left in m_result
-    // (either is null when the connection failed).
-    PGresult* execAfterBegin(PGconn* conn, const QVarLengthArray<const char*, 16>& params)
+    // leaves it. The statement's result is left in m_result (null when the
+    // connection failed); BEGIN's failure, if any, is returned.
+    std::optional<QSqlError> execAfterBegin(PGconn* conn, const QVarLengthArray<const char*, 16>& params)
     {
         m_pq.PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
         m_pq.PQsendQueryPrepared(conn, m_name.constData(), int(params.size()), params.data(), nullptr,
@@ -712,7 +706,12 @@ private:
         }
         m_pq.PQexitPipelineMode(conn);
         m_result = answers[1];
-        return answers[0];
+        std::optional<QSqlError> beginFailed;
+        if (m_pq.PQresultStatus(answers[0]) != PGRES_COMMAND_OK)
+            beginFailed = error(conn, "Could not begin transaction", answers[0]);
+        if (answers[0])
+            m_pq.PQclear(answers[0]);
+        return beginFailed;
     }
 
     // As the driver words it: the server's message and its SQLSTATE.

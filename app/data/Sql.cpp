@@ -248,13 +248,14 @@ ConnectionStatements& preparedFor(const QSqlDatabase& db)
 }
 
 // A statement about to run on another path than the native one: a BEGIN
-// still waiting goes first, on its own.
+// still waiting goes first, on its own. Looked up without adding an entry
+// for a connection that never ran a prepared statement.
 void sendPendingBegin(const QSqlDatabase& db)
 {
-    ConnectionStatements& connection = preparedFor(db);
-    if (!connection.beginPending)
+    auto& connections = preparedByConnection();
+    const auto found = connections.find(db.connectionName());
+    if (found == connections.end() || !std::exchange(found->second.beginPending, false))
         return;
-    connection.beginPending = false;
     runPrepared(db, QStringLiteral("BEGIN"), {}).finish();
 }
 
@@ -353,11 +354,13 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantMap& v
 }
 
 TransactionGuard::TransactionGuard(const QSqlDatabase& db, const SqlDialect& dialect)
-    : m_db(db), m_prepared(dialect.preparesTransactionControl() || NativeStatement::available(db))
+    : m_db(db),
+      m_prepared(dialect.preparesTransactionControl() || NativeStatement::available(db)),
+      m_beginDeferred(NativeStatement::sendsBeginWithStatement(db))
 {
     // The server takes no lock and no snapshot at BEGIN, so it can travel
     // with the first statement: a round trip less for every till operation.
-    if (NativeStatement::sendsBeginWithStatement(db)) {
+    if (m_beginDeferred) {
         reopenIfLost(db);
         preparedFor(db).beginPending = true;
     } else {
@@ -366,9 +369,14 @@ TransactionGuard::TransactionGuard(const QSqlDatabase& db, const SqlDialect& dia
     m_open = true;
 }
 
+bool TransactionGuard::nothingSent()
+{
+    return m_beginDeferred && std::exchange(preparedFor(m_db).beginPending, false);
+}
+
 TransactionGuard::~TransactionGuard()
 {
-    if (!m_open || std::exchange(preparedFor(m_db).beginPending, false))
+    if (!m_open || nothingSent())
         return; // nothing was sent: nothing to roll back
     try {
         run(QStringLiteral("ROLLBACK"));
@@ -379,7 +387,7 @@ TransactionGuard::~TransactionGuard()
 
 void TransactionGuard::commit()
 {
-    if (!std::exchange(preparedFor(m_db).beginPending, false))
+    if (!nothingSent())
         run(QStringLiteral("COMMIT"));
     m_open = false;
 }

@@ -70,9 +70,12 @@ public:
 
 private:
     void run(const QString& statement);
+    // True when BEGIN still waited for a first statement (now forgotten).
+    bool nothingSent();
 
     QSqlDatabase m_db;
     bool m_prepared;
+    bool m_beginDeferred; // BEGIN goes with the first statement
     bool m_open = false;
 };
 
