@@ -33,6 +33,13 @@ namespace {
 
 const QString kTillFlag = QStringLiteral("--till");
 
+// Only operations begun in the middle of a run count. At its start every till
+// begins at once; at its end the tills that stop first close their
+// connections and exit while the others still operate. Each till goes on
+// operating through both margins, so every counted operation runs among the
+// same number of busy tills.
+constexpr qint64 kMarginMs = 300;
+
 struct RunResult
 {
     double throughput = 0; // operations per second, all tills together
@@ -42,7 +49,7 @@ struct RunResult
 };
 
 // One till process: waits for the common start, then operates until the end
-// of the run and writes the time of each operation (µs), one a line.
+// of the run and writes the time of each counted operation (µs), one a line.
 //   --till <kavuro|raw> <sqlite|postgresql> <where> <index> <start ms since epoch> <ms> <out>
 int runTill(const QStringList& a)
 {
@@ -78,12 +85,15 @@ int runTill(const QStringList& a)
         QThread::msleep(quint64(wait));
     std::vector<qint64> micros;
     micros.reserve(20000);
+    const qint64 countFrom = kMarginMs * 1000000, countUntil = (kMarginMs + length) * 1000000;
+    const qint64 stopAt = countUntil + kMarginMs * 1000000;
     QElapsedTimer run, one;
     run.start();
-    while (run.elapsed() < length) {
+    for (qint64 began = 0; began < stopAt; began = run.nsecsElapsed()) {
         one.start();
         operate(next++);
-        micros.push_back(one.nsecsElapsed() / 1000);
+        if (began >= countFrom && began < countUntil)
+            micros.push_back(one.nsecsElapsed() / 1000);
     }
     QFile out(a[6]);
     if (!out.open(QIODevice::WriteOnly))
