@@ -337,6 +337,17 @@ void MDIForm1::CloseChildForms()
         sub->close();
 }
 
+// The screens' services hold copies of the connections: they go first, so the
+// databases close with nobody still using them.
+void MDIForm1::destroyScreens()
+{
+    for (const QPointer<QWidget>& window : std::as_const(m_windows))
+        delete window.data();
+    m_windows.clear();
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        delete sub;
+}
+
 QList<QWidget*> MDIForm1::childScreens() const
 {
     QList<QWidget*> screens;
@@ -381,6 +392,7 @@ void MDIForm1::closeEvent(QCloseEvent* event)
     m_closing = true;
     if (m_recordLogout)
         m_recordLogout();
+    destroyScreens();
     Database& database = m_context.database();
     database.CloseConfigDatabase();
     database.ShutDownDatabase();

@@ -72,6 +72,7 @@ private:
     QWidget* adopt(QWidget* screen);
     void openManual();
     void showAbout();
+    void destroyScreens();
 
     ScreenContext& m_context;
     const ScreenRegistry& m_registry;

@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QTest>
 #include <QToolButton>
@@ -72,6 +74,18 @@ struct TestScreens
     }
 };
 
+// A screen whose services keep the main connection, as the tills' and the lists' do.
+class ConnectionKeeper : public ChildScreen
+{
+public:
+    explicit ConnectionKeeper(ScreenContext& context) : ChildScreen(context), m_db(context.database().MainConnection())
+    {
+    }
+
+private:
+    QSqlDatabase m_db;
+};
+
 } // namespace
 
 // The main window: navigation, role limits, toolbar protocol, status bar and
@@ -92,6 +106,7 @@ private Q_SLOTS:
     void itemClickClosesChildrenButNotWindows();
     void itemsWithoutScreenAndManual();
     void closingAsksThenRecordsTheLogout();
+    void closingEndsTheScreensBeforeTheDatabases();
 };
 
 void tst_mainwindow::roleSeesItsGroups_data()
@@ -348,6 +363,38 @@ void tst_mainwindow::closingAsksThenRecordsTheLogout()
         QVERIFY(!rows.next());
     }
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
+}
+
+void tst_mainwindow::closingEndsTheScreensBeforeTheDatabases()
+{
+    ShellFixture shell;
+    QVERIFY(shell.ready());
+    shell.becomeUser(QStringLiteral("Company"));
+    QPointer<QWidget> till, list;
+    shell.registry().add(QStringLiteral("PUNTOS"), ScreenKind::Window,
+                         [&till](ScreenContext& context, const ScreenArgs&, QWidget* main) {
+                             auto* screen = new ConnectionKeeper(context);
+                             screen->setParent(main);
+                             return till = screen;
+                         });
+    shell.registry().add(QStringLiteral("ALTACLIENTE"), ScreenKind::Child,
+                         [&list](ScreenContext& context, const ScreenArgs&, QWidget*) {
+                             return list = new ConnectionKeeper(context);
+                         });
+    MDIForm1 window(shell.context(), shell.registry(), {});
+    window.show();
+    click(window, QStringLiteral("PUNTOS"));
+    click(window, QStringLiteral("ALTACLIENTE"));
+    QVERIFY(till && list);
+
+    // Closing the connection while a screen still holds it leaves that screen
+    // with a dead handle, and Qt says so.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("still in use")));
+    shell.dialogs().answers << DialogAnswer::Yes;
+    QVERIFY(window.close());
+    QVERIFY(till.isNull());
+    QVERIFY(list.isNull());
+    QVERIFY(!shell.context().database().MainConnection().isOpen());
 }
 
 QTEST_MAIN(tst_mainwindow)
