@@ -16,8 +16,12 @@
 # per-queue file from /etc/cups, which is why that one file lives there.
 
 cups_start() {
+  # A scheduler this shell started before, or one left on the same folder, goes
+  # first: two would share the socket and the second would be the one used.
+  cups_stop
   CUPS_DIR="$1"; local queue="${2:-KavuroPDF}"
   local root="$CUPS_DIR/etc" out="$CUPS_DIR/pdf"
+  pkill -f "^/usr/sbin/cupsd -f -c $root/cupsd.conf" 2>/dev/null && sleep 0.5
   # Another live run owns that queue's cups-pdf file: take a name of our own.
   local taken="/etc/cups/cups-pdf-$queue.conf"
   if [ -e "$taken" ]; then

@@ -10,6 +10,12 @@ pg_as_owner() {
 
 pg_start() {
   PG_DIR="$1"; PG_PORT="$2"; local port="$2" fsync="${3:-off}"
+  # The cluster's password is made here and known only to this shell and DIR/env:
+  # an old cluster would keep its own.
+  if [ -e "$PG_DIR/data" ]; then
+    echo "pg_start: $PG_DIR/data already exists; remove the folder, or \`source $PG_DIR/env\` to use that server" >&2
+    return 1
+  fi
   local password; password=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
   mkdir -p "$PG_DIR"
   [ "$(id -u)" -eq 0 ] && chown postgres "$PG_DIR"
