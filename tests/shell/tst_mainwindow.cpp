@@ -78,7 +78,8 @@ struct TestScreens
 class ConnectionKeeper : public ChildScreen
 {
 public:
-    explicit ConnectionKeeper(ScreenContext& context) : ChildScreen(context), m_db(context.database().MainConnection())
+    explicit ConnectionKeeper(ScreenContext& context)
+        : ChildScreen(context), m_db(context.database().MainConnection())
     {
     }
 
@@ -375,11 +376,14 @@ void tst_mainwindow::closingEndsTheScreensBeforeTheDatabases()
                          [&till](ScreenContext& context, const ScreenArgs&, QWidget* main) {
                              auto* screen = new ConnectionKeeper(context);
                              screen->setParent(main);
-                             return till = screen;
+                             till = screen;
+                             return screen;
                          });
     shell.registry().add(QStringLiteral("ALTACLIENTE"), ScreenKind::Child,
                          [&list](ScreenContext& context, const ScreenArgs&, QWidget*) {
-                             return list = new ConnectionKeeper(context);
+                             auto* screen = new ConnectionKeeper(context);
+                             list = screen;
+                             return screen;
                          });
     MDIForm1 window(shell.context(), shell.registry(), {});
     window.show();
