@@ -769,6 +769,20 @@ bool NativeStatement::connectionBroken(const QSqlDatabase& db)
     return pq && pq->PQstatus(conn) == CONNECTION_BAD;
 }
 
+bool NativeStatement::syncWriteAheadLog(const QSqlDatabase& db)
+{
+    sqlite3* handle = sqliteHandle(db);
+    if (!handle)
+        return true;
+    // SQLite's own handle of the log: the file it writes now, and its first
+    // flush also makes the file's name in the folder durable.
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log ||
+        !log->pMethods)
+        return true; // no log open: the commit wrote the file itself
+    return log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) == SQLITE_OK;
+}
+
 std::unique_ptr<QSqlQuery> NativeStatement::prepare(const QSqlDatabase& db, const QString& sql,
                                                     NativeStatement** statement)
 {

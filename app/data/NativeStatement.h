@@ -30,6 +30,10 @@ public:
     // True when a transaction's BEGIN can wait for the transaction's first
     // statement and go to the server with it, in one round trip.
     static bool sendsBeginWithStatement(const QSqlDatabase& db);
+    // Waits until what was committed on this SQLite connection is on disk
+    // (its write-ahead log flushed). True when it is, or when the connection
+    // is not a SQLite one; false when the flush failed.
+    static bool syncWriteAheadLog(const QSqlDatabase& db);
 
     // Runs with values bound by name. False when this run has to take the
     // Qt path instead: the connection was closed, or a value is of a type

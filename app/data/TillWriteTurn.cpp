@@ -1,5 +1,8 @@
 #include "TillWriteTurn.h"
 
+#include "NativeStatement.h"
+#include "Sql.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
@@ -109,9 +112,18 @@ bool lockWithin(int fd, int waitMs)
     return locked;
 }
 
+// The connection's flush at commit: FULL waits for the disk, NORMAL only
+// writes the log (the database is always in WAL mode).
+void setCommitFlush(const QSqlDatabase& db, bool waitForDisk)
+{
+    static const QString full = QStringLiteral("PRAGMA synchronous=FULL");
+    static const QString normal = QStringLiteral("PRAGMA synchronous=NORMAL");
+    runPrepared(db, waitForDisk ? full : normal, {});
+}
+
 } // namespace
 
-TillWriteTurn::TillWriteTurn(const QSqlDatabase& db, Engine engine)
+TillWriteTurn::TillWriteTurn(const QSqlDatabase& db, Engine engine, Flush flush)
 {
     if (engine != Engine::Access || db.databaseName().isEmpty())
         return;
@@ -120,6 +132,13 @@ TillWriteTurn::TillWriteTurn(const QSqlDatabase& db, Engine engine)
         return;
     const int fd = file->fd;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // Other tills are writing: this turn's flush can overlap theirs. Set
+        // while waiting, not in the turn; a till alone keeps the plain commit.
+        if (flush == Flush::AfterTurn) {
+            setCommitFlush(db, false);
+            m_db = db;
+            m_flushAfter = true;
+        }
         // A till that holds its turn and never gives it back (stopped, hung)
         // must not hold the others up for ever: after the connection's busy wait
         // this one goes on without the queue, and SQLite's own lock decides,
@@ -142,10 +161,33 @@ void TillWriteTurn::releaseConnection(const QString& connectionName)
     openLockFiles().erase(it);
 }
 
+bool TillWriteTurn::handOn()
+{
+    if (m_handedOn)
+        return true;
+    m_handedOn = true;
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_UN);
+        m_fd = -1;
+    }
+    if (!m_flushAfter)
+        return true;
+    try {
+        // The connection's other writes keep waiting for the disk at their commit.
+        setCommitFlush(m_db, true);
+    } catch (const AppError& e) {
+        // The connection broke; what it committed is flushed below all the same.
+        qCWarning(lcTillTurn) << "cannot restore the flush at commit:" << e.description();
+    }
+    if (NativeStatement::syncWriteAheadLog(m_db))
+        return true;
+    qCWarning(lcTillTurn) << "the write-ahead log of" << m_db.databaseName() << "could not be flushed";
+    return false;
+}
+
 TillWriteTurn::~TillWriteTurn()
 {
-    if (m_fd >= 0)
-        ::flock(m_fd, LOCK_UN);
+    (void)handOn();
 }
 
 } // namespace kavuro

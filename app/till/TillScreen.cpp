@@ -459,6 +459,9 @@ void TillScreen::finishStored(const TillResult& result, ReceiptRequest request)
             qCWarning(lcTillScreen) << "the receipt could not be printed on" << m_printerName;
     });
     clearScreen();
+    // Stored, but with something the cashier must know (the disk did not confirm it).
+    if (!result.message.text.isEmpty())
+        result.message.show(m_context.dialogs());
 }
 
 void TillScreen::closeEvent(QCloseEvent* event)

@@ -18,6 +18,9 @@ const QString kRedeemNeedsZero = QStringLiteral(" Para Redimir Puntos el Campo C
 const QString kNotEnoughPoints = QStringLiteral(" No tiene suficiente Puntos para hacer esta operacion");
 const QString kNotEnoughBalance = QStringLiteral(" No tiene suficiente saldo para hacer esta operacion");
 const QString kCardGone = QStringLiteral("Esta Tarjeta no cuenta con registros");
+const QString kNotConfirmedOnDisk =
+    QStringLiteral("La operación se guardó, pero el disco no confirmó que quedara escrita. "
+                   "Revise el disco del equipo antes de seguir.");
 const QString kBeyondLimit = QStringLiteral("La cantidad es mayor que el máximo que se puede guardar (%1).");
 const QString kBalanceLimit =
     QStringLiteral("El saldo de la tarjeta pasaría del máximo que se puede guardar (%1). No se guardó nada.");
@@ -274,7 +277,8 @@ TillResult TillService::save(const Change& change) const
         result.needsApproval = true;
         return result;
     }
-    TillWriteTurn turn(m_db, m_dialect.engine());
+    // The disk is waited for after the next till has its turn (see handOn below).
+    TillWriteTurn turn(m_db, m_dialect.engine(), TillWriteTurn::Flush::AfterTurn);
     TransactionGuard transaction(m_db, m_dialect);
     // Read under the write lock, so what is judged here is what the update changes.
     const auto locked = m_transactions.lockBalance(change.serial, cardRuleOf(change.till));
@@ -309,6 +313,9 @@ TillResult TillService::save(const Change& change) const
     TillResult result;
     result.stored.TransID = insertRow(change);
     transaction.commit();
+    // Stored only once it is on disk; a disk that fails then cannot undo it.
+    if (!turn.handOn())
+        result.message = TillMessage{kNotConfirmedOnDisk, MessageIcon::Warning};
     result.status = TillResult::Status::Stored;
     result.stored.Point = change.point;
     result.stored.SumAmount = change.sumAmount;
