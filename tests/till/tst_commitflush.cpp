@@ -122,6 +122,29 @@ int commitFlush(const QSqlDatabase& db)
     return scalar(db, QStringLiteral("PRAGMA synchronous")).toInt();
 }
 
+// A points till on a fresh SQLite program folder with card 1001 (10.00 points) read.
+struct PointsTill
+{
+    PointsTill()
+        : rules((addCard(fx.main(), fx.dialect(), {.points = Money::fromHundredths(1000)}),
+                 setCompany(fx.main(), fx.dialect(), {}), CompanyRules::read(fx.main()))),
+          lookup(fx.main(), rules, TillKind::Points),
+          service(fx.main(), fx.dialect(), rules, cashier(), QLocale(QLocale::Spanish, QLocale::Mexico)),
+          card(lookup.findCard(QStringLiteral("1001"), {}, QDate::currentDate()).card)
+    {
+    }
+    TillResult award(const QString& receipt) const
+    {
+        return service.award({card, QStringLiteral("200"), {}, {}, receipt});
+    }
+
+    EngineFixture fx{Engine::Access};
+    CompanyRules rules;
+    CardLookup lookup;
+    TillService service;
+    std::optional<CardInfo> card;
+};
+
 } // namespace
 
 // A till that waited for its turn writes SQLite's log at its commit and
@@ -147,53 +170,39 @@ void tst_commitflush::storedOnlyOnceOnDisk_data()
 void tst_commitflush::storedOnlyOnceOnDisk()
 {
     QFETCH(bool, turnBusy);
-    EngineFixture fx(Engine::Access);
-    QVERIFY(fx.ready());
-    addCard(fx.main(), fx.dialect(), {.points = Money::fromHundredths(1000)});
-    setCompany(fx.main(), fx.dialect(), {});
-    const CompanyRules rules = CompanyRules::read(fx.main());
-    const CardLookup lookup(fx.main(), rules, TillKind::Points);
-    const TillService service(fx.main(), fx.dialect(), rules, cashier(),
-                              QLocale(QLocale::Spanish, QLocale::Mexico));
-    const LookupResult found = lookup.findCard(QStringLiteral("1001"), {}, QDate::currentDate());
-    QVERIFY(found.shown());
-    QCOMPARE(commitFlush(fx.main()), 2); // FULL
+    const PointsTill till;
+    QVERIFY(till.card);
+    const QSqlDatabase db = till.fx.main();
+    QCOMPARE(commitFlush(db), 2); // FULL
 
     TillResult result;
     {
         std::optional<BusyTill> busy;
         if (turnBusy)
-            busy.emplace(fx.main().databaseName());
+            busy.emplace(db.databaseName());
         g_walEvents.clear();
-        result = service.award({found.card, QStringLiteral("200"), {}, {}, QStringLiteral("T-1")});
+        result = till.award(QStringLiteral("T-1"));
     }
     QVERIFY2(result.isStored(), qPrintable(result.message.text));
     QVERIFY(result.message.text.isEmpty());
     const std::string events = g_walEvents;
     QVERIFY2(events.find('w') != std::string::npos, events.c_str());
     QVERIFY2(events.back() == 's', events.c_str()); // the last write reached the disk before the answer
-    QCOMPARE(commitFlush(fx.main()), 2);
-    QCOMPARE(balancesOf(fx.main(), QStringLiteral("1001")).points, Money::fromHundredths(2000));
+    QCOMPARE(commitFlush(db), 2);
+    QCOMPARE(balancesOf(db, QStringLiteral("1001")).points, Money::fromHundredths(2000));
 }
 
 void tst_commitflush::aFlushThatFailsIsSaid()
 {
-    EngineFixture fx(Engine::Access);
-    QVERIFY(fx.ready());
-    addCard(fx.main(), fx.dialect(), {});
-    setCompany(fx.main(), fx.dialect(), {});
-    const CompanyRules rules = CompanyRules::read(fx.main());
-    const CardLookup lookup(fx.main(), rules, TillKind::Points);
-    const TillService service(fx.main(), fx.dialect(), rules, cashier(),
-                              QLocale(QLocale::Spanish, QLocale::Mexico));
-    const LookupResult found = lookup.findCard(QStringLiteral("1001"), {}, QDate::currentDate());
-    QVERIFY(found.shown());
+    const PointsTill till;
+    QVERIFY(till.card);
+    const QSqlDatabase db = till.fx.main();
 
     TillResult result;
     {
-        const BusyTill busy(fx.main().databaseName());
+        const BusyTill busy(db.databaseName());
         g_failFlush = true;
-        result = service.award({found.card, QStringLiteral("200"), {}, {}, QStringLiteral("T-2")});
+        result = till.award(QStringLiteral("T-2"));
         g_failFlush = false;
     }
     // Committed and seen by every till: the cashier is told the disk did not confirm it.
@@ -201,8 +210,8 @@ void tst_commitflush::aFlushThatFailsIsSaid()
     QVERIFY2(result.message.text.contains(QStringLiteral("el disco no confirmó")),
              qPrintable(result.message.text));
     QCOMPARE(result.message.icon, MessageIcon::Warning);
-    QCOMPARE(transCount(fx.main()), qint64(1));
-    QCOMPARE(commitFlush(fx.main()), 2);
+    QCOMPARE(transCount(db), qint64(1));
+    QCOMPARE(commitFlush(db), 2);
 }
 
 QTEST_MAIN(tst_commitflush)
