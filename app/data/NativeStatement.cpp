@@ -779,7 +779,7 @@ bool NativeStatement::syncWriteAheadLog(const QSqlDatabase& db)
     sqlite3_file* log = nullptr;
     if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log ||
         !log->pMethods)
-        return true; // no log open: the commit wrote the file itself
+        return true; // not in WAL mode: a rollback-journal commit syncs the file itself
     return log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) == SQLITE_OK;
 }
 
