@@ -1,8 +1,4 @@
-#include "CardLookup.h"
-#include "ReceiptBuilder.h"
 #include "Sql.h"
-#include "TestDatabases.h"
-#include "TillService.h"
 #include "TillTestData.h"
 
 #include <QFile>
@@ -122,27 +118,23 @@ int commitFlush(const QSqlDatabase& db)
     return scalar(db, QStringLiteral("PRAGMA synchronous")).toInt();
 }
 
-// A points till on a fresh SQLite program folder with card 1001 (10.00 points) read.
+// A points till on a fresh SQLite program folder, with card 1001 (10.00 points) read.
 struct PointsTill
 {
     PointsTill()
-        : rules((addCard(fx.main(), fx.dialect(), {.points = Money::fromHundredths(1000)}),
-                 setCompany(fx.main(), fx.dialect(), {}), CompanyRules::read(fx.main()))),
-          lookup(fx.main(), rules, TillKind::Points),
-          service(fx.main(), fx.dialect(), rules, cashier(), QLocale(QLocale::Spanish, QLocale::Mexico)),
-          card(lookup.findCard(QStringLiteral("1001"), {}, QDate::currentDate()).card)
+        : till((addCard(fx.main(), fx.dialect(), {.points = Money::fromHundredths(1000)}), fx),
+               TillKind::Points, {}),
+          card(till.card())
     {
     }
     TillResult award(const QString& receipt) const
     {
-        return service.award({card, QStringLiteral("200"), {}, {}, receipt});
+        return till.service.award({card, QStringLiteral("200"), {}, {}, receipt});
     }
 
     EngineFixture fx{Engine::Access};
-    CompanyRules rules;
-    CardLookup lookup;
-    TillService service;
-    std::optional<CardInfo> card;
+    Till till;
+    CardInfo card;
 };
 
 } // namespace
@@ -171,7 +163,6 @@ void tst_commitflush::storedOnlyOnceOnDisk()
 {
     QFETCH(bool, turnBusy);
     const PointsTill till;
-    QVERIFY(till.card);
     const QSqlDatabase db = till.fx.main();
     QCOMPARE(commitFlush(db), 2); // FULL
 
@@ -195,7 +186,6 @@ void tst_commitflush::storedOnlyOnceOnDisk()
 void tst_commitflush::aFlushThatFailsIsSaid()
 {
     const PointsTill till;
-    QVERIFY(till.card);
     const QSqlDatabase db = till.fx.main();
 
     TillResult result;

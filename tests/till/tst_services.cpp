@@ -21,7 +21,7 @@ Q_DECLARE_METATYPE(kavuro::MessageIcon)
 namespace {
 
 const QLocale kMexico(QStringLiteral("es_MX"));
-const QDate kToday(2026, 12, 15);
+const QDate kToday = kTillTestDay;
 
 QString money(const QVariant& value)
 {
@@ -38,28 +38,6 @@ Money cents(qint64 hundredths)
 {
     return Money::fromHundredths(hundredths);
 }
-
-// One till on the fixture's database, as a screen builds it when it opens.
-struct Till
-{
-    Till(EngineFixture& fx, TillKind kind, const RulesSeed& seed, const QLocale& locale = kMexico)
-        : rules((setCompany(fx.main(), fx.dialect(), seed), CompanyRules::read(fx.main()))),
-          lookup(fx.main(), rules, kind), service(fx.main(), fx.dialect(), rules, cashier(), locale),
-          receipts(fx.main(), locale)
-    {
-    }
-    CardInfo card(const QString& number = QStringLiteral("1001")) const
-    {
-        const LookupResult found = lookup.findCard(number, QString(), kToday);
-        if (!found.shown())
-            qFatal("card %s not shown", qPrintable(number));
-        return *found.card;
-    }
-    CompanyRules rules;
-    CardLookup lookup;
-    TillService service;
-    ReceiptBuilder receipts;
-};
 
 } // namespace
 
