@@ -12,7 +12,8 @@ enum class TransKind
     Void = 1,        // reverses the row in LinkedTransID
     Adjustment = 2,  // a manual correction with its reason
     TransferOut = 3, // a replaced card's balances leaving it
-    TransferIn = 4   // the same balances arriving on the new card
+    TransferIn = 4,  // the same balances arriving on the new card
+    WriteOff = 5     // a deleted card's balances written off, with the reason and who did it
 };
 
 // The mark a list, an export or a report puts on a row: empty for a till
@@ -30,6 +31,8 @@ inline QString transStatusText(int kind, bool voided)
         return QStringLiteral("Reposición (sale)");
     case TransKind::TransferIn:
         return QStringLiteral("Reposición (entra)");
+    case TransKind::WriteOff:
+        return QStringLiteral("Baja de tarjeta");
     }
     return QString::number(kind);
 }
