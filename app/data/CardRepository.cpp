@@ -60,6 +60,19 @@ constexpr TextColumn kTextColumns[] = {
     {"Email", &Card::Email},
 };
 
+// What QString::trimmed() takes from the ends of a text.
+QString blanks()
+{
+    static const QString all = [] {
+        QString chars;
+        for (char16_t c = 0; c <= 0x3000; ++c)
+            if (QChar(c).isSpace())
+                chars += QChar(c);
+        return chars;
+    }();
+    return all;
+}
+
 } // namespace
 
 QString CardRepository::cleanCardNumber(const QString& typed)
@@ -149,6 +162,25 @@ bool CardRepository::serialInUse(const QString& serial) const
     return scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM Card WHERE CardSerial = :serial"),
                   {{QStringLiteral("serial"), serial}})
                .toLongLong() > 0;
+}
+
+bool CardRepository::numberTaken(const QString& number) const
+{
+    // Every stored number read as the till reads it, for those stored before
+    // enrolment cleaned them: a scan of the table, once per enrolment.
+    return scalar(m_db,
+                  QStringLiteral("SELECT COUNT(*) FROM Card WHERE "
+                                 "TRIM(REPLACE(CardSerial, '''', '-'), :blanks) = :number"),
+                  {{QStringLiteral("number"), number}, {QStringLiteral("blanks"), blanks()}})
+               .toLongLong() > 0;
+}
+
+bool CardRepository::numberHasHistory(const QString& number) const
+{
+    QSqlQuery query =
+        runSql(m_db, QStringLiteral("SELECT 1 FROM TransTab WHERE CardSerial = :number LIMIT 1"),
+               {{QStringLiteral("number"), number}});
+    return query.next();
 }
 
 QString CardRepository::statusCondition(CardList which) const
@@ -328,8 +360,11 @@ bool CardRepository::update(const Card& card) const
         sets << column + QStringLiteral(" = :") + column;
         values.insert(column, value);
     };
-    for (const TextColumn& text : kTextColumns)
-        set(QLatin1String(text.column), NullIfEmpty(card.*text.field));
+    for (const TextColumn& text : kTextColumns) {
+        // The number is locked on an edit, and rows are stored under the number as it is.
+        if (text.field != &Card::CardSerial)
+            set(QLatin1String(text.column), NullIfEmpty(card.*text.field));
+    }
     set(QStringLiteral("IssueDate"), dateValue(card.IssueDate));
     if (card.LastVisited.isValid())
         set(QStringLiteral("LastVisited"), dateValue(card.LastVisited));

@@ -90,6 +90,11 @@ public:
     // The ID of the card with this number, if there is one.
     std::optional<qint64> idOf(const QString& serial) const;
     bool serialInUse(const QString& serial) const;
+    // True when a stored card, its number read as the till reads it, is
+    // `number` (a clean number): also one stored with blanks or an apostrophe.
+    bool numberTaken(const QString& number) const;
+    // True when transactions were stored for the number (of a card deleted since).
+    bool numberHasHistory(const QString& number) const;
 
     // The list's rows (ID, number, names, e-mail, balances, Active) by ID.
     // `today` decides expiry.
@@ -106,8 +111,9 @@ public:
     // Adds a card with both balances at 0 and returns its ID.
     qint64 insert(const Card& card) const;
     // Writes the holder's data of the card with the same ID; never the
-    // balances. Active, LastVisited and ExpMode only when set, ExpDate only
-    // with ExpMode 4, pic and CustomerNum only when not empty. False when there is no such card.
+    // balances, nor the number its rows are stored under. Active,
+    // LastVisited and ExpMode only when set, ExpDate only with ExpMode 4, pic
+    // and CustomerNum only when not empty. False when there is no such card.
     bool update(const Card& card) const;
     // Deletes the Card row only; its transactions stay.
     bool remove(qint64 id) const;

@@ -10,6 +10,10 @@ namespace {
 
 const QString kAdded = QStringLiteral("Los Datos del Cliente se agregaron con exito");
 const QString kUpdated = QStringLiteral("Los Datos del Cliente se Actualizaron con exito");
+const QString kNumberRequired = QStringLiteral("El campo Tarjeta de Usuario es un dato necesario");
+const QString kNumberHasHistory =
+    QStringLiteral("El Numero de Tarjeta %1 tiene movimientos de una tarjeta que fue eliminada y no se "
+                   "puede volver a usar. Escriba otro numero.");
 
 } // namespace
 
@@ -42,13 +46,32 @@ std::optional<QString> CardService::unstorableField(const Card& card, const QStr
     return std::nullopt;
 }
 
+QString CardService::historyMessage(const QString& number)
+{
+    return kNumberHasHistory.arg(number);
+}
+
+std::optional<QString> CardService::refusedNumber(const QString& number) const
+{
+    if (number.isEmpty())
+        return kNumberRequired;
+    if (m_repository.numberTaken(number))
+        return duplicateMessage();
+    // Its rows would show under the new holder, and a void of them would reach the new card.
+    if (m_repository.numberHasHistory(number))
+        return historyMessage(number);
+    return std::nullopt;
+}
+
 SaveOutcome CardService::enrol(Card card, const QString& nip) const
 {
     if (const auto refusal = unstorableField(card, nip))
         return SaveOutcome::refused(*refusal);
+    // Stored as the till reads it, so a reader finds exactly this card.
+    card.CardSerial = CardRepository::cleanCardNumber(card.CardSerial);
     try {
-        if (m_repository.serialInUse(card.CardSerial))
-            return SaveOutcome::refused(duplicateMessage());
+        if (const auto refusal = refusedNumber(card.CardSerial))
+            return SaveOutcome::refused(*refusal);
         card.CustomerNum = nip.isEmpty() ? QString() : password::hash(nip, password::Strength::Nip);
         try {
             const qint64 id = m_repository.insert(card);

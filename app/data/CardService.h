@@ -14,9 +14,13 @@ public:
     CardService(QSqlDatabase db, const SqlDialect& dialect) : m_repository(std::move(db), dialect) {}
 
     static QString duplicateMessage();
+    // Refuses a number whose transactions outlived its deleted card.
+    static QString historyMessage(const QString& number);
 
-    // Adds the card: the number must be free (also when another PC enrols
-    // it at the same moment), balances start at 0.
+    // Adds the card under its number as the till reads it (apostrophes as
+    // "-", no blanks around): the number must match no other card read so
+    // (also when another PC enrols it at the same moment) and carry no
+    // deleted card's transactions. Balances start at 0.
     SaveOutcome enrol(Card card, const QString& nip) const;
     // Changes the holder's data of card.ID; balances are never written.
     SaveOutcome change(Card card, const QString& nip) const;
@@ -25,6 +29,9 @@ public:
     static std::optional<QString> unstorableField(const Card& card, const QString& nip);
 
 private:
+    // Why a clean number cannot be enrolled, if it cannot. Throws AppError.
+    std::optional<QString> refusedNumber(const QString& number) const;
+
     CardRepository m_repository;
 };
 

@@ -1,5 +1,6 @@
 #include "CardSearchRepository.h"
 
+#include "CardRepository.h"
 #include "Sql.h"
 
 namespace kavuro {
@@ -31,8 +32,10 @@ QString prefixPattern(const QString& text)
 
 } // namespace
 
-QList<CardSearchRow> CardSearchRepository::startingWith(Field field, const QString& text) const
+QList<CardSearchRow> CardSearchRepository::startingWith(Field field, const QString& typed) const
 {
+    // Card numbers are stored as the till reads them, and typed (or read) the same way here.
+    const QString text = field == Field::CardSerial ? CardRepository::cleanCardNumber(typed) : typed;
     // No stored text holds such a character (a NUL, half an emoji): nothing
     // begins with it, on either engine, and the search is no error.
     if (!isStorableText(text))

@@ -17,7 +17,8 @@ struct CardSearchRow
 };
 
 // The statement screen's searches: the cards whose number, first name or
-// e-mail address begins with the typed text (any case). The text is bound
+// e-mail address begins with the typed text (any case); a number is read as
+// the till reads it. The text is bound
 // and matched literally, so "%", "_" and apostrophes are plain characters;
 // a text no column can hold finds nothing.
 // Failures throw AppError.

@@ -1,8 +1,10 @@
 #include "frmClientesLista.h"
 
+#include "CashierLimits.h"
 #include "Database.h"
 #include "Dialogs.h"
 #include "ErrorReports.h"
+#include "OperationsService.h"
 #include "ScreenContext.h"
 #include "ScreenKeys.h"
 #include "ui_frmClientesLista.h"
@@ -15,6 +17,7 @@ namespace kavuro {
 namespace {
 
 const QString kScreen = QStringLiteral("frmClientesLista");
+const QString kConfirmDelete = QStringLiteral("Esta seguro que desea Eliminar este Trajetahabiente?");
 constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 
 } // namespace
@@ -166,17 +169,68 @@ void frmClientesLista::remove()
     if (!id)
         return;
     Dialogs& dialogs = m_context.dialogs();
-    if (dialogs.message(QStringLiteral("Esta seguro que desea Eliminar este Trajetahabiente?"),
-                        MessageIcon::Critical, QStringLiteral("Confirmación"),
-                        MessageButtons::YesNo) != DialogAnswer::Yes)
+    // The balances as they are now, not as the list read them.
+    std::optional<Card> card;
+    if (!runGuarded(dialogs, kScreen, QStringLiteral("CommandPass"),
+                    [&] { card = repository().findById(*id); }))
         return;
-    const bool removed =
-        runGuarded(dialogs, kScreen, QStringLiteral("CommandPass"), [&] { repository().remove(*id); });
-    if (!removed)
+    if (!card) {
+        fill(CardList::Valid);
         return;
+    }
+    const bool hasBalance = !card->AvailableAmount.isZero() || !card->LoyaltyPoint.isZero();
+    QString reason;
+    if (hasBalance ? !confirmWriteOff(*card, &reason)
+                   : !dialogs.askYesNo(kConfirmDelete, MessageIcon::Critical, QStringLiteral("Confirmación")))
+        return;
+    OperationOutcome outcome;
+    if (!runGuarded(dialogs, kScreen, QStringLiteral("CommandPass"), [&] {
+            outcome = OperationsService(m_context.database().MainConnection(), m_context.dialect(),
+                                        m_context.CurrentUser)
+                          .deleteCard(*id, card->AvailableAmount, card->LoyaltyPoint, reason);
+        }))
+        return;
+    if (!outcome.stored) {
+        dialogs.warning(outcome.message);
+        fill(CardList::Valid);
+        return;
+    }
     dialogs.message(QStringLiteral("El registo fue eliminado con exito!"), MessageIcon::Warning,
                     QStringLiteral("Confirmation"), MessageButtons::Ok);
     fill(CardList::Valid);
+}
+
+bool frmClientesLista::confirmWriteOff(const Card& card, QString* reason)
+{
+    Dialogs& dialogs = m_context.dialogs();
+    const QString balances =
+        QStringLiteral("La tarjeta %1 (%2 %3) tiene Saldo Monedero %4 y Saldo Puntos %5.")
+            .arg(card.CardSerial, card.FirstName, card.LastName, card.AvailableAmount.format(),
+                 card.LoyaltyPoint.format());
+    if (!canApprove(m_context.CurrentUser.Role)) {
+        dialogs.warning(balances + u'\n' + OperationsService::writeOffNotAllowedMessage());
+        return false;
+    }
+    if (!dialogs.askYesNo(
+            balances +
+                QStringLiteral("\nSi la elimina, ese saldo y esos puntos se dan de baja y quedan "
+                               "registrados como \"Baja de tarjeta\" con el motivo que "
+                               "escriba.\n") +
+                kConfirmDelete,
+            MessageIcon::Critical, QStringLiteral("Confirmación")))
+        return false;
+    for (;;) {
+        const auto typed = dialogs.askText(
+            QStringLiteral("Baja de tarjeta"),
+            QStringLiteral("Motivo de la baja del saldo de la tarjeta %1:").arg(card.CardSerial), false);
+        if (!typed)
+            return false;
+        if (!typed->trimmed().isEmpty()) {
+            *reason = *typed;
+            return true;
+        }
+        dialogs.information(QStringLiteral("Escriba el motivo. Es un dato requerido."));
+    }
 }
 
 void frmClientesLista::sendEmails()

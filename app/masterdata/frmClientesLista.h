@@ -45,7 +45,11 @@ private:
     void reportFailure(std::exception_ptr error);
     std::optional<qint64> selectedId() const;
     void edit();
+    // Deletes the selected card; one with a balance only by writing it off.
     void remove();
+    // Names the balances and asks for the write-off's reason; false when the
+    // user cannot or will not write them off.
+    bool confirmWriteOff(const Card& card, QString* reason);
     void sendEmails();
     CardRepository repository() const;
 

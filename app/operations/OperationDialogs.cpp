@@ -52,7 +52,9 @@ OfferOutcome run(ScreenContext& context, const QString& form,
         offer.result = operation();
         if (offer.result.stored) {
             offer.status = OfferOutcome::Status::Stored;
-            context.dialogs().information(storedText.arg(offer.result.TransID));
+            // A stored outcome's message says what else happened (a void that followed a replacement).
+            const QString note = offer.result.message.isEmpty() ? QString() : u'\n' + offer.result.message;
+            context.dialogs().information(storedText.arg(offer.result.TransID) + note);
         } else {
             context.dialogs().warning(offer.result.message);
         }

@@ -1,5 +1,6 @@
 #include "OperationsService.h"
 
+#include "CardRepository.h"
 #include "CashierLimits.h"
 #include "Errors.h"
 #include "FieldValues.h"
@@ -30,6 +31,18 @@ const QString kNewSerialRequired = QStringLiteral("Escriba el número de la tarj
 const QString kSameSerial = QStringLiteral("La tarjeta nueva debe tener otro número.");
 const QString kSerialTaken = QStringLiteral("Ya existe una tarjeta con el número %1.");
 const QString kAlreadyLost = QStringLiteral("Esta tarjeta ya está marcada como Perdida.");
+const QString kNewSerialHasHistory =
+    QStringLiteral("El número %1 tiene movimientos de una tarjeta que fue eliminada y no se puede volver a "
+                   "usar. Escriba otro número.");
+const QString kFollowedReplacement =
+    QStringLiteral("La tarjeta %1 fue repuesta: la anulación devolvió los saldos a la tarjeta %2, "
+                   "que es la que ahora los tiene.");
+const QString kWriteOffNotAllowed =
+    QStringLiteral("La tarjeta tiene saldo. Solo un Administrador o un Gerente puede eliminarla, dando de "
+                   "baja su saldo con un motivo.");
+const QString kBalancesChanged =
+    QStringLiteral("Los saldos de la tarjeta cambiaron mientras se confirmaba (ahora Saldo Monedero %1, "
+                   "Saldo Puntos %2). No se eliminó nada; vuelva a intentarlo.");
 
 constexpr int kLost = 1; // Card.Active "Perdida"
 
@@ -62,6 +75,11 @@ OperationsService::OperationsService(QSqlDatabase db, const SqlDialect& dialect,
 {
 }
 
+QString OperationsService::writeOffNotAllowedMessage()
+{
+    return kWriteOffNotAllowed;
+}
+
 std::optional<OperationOutcome> OperationsService::refusedByRole() const
 {
     if (canApprove(m_user.Role))
@@ -80,6 +98,57 @@ std::optional<OperationsService::Balances> OperationsService::lockCard(const QSt
         return std::nullopt;
     return Balances{Money::fromVariant(query.value(0)), Money::fromVariant(query.value(1)),
                     Money::fromVariant(query.value(2)), query.value(3).toInt()};
+}
+
+QString OperationsService::holderAfter(const QString& serial, qint64 transId) const
+{
+    QString holder = serial;
+    qint64 after = transId;
+    // Each replacement's rows come after the last, so the walk ends.
+    for (;;) {
+        QSqlQuery next = runSql(
+            m_db,
+            QStringLiteral("SELECT i.CardSerial, i.TransID FROM TransTab o JOIN TransTab i ON i.TransID = "
+                           "o.LinkedTransID WHERE o.CardSerial = :serial AND o.TransKind = :out AND "
+                           "o.TransID > :after AND i.TransKind = :in ORDER BY o.TransID LIMIT 1"),
+            {{QStringLiteral("serial"), holder},
+             {QStringLiteral("out"), int(TransKind::TransferOut)},
+             {QStringLiteral("after"), after},
+             {QStringLiteral("in"), int(TransKind::TransferIn)}});
+        if (!next.next())
+            return holder;
+        holder = next.value(0).toString();
+        after = next.value(1).toLongLong();
+    }
+}
+
+std::optional<OperationsService::LockedHolder> OperationsService::lockHolder(const QString& serial,
+                                                                             qint64 transId) const
+{
+    // A replacement locks the old card first: once the holder is locked and
+    // still the holder, no replacement can move the balances away.
+    QString holder = holderAfter(serial, transId);
+    for (;;) {
+        const auto card = lockCard(holder);
+        if (!card)
+            return std::nullopt;
+        const QString now = holderAfter(serial, transId);
+        if (now == holder)
+            return LockedHolder{holder, *card};
+        holder = now;
+    }
+}
+
+std::optional<OperationsService::CardToDelete> OperationsService::lockCardById(qint64 cardId) const
+{
+    QString sql = QStringLiteral("SELECT CardSerial, AvailableAmount, LoyaltyPoint FROM Card WHERE ID = :id");
+    if (m_dialect.engine() == Engine::SqlServer)
+        sql += QStringLiteral(" FOR UPDATE");
+    QSqlQuery query = runSql(m_db, sql, {{QStringLiteral("id"), cardId}});
+    if (!query.next())
+        return std::nullopt;
+    return CardToDelete{query.value(0).toString(), Money::fromVariant(query.value(1)),
+                        Money::fromVariant(query.value(2))};
 }
 
 OperationsService::Balances OperationsService::addToCard(const QString& serial, Money wallet, Money points,
@@ -102,15 +171,20 @@ OperationsService::Balances OperationsService::addToCard(const QString& serial, 
                     Money::fromVariant(query.value(2))};
 }
 
+QString OperationsService::userName() const
+{
+    return m_user.FirstName + u' ' + m_user.LastName;
+}
+
 qint64 OperationsService::insertRow(const NewRow& row) const
 {
     QSqlQuery query = runSql(
         m_db,
         QStringLiteral(
             "INSERT INTO TransTab (RetailerNum, CardSerial, CustomerNum, Point, SumAmount, Amount, "
-            "PosReceiptNum, AuthorizationNum, Cashier, CashierID, TransKind, LinkedTransID, Reason) "
-            "VALUES (:branch, :serial, 'CustomerNum', :point, :sum, :amount, :receipt, '', :cashier, "
-            ":cashierId, :kind, :linked, :reason) RETURNING TransID"),
+            "PosReceiptNum, AuthorizationNum, Cashier, CashierID, TransKind, LinkedTransID, Reason, "
+            "ApproverID, Approver) VALUES (:branch, :serial, 'CustomerNum', :point, :sum, :amount, :receipt, "
+            "'', :cashier, :cashierId, :kind, :linked, :reason, :approverId, :approver) RETURNING TransID"),
         {{QStringLiteral("branch"), m_user.Branch.isEmpty() ? QVariant(QStringLiteral("")) : m_user.Branch},
          {QStringLiteral("serial"), row.serial},
          {QStringLiteral("point"), m_dialect.moneyValue(row.point)},
@@ -123,7 +197,11 @@ qint64 OperationsService::insertRow(const NewRow& row) const
          {QStringLiteral("kind"), row.kind},
          {QStringLiteral("linked"),
           row.linked ? QVariant(row.linked) : QVariant(QMetaType::fromType<qint64>())},
-         {QStringLiteral("reason"), row.reason}});
+         {QStringLiteral("reason"), row.reason},
+         {QStringLiteral("approverId"),
+          row.approvedByUser ? QVariant(m_user.UserId) : QVariant(QMetaType::fromType<int>())},
+         {QStringLiteral("approver"),
+          row.approvedByUser ? QVariant(userName()) : QVariant(QMetaType::fromType<QString>())}});
     if (!query.next())
         throw AppError(1, QStringLiteral("No se obtuvo la clave de la operación."), ownErrorSource());
     return query.value(0).toLongLong();
@@ -173,22 +251,26 @@ OperationOutcome OperationsService::voidLocked(qint64 transId, const QString& re
     if (kind != int(TransKind::Operation) && kind != int(TransKind::Adjustment))
         return refusal(kNotVoidable);
     // The card is locked first: two voids of one row queue here, and the
-    // second sees the first one's row.
-    const auto card = lockCard(serial);
-    if (!card)
+    // second sees the first one's row. A card replaced since the row was
+    // stored passed its balances on: what the row gave is taken back from the
+    // card that holds them now.
+    const auto holder = lockHolder(serial, transId);
+    if (!holder)
         return refusal(kCardGone);
+    const Balances& card = holder->balances;
+    const QString& target = holder->serial;
     if (alreadyVoided(transId))
         return refusal(kAlreadyVoided.arg(transId));
     // A purchase or a load added to the card's purchases; a payment did not.
     const Money purchases = sumAmount.isNegative() ? Money() : sumAmount;
-    if (card->wallet - amount < Money() || card->points - point < Money())
+    if (card.wallet - amount < Money() || card.points - point < Money())
         return refusal(kWouldGoNegative);
-    if (!storableSums(card->purchases, -purchases))
+    if (!storableSums(card.purchases, -purchases))
         return refusal(kBeyondMax);
-    const Balances after = addToCard(serial, -amount, -point, -purchases);
+    const Balances after = addToCard(target, -amount, -point, -purchases);
     NewRow row;
     row.kind = int(TransKind::Void);
-    row.serial = serial;
+    row.serial = target;
     row.point = -point;
     row.sumAmount = -sumAmount;
     // A void of a points-only operation has no amount either.
@@ -203,6 +285,10 @@ OperationOutcome OperationsService::voidLocked(qint64 transId, const QString& re
     outcome.linkedTransID = transId;
     outcome.wallet = after.wallet;
     outcome.points = after.points;
+    if (target != serial) {
+        outcome.cardSerial = target;
+        outcome.message = kFollowedReplacement.arg(serial, target);
+    }
     return outcome;
 }
 
@@ -248,7 +334,8 @@ OperationOutcome OperationsService::replaceCard(const QString& oldSerial, const 
     if (auto refused = refusedByRole())
         return *refused;
     const QString from = oldSerial.trimmed();
-    const QString to = newSerial.trimmed();
+    // The new number as the till will read it.
+    const QString to = CardRepository::cleanCardNumber(newSerial);
     if (to.isEmpty())
         return refusal(kNewSerialRequired);
     if (reason.trimmed().isEmpty())
@@ -264,10 +351,11 @@ OperationOutcome OperationsService::replaceCard(const QString& oldSerial, const 
         return refusal(kCardGone);
     if (card->active == kLost)
         return refusal(kAlreadyLost);
-    if (scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM Card WHERE CardSerial = :s"),
-               {{QStringLiteral("s"), to}})
-            .toInt() > 0)
+    const CardRepository cards(m_db, m_dialect);
+    if (cards.numberTaken(to))
         return refusal(kSerialTaken.arg(to));
+    if (cards.numberHasHistory(to))
+        return refusal(kNewSerialHasHistory.arg(to));
     // The holder's data and expiry rules go to the new card; its balances
     // arrive only through the rows below.
     runSql(m_db,
@@ -314,6 +402,42 @@ OperationOutcome OperationsService::replaceCard(const QString& oldSerial, const 
     outcome.cardSerial = to;
     outcome.wallet = after.wallet;
     outcome.points = after.points;
+    return outcome;
+}
+
+OperationOutcome OperationsService::deleteCard(qint64 cardId, Money shownWallet, Money shownPoints,
+                                               const QString& reason) const
+{
+    const bool writesOff = !shownWallet.isZero() || !shownPoints.isZero();
+    if (writesOff) {
+        if (!canApprove(m_user.Role))
+            return refusal(kWriteOffNotAllowed);
+        if (auto refused = refusedReason(reason))
+            return *refused;
+    }
+    TillWriteTurn turn(m_db, m_dialect.engine());
+    TransactionGuard transaction(m_db, m_dialect);
+    const auto card = lockCardById(cardId);
+    if (!card)
+        return refusal(kCardGone);
+    // A till may have moved the balances since they were shown and confirmed.
+    if (card->wallet != shownWallet || card->points != shownPoints)
+        return refusal(kBalancesChanged.arg(card->wallet.format(), card->points.format()));
+    OperationOutcome outcome;
+    if (writesOff) {
+        NewRow row;
+        row.kind = int(TransKind::WriteOff);
+        row.serial = card->serial;
+        row.point = -card->points;
+        row.amount = -card->wallet;
+        row.reason = reason.trimmed();
+        row.approvedByUser = true;
+        outcome.TransID = insertRow(row);
+    }
+    runSql(m_db, QStringLiteral("DELETE FROM Card WHERE ID = :id"), {{QStringLiteral("id"), cardId}});
+    transaction.commit();
+    outcome.stored = true;
+    outcome.cardSerial = card->serial;
     return outcome;
 }
 

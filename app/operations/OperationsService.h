@@ -9,29 +9,36 @@
 
 namespace kavuro {
 
-// What a void, an adjustment or a replacement ended in. A refusal stored
-// nothing and carries the Spanish message to show.
+// What a void, an adjustment, a replacement or a card's deletion ended in.
+// A refusal stored nothing and carries the Spanish message to show.
 struct OperationOutcome
 {
     bool stored = false;
+    // A refusal's reason; on a stored void that followed a replacement, what it did.
     QString message;
     qint64 TransID = 0;       // the row stored (the void, the adjustment, the row on the new card)
     qint64 linkedTransID = 0; // the voided row, or the row on the old card
-    QString cardSerial;       // a replacement's new card
-    Money wallet;             // the card's balances as the operation left them
+    // A replacement's new card; the card a void reached when it followed a
+    // replacement; a deleted card's number.
+    QString cardSerial;
+    Money wallet; // the card's balances as the operation left them
     Money points;
 };
 
-// Balance changes that are not sales: voids, manual adjustments and the
-// replacement of a lost card. Each is one transaction in which the card's
-// balances change by SQL additions and the TransTab rows saying who, when
-// and why are inserted; balances are read under the write lock and never
-// left below zero. Only an Admin or a Manager may run them. Database
+// Balance changes that are not sales: voids, manual adjustments, the
+// replacement of a lost card and the write-off of a deleted card. Each is
+// one transaction in which the card's balances change by SQL additions and
+// the TransTab rows saying who, when and why are inserted; balances are read
+// under the write lock and never left below zero. Only an Admin or a Manager
+// may run them (deleting a card without balances excepted). Database
 // failures throw AppError after rolling back.
 class OperationsService
 {
 public:
     OperationsService(QSqlDatabase db, const SqlDialect& dialect, CurrentUserInfo user);
+
+    // Why a user who may not approve cannot delete a card with a balance.
+    static QString writeOffNotAllowedMessage();
 
     // Stores one reversing row linked to `transId`; a row is voided at most once.
     OperationOutcome voidOperation(qint64 transId, const QString& reason) const;
@@ -39,9 +46,18 @@ public:
     OperationOutcome adjust(const QString& cardSerial, Money wallet, Money points,
                             const QString& reason) const;
     // Moves both balances of `oldSerial` to a new card of the same holder and
-    // marks the old one lost ("Perdida") so the tills refuse it.
+    // marks the old one lost ("Perdida") so the tills refuse it. The new
+    // number is taken as the till reads it; one that matches another card or
+    // carries a deleted card's rows is refused.
     OperationOutcome replaceCard(const QString& oldSerial, const QString& newSerial,
                                  const QString& reason) const;
+    // Deletes card `cardId` (its rows stay). `shownWallet` and `shownPoints`
+    // are the balances the user confirmed; when the card holds other ones
+    // nothing is deleted. A card with a balance is deleted only by an Admin
+    // or a Manager with a reason: a write-off row takes both balances to 0 in
+    // the same transaction, so the rows still sum to what the cards hold.
+    OperationOutcome deleteCard(qint64 cardId, Money shownWallet, Money shownPoints,
+                                const QString& reason) const;
 
 private:
     struct Balances
@@ -61,10 +77,30 @@ private:
         qint64 linked = 0;
         QString reason;
         QString receipt;
+        bool approvedByUser = false; // the user running the service is the row's approver
+    };
+
+    // The card that holds the balances of `serial` as of row `transId`, locked.
+    struct LockedHolder
+    {
+        QString serial;
+        Balances balances;
+    };
+    struct CardToDelete
+    {
+        QString serial;
+        Money wallet;
+        Money points;
     };
 
     std::optional<OperationOutcome> refusedByRole() const;
     std::optional<Balances> lockCard(const QString& serial) const;
+    // The card that received the balances of `serial` through the
+    // replacements stored after row `transId` (itself when none).
+    QString holderAfter(const QString& serial, qint64 transId) const;
+    std::optional<LockedHolder> lockHolder(const QString& serial, qint64 transId) const;
+    std::optional<CardToDelete> lockCardById(qint64 cardId) const;
+    QString userName() const;
     Balances addToCard(const QString& serial, Money wallet, Money points, Money purchases) const;
     qint64 insertRow(const NewRow& row) const;
     bool alreadyVoided(qint64 transId) const;

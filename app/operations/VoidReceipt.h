@@ -17,6 +17,7 @@ struct VoidTicket
     qint64 voidId = 0;
     qint64 voidedId = 0;
     QString cardSerial;
+    QString voidedCardSerial; // the voided row's card: another one when it was replaced since
     QString holder;
     Money amount; // the void row's signed wallet amount
     Money points; // the void row's signed points

@@ -74,7 +74,9 @@ private Q_SLOTS:
     void pagesFollowTheList_data();
     void pagesFollowTheList();
     void enrolStartsAtZeroAndHashesTheNip();
-    void duplicateNumberIsRefused();
+    void numberAsTheTillReadsIt_data();
+    void numberAsTheTillReadsIt();
+    void editKeepsTheStoredNumber();
     void duplicateFromTwoConnectionsAtOnce();
     void editKeepsBalancesAndUnknownCodes();
     void badInput_data();
@@ -272,17 +274,61 @@ void tst_cardholders_data::enrolStartsAtZeroAndHashesTheNip()
              LookupResult::Outcome::WrongNip);
 }
 
-void tst_cardholders_data::duplicateNumberIsRefused()
+void tst_cardholders_data::numberAsTheTillReadsIt_data()
+{
+    QTest::addColumn<QString>("stored"); // a card already on file, written as it was typed; empty: none
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("outcome"); // the number stored, or the refusal
+    const QString duplicate = CardService::duplicateMessage();
+    QTest::newRow("same number") << "8001"
+                                 << "8001" << duplicate;
+    QTest::newRow("blank after it") << "8001"
+                                    << "8001 " << duplicate;
+    QTest::newRow("blanks and a tab around it") << "8001"
+                                                << "\t 8001  " << duplicate;
+    QTest::newRow("stored with a blank, typed clean") << "8001 "
+                                                      << "8001" << duplicate;
+    QTest::newRow("apostrophe read as hyphen") << "12-3"
+                                               << "12'3" << duplicate;
+    QTest::newRow("stored with an apostrophe") << "12'3"
+                                               << "12-3" << duplicate;
+    QTest::newRow("other number, typed with blanks") << "8001"
+                                                     << " 8002 "
+                                                     << "8002";
+    QTest::newRow("apostrophe, free") << ""
+                                      << "12'3"
+                                      << "12-3";
+    QTest::newRow("only blanks") << ""
+                                 << "   "
+                                 << "El campo Tarjeta de Usuario es un dato necesario";
+}
+
+// A number is enrolled as the till will read it, and refused when the till
+// would read another card by it (whatever that card's status).
+void tst_cardholders_data::numberAsTheTillReadsIt()
 {
     KAVURO_ENGINE_FIXTURE(fx);
-    const CardService service(fx.main(), fx.dialect());
-    Card blocked = holder(QStringLiteral("8001"));
-    blocked.Active = 4;
-    QVERIFY(service.enrol(blocked, {}).saved());
-    const SaveOutcome again = service.enrol(holder(QStringLiteral("8001")), {});
-    QCOMPARE(again.status, SaveOutcome::Status::Refused);
-    QCOMPARE(again.message, CardService::duplicateMessage());
-    QCOMPARE(scalar(fx.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toInt(), 1);
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, outcome);
+    if (!stored.isEmpty())
+        runSql(fx.main(),
+               QStringLiteral("INSERT INTO Card (CardSerial, FirstName, Active) VALUES (:s, 'Ana', 4)"),
+               {{QStringLiteral("s"), stored}});
+    const qint64 cards = scalar(fx.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toLongLong();
+    const SaveOutcome again = CardService(fx.main(), fx.dialect()).enrol(holder(typed), {});
+    if (!again.saved()) {
+        QCOMPARE(again.status, SaveOutcome::Status::Refused);
+        QCOMPARE(again.message, outcome);
+        QCOMPARE(scalar(fx.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toLongLong(), cards);
+        return;
+    }
+    QCOMPARE(CardRepository(fx.main(), fx.dialect()).findById(again.id)->CardSerial, outcome);
+    // The till finds it by what its reader types.
+    const LookupResult found =
+        CardLookup(fx.main(), CompanyRules::read(fx.main()), TillKind::Wallet).findCard(typed, {});
+    QVERIFY(found.shown());
+    QCOMPARE(found.card->FirstName, QStringLiteral("José"));
 }
 
 void tst_cardholders_data::duplicateFromTwoConnectionsAtOnce()
@@ -432,6 +478,23 @@ void tst_cardholders_data::deleteKeepsTransactions()
     QCOMPARE(
         scalar(fx.main(), QStringLiteral("SELECT COUNT(*) FROM TransTab WHERE CardSerial = '3001'")).toInt(),
         1);
+}
+
+// A number stored before numbers were cleaned stays as it is on an edit: its
+// rows are stored under it, and the clean form may be another card's.
+void tst_cardholders_data::editKeepsTheStoredNumber()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    runSql(fx.main(), QStringLiteral("INSERT INTO Card (CardSerial, FirstName) VALUES ('8001 ', 'Ana')"));
+    runSql(fx.main(), QStringLiteral("INSERT INTO TransTab (CardSerial, Point) VALUES ('8001 ', 5)"));
+    const CardRepository cards(fx.main(), fx.dialect());
+    const qint64 id = *cards.idOf(QStringLiteral("8001 "));
+    Card loaded = *cards.findById(id);
+    QCOMPARE(loaded.CardSerial, QStringLiteral("8001")); // shown trimmed, as every field
+    loaded.Email = QStringLiteral("ana@example.org");
+    QVERIFY(CardService(fx.main(), fx.dialect()).change(loaded, {}).saved());
+    QCOMPARE(cards.idOf(QStringLiteral("8001 ")), std::optional<qint64>(id));
+    QCOMPARE(cards.findById(id)->Email, QStringLiteral("ana@example.org"));
 }
 
 QTEST_GUILESS_MAIN(tst_cardholders_data)

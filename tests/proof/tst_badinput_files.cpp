@@ -162,12 +162,13 @@ private Q_SLOTS:
             BadInputTally::tried();
             if (!std::all_of(found.begin(), found.end(),
                              [&](const QString& s) { return s.startsWith(prefix); }) ||
-                (stored && prefix == input.text && !found.contains(input.text))) {
+                (stored && !prefix.isEmpty() && !found.contains(prefix))) {
                 BadInputTally::lost();
                 faults << input.name + QStringLiteral(": card list found %1").arg(found.join(u',').left(200));
             }
             using F = CardSearchRepository::Field;
             for (const F field : {F::CardSerial, F::FirstName, F::Email}) {
+                const QString sought = field == F::CardSerial ? prefix : input.text;
                 QStringList texts;
                 for (const CardSearchRow& row : statement.startingWith(field, input.text))
                     texts << (field == F::CardSerial  ? row.CardSerial
@@ -175,8 +176,8 @@ private Q_SLOTS:
                                                       : row.Email);
                 BadInputTally::tried();
                 if (!std::all_of(texts.begin(), texts.end(),
-                                 [&](const QString& t) { return begins(t, input.text); }) ||
-                    (stored && !texts.contains(input.text))) {
+                                 [&](const QString& t) { return begins(t, sought); }) ||
+                    (stored && !texts.contains(sought))) {
                     BadInputTally::lost();
                     faults << input.name + QStringLiteral(": statement search %1 found %2")
                                                .arg(int(field))

@@ -27,6 +27,8 @@ struct Box
     std::function<SaveOutcome(EngineFixture&, const QString& text, int index)> save;
     // A secret is stored as a hash: judged by whether the hash takes the text.
     bool secret = false;
+    // What the column holds for a stored text; the text itself when empty.
+    std::function<QString(const QString&)> storedAs;
 };
 
 Card card(int index)
@@ -55,6 +57,17 @@ Box cardBox(QString Card::*field, const QString& column, bool change)
             c.*field = text;
             return change ? service.change(c, QString()) : service.enrol(c, QString());
         }};
+}
+
+// A card number is stored as the till reads it; a change never rewrites the
+// stored number (the box is locked on an edit, and rows are stored under it).
+Box cardNumberBox(bool change)
+{
+    Box box = cardBox(&Card::CardSerial, QStringLiteral("CardSerial"), change);
+    box.storedAs = [change](const QString& text) {
+        return change ? QStringLiteral("40001") : CardRepository::cleanCardNumber(text);
+    };
+    return box;
 }
 
 Box nipBox()
@@ -120,7 +133,7 @@ Box passwordBox()
 QMap<QString, Box> boxTable()
 {
     return {
-        {"card number", cardBox(&Card::CardSerial, QStringLiteral("CardSerial"), false)},
+        {"card number", cardNumberBox(false)},
         {"card first name", cardBox(&Card::FirstName, QStringLiteral("FirstName"), false)},
         {"card last name", cardBox(&Card::LastName, QStringLiteral("LastName"), false)},
         {"card phone", cardBox(&Card::Phone1, QStringLiteral("Phone1"), false)},
@@ -133,7 +146,7 @@ QMap<QString, Box> boxTable()
         {"card email", cardBox(&Card::Email, QStringLiteral("Email"), false)},
         {"card picture path", cardBox(&Card::pic, QStringLiteral("pic"), false)},
         {"card nip", nipBox()},
-        {"card number changed", cardBox(&Card::CardSerial, QStringLiteral("CardSerial"), true)},
+        {"card number changed", cardNumberBox(true)},
         {"card name changed", cardBox(&Card::FirstName, QStringLiteral("FirstName"), true)},
         {"company name", companyBox(&CompanyRow::CompanyName, QStringLiteral("CompanyName"))},
         {"company tax number", companyBox(&CompanyRow::TaxNumber, QStringLiteral("TaxNumber"))},
@@ -218,7 +231,7 @@ private Q_SLOTS:
             const qint64 id =
                 outcome.status == SaveOutcome::Status::Updated && target.table == u"Company" ? 1 : outcome.id;
             QVariant readBack = storedValue(fx.main(), target.table, target.column, id);
-            QVariant typed = input.text;
+            QVariant typed = target.storedAs ? target.storedAs(input.text) : input.text;
             if (target.secret && outcome.saved()) {
                 readBack = password::verify(readBack.toString(), input.text);
                 typed = true;

@@ -6,6 +6,7 @@
 #include "TillService.h"
 #include "TillTestData.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace kavuro;
@@ -86,10 +87,10 @@ private Q_SLOTS:
     void initTestCase_data() { addEngineRows(); }
     void cleanupTestCase() { BadInputTally::print(); }
 
-    // A number enrolled as typed is found at the till as typed (the till
-    // reads an apostrophe as the reader's hyphen and drops blanks around,
-    // so such a number is not found); a lookup changes nothing and a number
-    // it cannot find is answered in Spanish.
+    // A number is enrolled as the till reads it (an apostrophe as the
+    // reader's hyphen, no blanks around), so the till finds what was typed
+    // for the enrolment; a lookup changes nothing and a number it cannot
+    // find is answered in Spanish.
     void cardNumbers()
     {
         KAVURO_ENGINE_FIXTURE(fx);
@@ -97,14 +98,17 @@ private Q_SLOTS:
         const CompanyRules rules = CompanyRules::read(fx.main());
         const CardLookup lookup(fx.main(), rules, TillKind::Points);
         QStringList faults;
+        QSet<QString> enrolledNumbers;
         for (const BadText& input : badTexts()) {
             Card card;
             card.CardSerial = input.text;
             card.FirstName = QStringLiteral("Ana");
             card.Active = 0;
             card.ExpMode = 0;
-            const bool enrolled = CardService(fx.main(), fx.dialect()).enrol(card, QString()).saved();
-            const bool reachable = enrolled && CardLookup::cleanCardNumber(input.text) == input.text;
+            const QString number = CardLookup::cleanCardNumber(input.text);
+            if (CardService(fx.main(), fx.dialect()).enrol(card, QString()).saved())
+                enrolledNumbers.insert(number);
+            const bool reachable = enrolledNumbers.contains(number);
             const auto before = DatabaseSnapshot::take(fx.main());
             const LookupResult found = lookup.findCard(input.text, QString(), kToday);
             const auto after = DatabaseSnapshot::take(fx.main());
@@ -114,7 +118,7 @@ private Q_SLOTS:
                            QStringList(), {}, {});
             if (!fault.isEmpty())
                 faults << fault;
-            else if (found.shown() != reachable || (found.shown() && found.card->CardSerial != input.text))
+            else if (found.shown() != reachable || (found.shown() && found.card->CardSerial != number))
                 faults << input.name +
                               QStringLiteral(": found %1, expected %2").arg(found.shown()).arg(reachable);
         }
