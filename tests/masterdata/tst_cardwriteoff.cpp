@@ -1,7 +1,7 @@
+#include "CardHolderScreens.h"
 #include "CardLookup.h"
 #include "CardRepository.h"
 #include "MDIForm1.h"
-#include "MasterDataScreens.h"
 #include "ScreenTestHelpers.h"
 #include "ShellFixture.h"
 #include "Sql.h"
@@ -104,7 +104,7 @@ void tst_cardwriteoff::deletingACardWithABalance()
     QFETCH(QStringList, after);
     QFETCH(bool, deleted);
     ShellFixture shell;
-    registerMasterDataScreens(shell.registry());
+    registerCardHolderScreens(shell.registry());
     openShop(shell);
     becomeDeskUser(shell, role);
     MDIForm1 window(shell.context(), shell.registry(), {});
@@ -159,7 +159,7 @@ void tst_cardwriteoff::deletingACardWithABalance()
 void tst_cardwriteoff::deletingACardWithoutABalance()
 {
     ShellFixture shell;
-    registerMasterDataScreens(shell.registry());
+    registerCardHolderScreens(shell.registry());
     openShop(shell);
     // Every role that reaches the list deletes an empty card as before; the
     // "Company" role reaches it too, and may not write a balance off.

@@ -97,8 +97,16 @@ void checkCards(const QSqlDatabase& db, const QList<Row>& rows, const QHash<QStr
             fault(report, QStringLiteral("card %1 below zero").arg(serial));
     }
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        if (!present.contains(it.key()) && !deleted.contains(it.key()))
+        if (present.contains(it.key()))
+            continue;
+        if (!deleted.contains(it.key()))
             fault(report, QStringLiteral("card %1 has rows or a start but is gone").arg(it.key()));
+        else if (it->points != 0 || it->wallet != 0)
+            // A deleted card's balances are written off by its last row.
+            fault(report, QStringLiteral("deleted card %1: its rows leave points/wallet %2/%3")
+                              .arg(it.key())
+                              .arg(it->points)
+                              .arg(it->wallet));
     }
 }
 
@@ -150,7 +158,8 @@ int LoggedOperation::rowsWhenStored() const
     // and the one that puts them on the new card.
     if (kind == QLatin1String("replace"))
         return 2;
-    // Edits, deletions and backups write no row.
+    // Edits and backups write no row; a deletion writes its write-off only
+    // when the card held a balance, so its rows are not counted.
     const bool rowless =
         kind == QLatin1String("edit") || kind == QLatin1String("delete") || kind == QLatin1String("backup");
     return rowless ? 0 : 1;

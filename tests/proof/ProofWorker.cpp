@@ -189,14 +189,20 @@ void runEdit(Context& c, const QString& id)
                outcome.error ? outcome.error->description() : outcome.message);
 }
 
-// The card list's delete, of a card only the tills' random picks use.
+// The card list's delete, of a card only the tills' random picks use: its
+// balances as read are written off, and a till that moved them since makes
+// the delete refused.
 void runDelete(Context& c, const QString& id)
 {
     const QString serial = randomCard(c, QStringLiteral("X"));
     c.log->begin(id, QStringLiteral("delete"), serial);
     const auto key = serial.isEmpty() ? std::nullopt : cardId(c, serial);
-    const bool removed = key && CardRepository(c.db, *c.dialect).remove(*key);
-    c.log->end(id, removed ? u'S' : u'R');
+    const auto card = key ? CardRepository(c.db, *c.dialect).findById(*key) : std::nullopt;
+    if (!card) {
+        c.log->end(id, u'R', 0, QStringLiteral("gone"));
+        return;
+    }
+    endOffice(c, id, c.office->deleteCard(*key, card->AvailableAmount, card->LoyaltyPoint, id));
 }
 
 void runBackup(Context& c, const QString& id, int number)
