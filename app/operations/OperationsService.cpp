@@ -173,7 +173,7 @@ OperationsService::Balances OperationsService::addToCard(const QString& serial, 
 
 QString OperationsService::userName() const
 {
-    return m_user.FirstName + u' ' + m_user.LastName;
+    return (m_user.FirstName + u' ' + m_user.LastName).trimmed();
 }
 
 qint64 OperationsService::insertRow(const NewRow& row) const
