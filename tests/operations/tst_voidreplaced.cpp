@@ -1,0 +1,51 @@
+#include "Database.h"
+#include "OperationDialogs.h"
+#include "OperationsService.h"
+#include "ScreenContext.h"
+#include "ScreenTestHelpers.h"
+#include "TestDatabases.h"
+#include "TillTestData.h"
+
+#include <QTest>
+
+using namespace kavuro;
+using namespace kavuro::test;
+
+// The void dialog, as the office meets it, for a row of a card replaced since.
+class tst_voidreplaced : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void voidSaysWhichCardGotTheBalance();
+};
+
+void tst_voidreplaced::voidSaysWhichCardGotTheBalance()
+{
+    EngineFixture fx(Engine::Access);
+    addCard(fx.main(), fx.dialect(), {});
+    Till till(fx, TillKind::Wallet, {.pointAddPer = Money::fromHundredths(1000)});
+    const TillResult loaded = till.service.load({till.card(), QStringLiteral("80"), QStringLiteral("R1")});
+    QVERIFY(loaded.isStored());
+    ScreenContext context(fx.database(), fx.dialogs());
+    context.CurrentUser = cashier();
+    context.CurrentUser.UserId = 2;
+    context.CurrentUser.FirstName = QStringLiteral("Gerardo");
+    context.CurrentUser.Role = QStringLiteral("Manager");
+    QVERIFY(OperationsService(fx.main(), fx.dialect(), context.CurrentUser)
+                .replaceCard(QStringLiteral("1001"), QStringLiteral("2002"), QStringLiteral("Perdida"))
+                .stored);
+
+    answerModals({fillAndPress({{QStringLiteral("txtMotivo"), QStringLiteral("Cobro doble")}})});
+    const OfferOutcome offer = offerVoid(context, loaded.stored.TransID);
+    QVERIFY(offer.stored());
+    QCOMPARE(
+        fx.dialogs().messageTexts(),
+        QStringList{QStringLiteral("Operación anulada. Folio %1.\nLa tarjeta 1001 fue repuesta: la anulación "
+                                   "devolvió los saldos a la tarjeta 2002, que es la que ahora los tiene.")
+                        .arg(offer.result.TransID)});
+    QCOMPARE(balancesOf(fx.main(), QStringLiteral("2002")).wallet, Money());
+}
+
+QTEST_MAIN(tst_voidreplaced)
+#include "tst_voidreplaced.moc"
