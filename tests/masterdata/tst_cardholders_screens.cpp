@@ -421,6 +421,8 @@ void tst_cardholders_screens::mailHandOffs()
     QCOMPARE(opened.at(0).at(0).toString(), screenkeys::massEmail());
     QVERIFY(opened.at(0).at(1).toMap().isEmpty());
     click(&list, QStringLiteral("cmdSendEmails"));
+    // Read away from the screen: the hand-off comes once the list is read.
+    QTRY_COMPARE(opened.size(), 2);
     const QVariantList recipients = opened.at(1).at(1).toMap().value(screenkeys::recipientsArg()).toList();
     QCOMPARE(recipients.size(), 2);
     QCOMPARE(recipients.at(0).toMap().value(screenkeys::toNameArg()).toString(), QStringLiteral("Ana Peña"));
@@ -428,10 +430,16 @@ void tst_cardholders_screens::mailHandOffs()
              QStringLiteral("ana@example.org"));
     QCOMPARE(recipients.at(1).toMap().value(screenkeys::toNameArg()).toString(), QStringLiteral("Ciro Peña"));
 
+    QCOMPARE(recipients.at(1).toMap().value(screenkeys::idArg()).toLongLong(),
+             CardRepository::findForTill(s.fx.main(), QStringLiteral("3"))->ID.value_or(0));
+
+    // Nobody listed has an address: said, and nothing opened.
     box(&list, QStringLiteral("txtCodigo"))->setText(QStringLiteral("2"));
     click(&list, QStringLiteral("cmdSendEmails"));
+    QTRY_COMPARE(s.dialogs().messages.size(), 1);
+    QCOMPARE(s.dialogs().messageTexts(),
+             QStringList{QStringLiteral("Ningún tarjetahabiente de la lista tiene dirección de Email: no se envió nada.")});
     QCOMPARE(opened.size(), 2);
-    QVERIFY(s.dialogs().messages.isEmpty());
 }
 
 void tst_cardholders_screens::longListReadsAsItScrolls()
@@ -453,6 +461,7 @@ void tst_cardholders_screens::longListReadsAsItScrolls()
     // The e-mail hand-off takes every listed holder, also those not read yet.
     QSignalSpy opened(&list, &ChildScreen::openScreenRequested);
     click(&list, QStringLiteral("cmdSendEmails"));
+    QTRY_COMPARE(opened.size(), 1);
     const QVariantList recipients = opened.at(0).at(1).toMap().value(screenkeys::recipientsArg()).toList();
     QCOMPARE(recipients.size(), kCards);
     QCOMPARE(recipients.last().toMap().value(screenkeys::toArg()).toString(),
