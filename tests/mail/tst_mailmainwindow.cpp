@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTreeWidget>
 
 using namespace kavuro;
@@ -114,6 +115,13 @@ void pointAt(QWidget* screen, int port)
     box(screen, "txtFrom")->setText(QStringLiteral("tienda@tienda.example"));
     box(screen, "txtPort")->setText(QString::number(port));
     box(screen, "txtUserName")->clear();
+}
+
+// Closes a window as its close button would; it is gone once the events are handled.
+void closeWindow(QWidget* window)
+{
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool sendAndWait(MailScreen* screen)
@@ -265,7 +273,7 @@ void tst_mailmainwindow::statementsForTwoHoldersEachInItsOwnWindow()
     frmReporteEmail* abandoned = shop.windows<frmReporteEmail>().last();
     const QString file = text(abandoned, "txtAttach");
     QVERIFY(QFileInfo::exists(file));
-    abandoned->close();
+    closeWindow(abandoned);
     QVERIFY(!QFileInfo::exists(file));
     QVERIFY(!QFileInfo::exists(QFileInfo(file).absolutePath()));
 }
@@ -290,7 +298,7 @@ void tst_mailmainwindow::welcomeAndStatementKeepTheirOwnTexts()
     frmEmailMasivo* promotion = shop.windows<frmEmailMasivo>().first();
     box(promotion, "txtSubject")->setText(QStringLiteral("Dos por uno en café"));
     child<QPlainTextEdit>(promotion, "txtMsg")->setPlainText(QStringLiteral("Solo este sábado."));
-    promotion->close();
+    closeWindow(promotion);
 
     // A new holder with the welcome mail asked for.
     qobject_cast<ChildScreen*>(shop.onlyChild())->CommandPass(QStringLiteral("Agregar"));
@@ -309,7 +317,7 @@ void tst_mailmainwindow::welcomeAndStatementKeepTheirOwnTexts()
     child<QPlainTextEdit>(welcome, "txtMsg")->setPlainText(QStringLiteral("Gracias por unirse."));
     pointAt(welcome, peer.smtpPort());
     QVERIFY(sendAndWait(welcome));
-    welcome->close();
+    closeWindow(welcome);
 
     shop.window->vbalExplorerBarCtl1_ItemClick(screenkeys::emailStatements());
     makeStatement(shop.onlyChild(), "1001");
@@ -319,7 +327,7 @@ void tst_mailmainwindow::welcomeAndStatementKeepTheirOwnTexts()
     box(statement, "txtSubject")->setText(QStringLiteral("Sus movimientos de marzo"));
     pointAt(statement, peer.smtpPort());
     QVERIFY(sendAndWait(statement));
-    statement->close();
+    closeWindow(statement);
 
     QVERIFY(peer.waitForMessages(2));
     QCOMPARE(peer.message(0).value("subject").toString(), QStringLiteral("Bienvenido a Monedero Kavuro!"));
@@ -398,7 +406,7 @@ void tst_mailmainwindow::loginNeedsEncryptionUnlessChosen()
     const QJsonObject envelope = tls.message(0).value("envelope").toObject();
     QVERIFY(envelope.value("tls").toBool());
     QCOMPARE(envelope.value("login").toString(), QStringLiteral("cajero"));
-    screen->close();
+    closeWindow(screen);
 
     // Remembered: the next screen logs in, over TLS with the certificate.
     shop.window->openScreen(screenkeys::massEmail());
@@ -523,7 +531,8 @@ void tst_mailmainwindow::readingTheListCanBeCancelled()
     send->click();
     auto* progress = child<QProgressDialog>(list, "prgEnviarEmails");
     QVERIFY(!send->isEnabled());
-    progress->cancel();
+    QCOMPARE(progress->findChild<QPushButton*>()->text(), QStringLiteral("Cancelar"));
+    progress->findChild<QPushButton*>()->click();
     QVERIFY(send->isEnabled());
     QTest::qWait(200);
     QVERIFY(shop.windows<frmEmailMasivo>().isEmpty());

@@ -233,7 +233,7 @@ void tst_mailscreens::failuresEndClearlyAndAreCounted_data()
     const QString ok = QStringLiteral("ana@example.com");
     QTest::newRow("server down") << ""
                                  << "closed" << ok << "" << false;
-    QTest::newRow("login refused") << "auth"
+    QTest::newRow("login without encryption refused") << "auth"
                                    << "" << ok << "" << true;
     QTest::newRow("port not a number") << "plain"
                                        << "2x5" << ok << "" << false;

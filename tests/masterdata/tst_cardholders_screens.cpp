@@ -414,7 +414,7 @@ void tst_cardholders_screens::mailHandOffs()
     Screens s;
     enrol(s, QStringLiteral("1"), QStringLiteral("  Ana "), QStringLiteral(" ana@example.org "));
     enrol(s, QStringLiteral("2"), QStringLiteral("Bea"), QStringLiteral("   "));
-    enrol(s, QStringLiteral("3"), QStringLiteral("Ciro"), QStringLiteral("ciro@example.org"));
+    const qint64 ciro = enrol(s, QStringLiteral("3"), QStringLiteral("Ciro"), QStringLiteral("ciro@example.org"));
     frmClientesLista list(s.context);
     QSignalSpy opened(&list, &ChildScreen::openScreenRequested);
     click(&list, QStringLiteral("cmdEditEmail"));
@@ -430,8 +430,7 @@ void tst_cardholders_screens::mailHandOffs()
              QStringLiteral("ana@example.org"));
     QCOMPARE(recipients.at(1).toMap().value(screenkeys::toNameArg()).toString(), QStringLiteral("Ciro Peña"));
 
-    QCOMPARE(recipients.at(1).toMap().value(screenkeys::idArg()).toLongLong(),
-             CardRepository::findForTill(s.fx.main(), QStringLiteral("3"))->ID.value_or(0));
+    QCOMPARE(recipients.at(1).toMap().value(screenkeys::idArg()).toLongLong(), ciro);
 
     // Nobody listed has an address: said, and nothing opened.
     box(&list, QStringLiteral("txtCodigo"))->setText(QStringLiteral("2"));
