@@ -375,8 +375,11 @@ void tst_mailmainwindow::loginNeedsEncryptionUnlessChosen()
 
     typeInto(box(screen, "txtUserName"), QStringLiteral("cajero"));
     QVERIFY(child<QCheckBox>(screen, "ckLogin")->isChecked());
-    box(screen, "txtPassword")->setText(kPassword);
+    // No password kept yet: it is asked for at the send.
+    box(screen, "txtPassword")->clear();
+    shop.dialogs().texts.enqueue(kPassword);
     QVERIFY(sendAndWait(screen));
+    QCOMPARE(text(screen, "txtPassword"), kPassword);
     QVERIFY2(text(screen, "lblError").contains(QStringLiteral("no ofrece una conexión cifrada")),
              qPrintable(text(screen, "lblError")));
     QCOMPARE(clear.received().size(), 0);
