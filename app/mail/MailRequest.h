@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace kavuro {
 
@@ -53,6 +54,9 @@ struct MailRequest
     MailTls tls = MailTls::Automatic;
     bool verifyCertificates = true;
     QString caFile;
+    // With a login the connection must be encrypted (STARTTLS or SMTPS);
+    // only an explicit choice for the server lets the password go in clear.
+    bool allowPlainLogin = false;
     int connectTimeoutSeconds = 30;
     int responseTimeoutSeconds = 60;
 
@@ -66,6 +70,8 @@ struct MailRecipient
 {
     QString address;
     QString displayName;
+    // The card holder this copy is for, when it comes from the card list.
+    std::optional<qint64> cardId;
 };
 
 } // namespace kavuro

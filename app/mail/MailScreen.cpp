@@ -4,15 +4,18 @@
 #include "ErrorReports.h"
 #include "MailSettings.h"
 #include "ScreenContext.h"
+#include "ScreenKeys.h"
 #include "SendMail.h"
 #include "ui_MailScreen.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStyle>
+#include <QTreeWidget>
 #include <QUrl>
 
 namespace kavuro {
@@ -21,7 +24,8 @@ namespace {
 
 const QString kSend = QStringLiteral("cmdSend_Click");
 const QString kBrowse = QStringLiteral("cmdBrowse_Click");
-const QString kDefaultSubject = QStringLiteral("Bienvenido a Monedero Kavuro!");
+// The folder a statement of one holder is written to (see frmEmailMovimientos).
+const QString kOwnedFolderPrefix = QStringLiteral("kavuro-estado-");
 // The counters are shown as 16-bit numbers; they stop at the top instead of wrapping.
 constexpr int kCounterTop = 32767;
 
@@ -38,10 +42,10 @@ void addUpTo(int& counter, int amount)
 
 } // namespace
 
-MailScreen::MailScreen(ScreenContext& context, SecretStore& secrets, const QString& screenName,
+MailScreen::MailScreen(ScreenContext& context, SecretStore& secrets, const QString& screenName, MailKind kind,
                        QWidget* parent)
     : ChildScreen(context, parent, Qt::Window), m_ui(std::make_unique<Ui::MailScreen>()),
-      m_mail(std::make_unique<SendMail>()), m_secrets(secrets), m_screenName(screenName)
+      m_mail(std::make_unique<SendMail>()), m_secrets(secrets), m_screenName(screenName), m_kind(kind)
 {
     m_ui->setupUi(this);
     auto* bar = new QMenuBar(this);
@@ -58,10 +62,14 @@ MailScreen::MailScreen(ScreenContext& context, SecretStore& secrets, const QStri
     m_ui->cmdPreview->hide();
     m_ui->lblHint->hide();
     m_ui->lblHintIcon->hide();
+    m_ui->lblSinCifrar->hide();
+    m_ui->lblFallidos->hide();
+    m_ui->lvFallidos->hide();
+    m_ui->cboSeguridad->addItems({QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS")});
     m_ui->cboPriority->addItems({QStringLiteral("Normal"), QStringLiteral("High"), QStringLiteral("Low")});
     m_ui->cboPriority->setCurrentIndex(0);
     m_ui->ckLogin->setChecked(true);
-    m_ui->txtSubject->setText(kDefaultSubject);
+    m_ui->txtSubject->setText(MailSettings::defaultSubject(kind));
 
     connectControls();
     connectComponent();
@@ -109,7 +117,12 @@ void MailScreen::placeSettingsBesideTheForm()
     main->addLayout(columns);
 }
 
-MailScreen::~MailScreen() = default;
+MailScreen::~MailScreen()
+{
+    // The component first: its thread may still be reading the attachment.
+    m_mail.reset();
+    removeOwnedAttachment();
+}
 
 void MailScreen::setRecipient(const QString& name, const QString& address)
 {
@@ -120,6 +133,66 @@ void MailScreen::setRecipient(const QString& name, const QString& address)
 void MailScreen::setAttachment(const QString& paths)
 {
     m_ui->txtAttach->setText(paths);
+}
+
+void MailScreen::setOwnedAttachment(const QString& path)
+{
+    removeOwnedAttachment();
+    m_ownedAttachment = path;
+    setAttachment(QDir::toNativeSeparators(path));
+}
+
+void MailScreen::applyArgs(const QVariantMap& args)
+{
+    if (args.contains(screenkeys::toArg()) || args.contains(screenkeys::toNameArg()))
+        setRecipient(args.value(screenkeys::toNameArg()).toString().trimmed(),
+                     args.value(screenkeys::toArg()).toString().trimmed());
+    if (args.contains(screenkeys::attachmentArg()))
+        setAttachment(args.value(screenkeys::attachmentArg()).toString());
+    if (args.contains(ownedAttachmentArg()))
+        setOwnedAttachment(args.value(ownedAttachmentArg()).toString());
+}
+
+void MailScreen::removeOwnedAttachment()
+{
+    if (m_ownedAttachment.isEmpty())
+        return;
+    const QFileInfo file(m_ownedAttachment);
+    QFile::remove(file.absoluteFilePath());
+    if (file.dir().dirName().startsWith(kOwnedFolderPrefix))
+        QDir().rmdir(file.absolutePath());
+    m_ownedAttachment.clear();
+}
+
+void MailScreen::setMessageTexts(const QString& subject, const QString& message, const QString& attachments)
+{
+    m_ui->txtSubject->setText(subject);
+    m_ui->txtMsg->setPlainText(message);
+    m_ui->txtAttach->setText(attachments);
+}
+
+QString MailScreen::subjectText() const
+{
+    return m_ui->txtSubject->text();
+}
+
+QString MailScreen::messageText() const
+{
+    return m_ui->txtMsg->toPlainText();
+}
+
+QString MailScreen::attachmentText() const
+{
+    return m_ui->txtAttach->text().trimmed();
+}
+
+void MailScreen::showFailures(const QList<QStringList>& rows)
+{
+    m_ui->lvFallidos->clear();
+    for (const QStringList& row : rows)
+        new QTreeWidgetItem(m_ui->lvFallidos, row);
+    m_ui->lvFallidos->setVisible(!rows.isEmpty());
+    m_ui->lblFallidos->setVisible(!rows.isEmpty());
 }
 
 void MailScreen::setHint(const QString& text)
@@ -151,6 +224,37 @@ void MailScreen::connectControls()
         if (on)
             chooseEncoding(1);
     });
+    connect(m_ui->txtUserName, &QLineEdit::textChanged, this, &MailScreen::followUserName);
+    connect(m_ui->chkSinCifrar, &QCheckBox::clicked, this, &MailScreen::choosePlainLogin);
+    connect(m_ui->chkSinCifrar, &QCheckBox::toggled, m_ui->lblSinCifrar, &QWidget::setVisible);
+    connect(m_ui->txtServer, &QLineEdit::textChanged, this, &MailScreen::showPlainLoginChoice);
+    connect(m_ui->txtPort, &QLineEdit::textChanged, this, &MailScreen::showPlainLoginChoice);
+}
+
+// A user name typed means the server wants a login: the "Login" box follows it.
+void MailScreen::followUserName(const QString& userName)
+{
+    if (m_ui->ckLogin->isEnabled())
+        m_ui->ckLogin->setChecked(!userName.trimmed().isEmpty());
+}
+
+// Each server keeps its own choice: pointing the screen at another one
+// shows what was chosen for that one.
+void MailScreen::showPlainLoginChoice()
+{
+    m_ui->chkSinCifrar->setChecked(
+        SendMail::plainLoginChosenFor(m_ui->txtServer->text(), m_ui->txtPort->text().trimmed().toInt()));
+}
+
+void MailScreen::choosePlainLogin(bool chosen)
+{
+    if (!chosen)
+        return;
+    m_context.dialogs().warning(
+        QStringLiteral("Con esta opción la contraseña del correo viajará sin cifrar hasta el servidor %1 y "
+                       "cualquiera que vea la red podrá leerla. Úsela solo con un servidor de su propia red "
+                       "que no ofrezca conexión cifrada.")
+            .arg(m_ui->txtServer->text().trimmed()));
 }
 
 void MailScreen::connectComponent()
@@ -161,6 +265,7 @@ void MailScreen::connectComponent()
     connect(m_mail.get(), &SendMail::SendSuccesful, this, &MailScreen::onSucceeded);
     connect(m_mail.get(), &SendMail::SendFailed, this, &MailScreen::onFailed);
     connect(m_mail.get(), &SendMail::rowStarted, this, [this](int row, int total) {
+        m_currentRow = row - 1;
         m_ui->lstStatus->clear();
         m_ui->lblRows->setText(QStringLiteral("%1 de %2").arg(row).arg(total));
     });
@@ -169,7 +274,7 @@ void MailScreen::connectComponent()
 
 void MailScreen::loadStored()
 {
-    const MailStoredTexts stored = MailSettings::texts();
+    const MailStoredTexts stored = MailSettings::texts(m_kind);
     m_ui->txtFromName->setText(stored.senderName);
     // A user who has stored nothing yet keeps the greeting as the subject.
     if (!stored.subject.isEmpty())
@@ -190,7 +295,11 @@ void MailScreen::loadRemembered()
     m_ui->txtUserName->setText(m_mail->userName());
     m_ui->txtPort->setText(QString::number(m_mail->smtpPort()));
     (m_mail->encodeType() == 1 ? m_ui->optEncodeType_1 : m_ui->optEncodeType_0)->setChecked(true);
-    m_ui->ckLogin->setChecked(m_mail->useAuthentication());
+    // Settings kept before the login followed the user name said "no login" with a name typed.
+    m_ui->ckLogin->setChecked(m_mail->useAuthentication() || !m_mail->userName().trimmed().isEmpty());
+    m_ui->cboSeguridad->setCurrentIndex(m_mail->tls() == MailTls::Implicit ? 1 : 0);
+    m_ui->txtCertificado->setText(m_mail->caFile());
+    m_ui->chkSinCifrar->setChecked(m_mail->allowPlainLogin());
 }
 
 void MailScreen::chooseEncoding(int type)
@@ -273,6 +382,9 @@ QString MailScreen::applyProperties()
     mail.setPopHost(m_ui->txtPopServer->text());
     mail.setMaxRecipients(100);
     mail.setSmtpPort(port);
+    mail.setTls(m_ui->cboSeguridad->currentIndex() == 1 ? MailTls::Implicit : MailTls::Automatic);
+    mail.setCaFile(m_ui->txtCertificado->text().trimmed());
+    mail.setAllowPlainLogin(m_ui->chkSinCifrar->isChecked());
     return {};
 }
 
@@ -282,7 +394,11 @@ void MailScreen::beginSend(int rows)
     m_ui->lstStatus->clear();
     m_ui->lblRows->clear();
     m_ui->cmdStop->setVisible(rows > 1);
+    m_runFailures.clear();
+    showFailures({});
     setCursor(Qt::BusyCursor);
+    if (m_ui->chkSinCifrar->isChecked() && m_ui->ckLogin->isChecked())
+        addStatus(QStringLiteral("Atención: la contraseña se envía sin cifrar a este servidor."));
 }
 
 void MailScreen::cmdSend_Click()
@@ -292,6 +408,7 @@ void MailScreen::cmdSend_Click()
     const QString problem = applyProperties();
     if (!problem.isEmpty())
         return refuse(problem, 1);
+    m_runRows.clear();
     beginSend(1);
     m_mail->send();
 }
@@ -303,12 +420,13 @@ void MailScreen::sendToEach(const QList<MailRecipient>& rows)
     QList<MailRecipient> addressed;
     for (const MailRecipient& row : rows)
         if (!row.address.trimmed().isEmpty())
-            addressed.append({row.address.trimmed(), row.displayName.trimmed()});
+            addressed.append({row.address.trimmed(), row.displayName.trimmed(), row.cardId});
     if (addressed.isEmpty())
         return;
     const QString problem = applyProperties();
     if (!problem.isEmpty())
         return refuse(problem, int(addressed.size()));
+    m_runRows = addressed;
     beginSend(int(addressed.size()));
     m_mail->sendToEach(addressed);
 }
@@ -337,29 +455,58 @@ void MailScreen::refuse(const QString& why, int rows)
     emit sendEnded();
 }
 
+// In a run the outcome is said once it has ended; a single message says it at once.
 void MailScreen::onSucceeded()
 {
-    m_ui->lblError->setText(QStringLiteral("Envio Exitoso!"));
     m_ui->lblProgress->clear();
     addUpTo(m_sent, 1);
     m_ui->lblCount->setText(QString::number(m_sent));
+    if (!m_runRows.isEmpty()) {
+        emit rowEnded(m_currentRow, true, QString());
+        return;
+    }
+    m_ui->lblError->setText(QStringLiteral("Envio Exitoso!"));
+    removeOwnedAttachment();
 }
 
 void MailScreen::onFailed(const QString& explanation)
 {
-    m_ui->lblError->setText(QStringLiteral("Error de envio(s): \r\n") + explanation);
     m_ui->lblProgress->clear();
     addUpTo(m_failed, 1);
     m_ui->lblerr->setText(QString::number(m_failed));
+    if (!m_runRows.isEmpty() && m_currentRow >= 0 && m_currentRow < m_runRows.size()) {
+        const MailRecipient& row = m_runRows[m_currentRow];
+        m_runFailures.append({row.displayName, row.address, explanation});
+        emit rowEnded(m_currentRow, false, explanation);
+        return;
+    }
+    m_ui->lblError->setText(QStringLiteral("Error de envio(s): \r\n") + explanation);
 }
 
-void MailScreen::onFinished()
+void MailScreen::onFinished(int sent, int failed, bool stopped)
 {
+    const bool run = !m_runRows.isEmpty();
+    if (run) {
+        const int total = int(m_runRows.size());
+        for (int row = std::max(0, m_currentRow + 1); stopped && row < total; ++row)
+            m_runFailures.append({m_runRows[row].displayName, m_runRows[row].address,
+                                  QStringLiteral("No se envió: el envío se detuvo antes.")});
+        m_ui->lblError->setText(
+            sent == total ? QStringLiteral("Envio Exitoso!")
+                          : QStringLiteral("Error de envio(s): \r\nNo se enviaron %1 de %2 correos.")
+                                .arg(total - sent)
+                                .arg(total));
+        showFailures(m_runFailures);
+        m_runRows.clear();
+    }
+    m_currentRow = -1;
     m_ui->txtServer->setText(m_mail->smtpHost());
     unsetCursor();
     m_ui->cmdSend->setEnabled(true);
     m_ui->cmdStop->hide();
     m_ui->cmdStop->setEnabled(true);
+    if (run)
+        emit runEnded(sent, failed, stopped);
     emit sendEnded();
 }
 
@@ -375,8 +522,8 @@ void MailScreen::storeOnClose()
     if (m_stored)
         return;
     m_stored = true;
-    MailSettings::storeTexts(
-        {m_ui->txtSubject->text(), m_ui->txtMsg->toPlainText(), m_ui->txtFromName->text()});
+    MailSettings::storeTexts(m_kind,
+                             {m_ui->txtSubject->text(), m_ui->txtMsg->toPlainText(), m_ui->txtFromName->text()});
     if (!MailSettings::storePassword(m_secrets, m_ui->txtPassword->text()) &&
         !m_ui->txtPassword->text().isEmpty())
         m_context.dialogs().warning(QStringLiteral(
@@ -391,6 +538,7 @@ void MailScreen::closeEvent(QCloseEvent* event)
     m_mail->stop();
     m_sent = 0;
     m_failed = 0;
+    removeOwnedAttachment();
     event->accept();
 }
 

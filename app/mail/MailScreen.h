@@ -2,6 +2,7 @@
 
 #include "ChildScreen.h"
 #include "MailRequest.h"
+#include "MailSettings.h"
 
 #include <QList>
 #include <memory>
@@ -13,26 +14,40 @@ class MailScreen;
 namespace kavuro {
 
 class SecretStore;
+
+// An argument of the mail screens: the path of a file made for this one
+// mail, which the screen removes once sent or abandoned.
+inline QString ownedAttachmentArg()
+{
+    return QStringLiteral("AdjuntoPropio");
+}
 class SendMail;
 
 // The common sending screen: a recipient, a subject, a message and its
 // attachments, the SMTP settings under "Configuración", and a send with its
 // progress, status lines and counters. One SendMail per open screen; the
 // exchange runs on the component's thread, so the window never waits on it.
-// Subject, message and sender name are kept in the per-user settings, the
-// password only in the credential store.
+// Subject and message are kept per kind of mail in the per-user settings,
+// the password only in the credential store. With a user name the screen
+// logs in, over an encrypted connection unless sending the password in
+// clear was chosen for the server.
 class MailScreen : public ChildScreen
 {
     Q_OBJECT
 
 public:
     // `screenName` names the screen in error reports ("frmEnviaEmail", …).
-    MailScreen(ScreenContext& context, SecretStore& secrets, const QString& screenName,
+    MailScreen(ScreenContext& context, SecretStore& secrets, const QString& screenName, MailKind kind,
                QWidget* parent = nullptr);
     ~MailScreen() override;
 
     void setRecipient(const QString& name, const QString& address);
     void setAttachment(const QString& paths);
+    // An attachment made for this mail alone (a holder's statement): it is
+    // the screen's, removed once sent or when the screen closes.
+    void setOwnedAttachment(const QString& path);
+    // The opener's arguments (screenkeys: recipient, attachment, …).
+    virtual void applyArgs(const QVariantMap& args);
 
     // "Enviar": one message to the recipient boxes.
     void cmdSend_Click();
@@ -50,12 +65,22 @@ public:
 Q_SIGNALS:
     // A send or run has ended (also one refused before it began).
     void sendEnded();
+    // The message to the row-th row (from 0) of a run went or failed.
+    void rowEnded(int row, bool sent, const QString& explanation);
+    // A run has ended: every row tried, or stopped.
+    void runEnded(int sent, int failed, bool stopped);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     // The hint line at the top and whether "Ver Reporte" is offered.
     void setHint(const QString& text);
     void showPreviewButton(bool shown);
+    void setMessageTexts(const QString& subject, const QString& message, const QString& attachments);
+    QString subjectText() const;
+    QString messageText() const;
+    QString attachmentText() const;
+    // The rows a run could not send, with the reason, shown under the status.
+    void showFailures(const QList<QStringList>& rows);
 
 private:
     void loadStored();
@@ -74,7 +99,11 @@ private:
     void refuse(const QString& why, int rows);
     void onSucceeded();
     void onFailed(const QString& explanation);
-    void onFinished();
+    void onFinished(int sent, int failed, bool stopped);
+    void followUserName(const QString& userName);
+    void choosePlainLogin(bool chosen);
+    void showPlainLoginChoice();
+    void removeOwnedAttachment();
     void addStatus(const QString& line);
     void storeOnClose();
 
@@ -82,6 +111,11 @@ private:
     std::unique_ptr<SendMail> m_mail;
     SecretStore& m_secrets;
     QString m_screenName;
+    MailKind m_kind;
+    QString m_ownedAttachment;
+    QList<MailRecipient> m_runRows;
+    QList<QStringList> m_runFailures;
+    int m_currentRow = -1;
     int m_sent = 0;
     int m_failed = 0;
     bool m_stored = false;

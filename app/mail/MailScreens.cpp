@@ -5,28 +5,18 @@
 #include "SecretStore.h"
 #include "frmEmailMovimientos.h"
 
-#include <QTimer>
 
 namespace kavuro {
 
 frmEnviaEmail::frmEnviaEmail(ScreenContext& context, SecretStore& secrets, QWidget* parent)
-    : MailScreen(context, secrets, QStringLiteral("frmEnviaEmail"), parent)
+    : MailScreen(context, secrets, QStringLiteral("frmEnviaEmail"), MailKind::Welcome, parent)
 {
     setObjectName(QStringLiteral("frmEnviaEmail"));
     setWindowTitle(QStringLiteral("Forma de Envios de Emails de Bienvenida"));
 }
 
-frmEmailMasivo::frmEmailMasivo(ScreenContext& context, SecretStore& secrets, QWidget* parent)
-    : MailScreen(context, secrets, QStringLiteral("frmEmailMasivo"), parent)
-{
-    setObjectName(QStringLiteral("frmEmailMasivo"));
-    setWindowTitle(QStringLiteral("Foma de Envio de email Promociónales"));
-    setHint(QStringLiteral("Llene los datos de destinatario y mensaje y oprima Enviar para pobar su "
-                           "configuración"));
-}
-
 frmReporteEmail::frmReporteEmail(ScreenContext& context, SecretStore& secrets, QWidget* parent)
-    : MailScreen(context, secrets, QStringLiteral("frmReporteEmail"), parent)
+    : MailScreen(context, secrets, QStringLiteral("frmReporteEmail"), MailKind::Statement, parent)
 {
     setObjectName(QStringLiteral("frmReporteEmail"));
     setWindowTitle(QStringLiteral("Envio de Reporte "));
@@ -39,8 +29,13 @@ QList<MailRecipient> recipientsFromArgs(const QVariantMap& args)
     QList<MailRecipient> rows;
     for (const QVariant& row : args.value(screenkeys::recipientsArg()).toList()) {
         const QVariantMap fields = row.toMap();
-        rows.append(
-            {fields.value(screenkeys::toArg()).toString(), fields.value(screenkeys::toNameArg()).toString()});
+        MailRecipient recipient{fields.value(screenkeys::toArg()).toString(),
+                                fields.value(screenkeys::toNameArg()).toString(), std::nullopt};
+        bool isId = false;
+        const qint64 id = fields.value(screenkeys::idArg()).toLongLong(&isId);
+        if (isId)
+            recipient.cardId = id;
+        rows.append(recipient);
     }
     return rows;
 }
@@ -53,16 +48,7 @@ template <typename Screen> ScreenFactory mailFactory(std::shared_ptr<SecretStore
     return [secrets](ScreenContext& context, const ScreenArgs& args, QWidget* parent) -> QWidget* {
         auto* screen = new Screen(context, *secrets, parent);
         screen->setAttribute(Qt::WA_DeleteOnClose);
-        if (args.contains(screenkeys::toArg()) || args.contains(screenkeys::toNameArg()))
-            screen->setRecipient(args.value(screenkeys::toNameArg()).toString().trimmed(),
-                                 args.value(screenkeys::toArg()).toString().trimmed());
-        if (args.contains(screenkeys::attachmentArg()))
-            screen->setAttachment(args.value(screenkeys::attachmentArg()).toString());
-        if (args.contains(screenkeys::recipientsArg())) {
-            const QList<MailRecipient> rows = recipientsFromArgs(args);
-            // The run begins once the window is up, so its progress shows from the first row.
-            QTimer::singleShot(0, screen, [screen, rows] { screen->sendToEach(rows); });
-        }
+        screen->applyArgs(args);
         return screen;
     };
 }

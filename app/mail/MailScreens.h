@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MailScreen.h"
+#include "frmEmailMasivo.h"
 
 #include <QVariantMap>
 #include <memory>
@@ -17,13 +18,6 @@ public:
     frmEnviaEmail(ScreenContext& context, SecretStore& secrets, QWidget* parent = nullptr);
 };
 
-// The promotion: prepared and tried here, then sent once per card holder.
-class frmEmailMasivo : public MailScreen
-{
-    Q_OBJECT
-public:
-    frmEmailMasivo(ScreenContext& context, SecretStore& secrets, QWidget* parent = nullptr);
-};
 
 // A produced report file mailed to a card holder; "Ver Reporte" opens it.
 class frmReporteEmail : public MailScreen

@@ -7,7 +7,17 @@ namespace kavuro {
 
 class SecretStore;
 
-// What the mail screens keep for the user between runs, shared by the three.
+// Which mail a text is for: each keeps its own subject and message, so a
+// welcome or a statement never goes out with the promotion's text, and a
+// one-off mail never replaces the saved promotion.
+enum class MailKind
+{
+    Promotion, // "AsuntoEmail" / "MensajeEmail": the text the runs send
+    Welcome,
+    Statement,
+};
+
+// What the mail screens keep for the user between runs.
 struct MailStoredTexts
 {
     QString subject;    // "AsuntoEmail"
@@ -19,8 +29,12 @@ struct MailStoredTexts
 // password ("EmailPassword") only in the credential store, never in a file.
 namespace MailSettings {
 
-MailStoredTexts texts();
-void storeTexts(const MailStoredTexts& texts);
+// The kind's stored subject and message (empty when none was stored) and
+// the sender name the screens share.
+MailStoredTexts texts(MailKind kind);
+void storeTexts(MailKind kind, const MailStoredTexts& texts);
+// The subject a screen shows while none is stored for its kind.
+QString defaultSubject(MailKind kind);
 
 QString passwordKey();
 // nullopt when nothing is stored or no credential store answers.

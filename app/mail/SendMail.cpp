@@ -26,6 +26,12 @@ QSettings rememberedStore()
 }
 
 const QString group = QStringLiteral("SendMail");
+const QString plainLoginKey = QStringLiteral("PlainLoginServers");
+
+QString serverKey(const QString& host, int port)
+{
+    return host.trimmed().toLower() + QLatin1Char(':') + QString::number(port);
+}
 
 } // namespace
 
@@ -119,6 +125,18 @@ void SendMail::loadRemembered()
     setEncodeType(store.value(QStringLiteral("EncodeType"), encodeType()).toInt());
     m_request.useAuthentication =
         store.value(QStringLiteral("UseAuthentication"), m_request.useAuthentication).toBool();
+    m_request.tls = store.value(QStringLiteral("Security")).toInt() == int(MailTls::Implicit) ? MailTls::Implicit
+                                                                                             : MailTls::Automatic;
+    m_request.caFile = store.value(QStringLiteral("CAFile"), m_request.caFile).toString();
+    m_request.allowPlainLogin =
+        store.value(plainLoginKey).toStringList().contains(serverKey(m_request.smtpHost, m_request.smtpPort));
+}
+
+bool SendMail::plainLoginChosenFor(const QString& host, int port)
+{
+    QSettings store = rememberedStore();
+    store.beginGroup(group);
+    return store.value(plainLoginKey).toStringList().contains(serverKey(host, port));
 }
 
 void SendMail::saveRemembered() const
@@ -133,6 +151,14 @@ void SendMail::saveRemembered() const
     store.setValue(QStringLiteral("SMTPPort"), m_request.smtpPort);
     store.setValue(QStringLiteral("EncodeType"), encodeType());
     store.setValue(QStringLiteral("UseAuthentication"), m_request.useAuthentication);
+    store.setValue(QStringLiteral("Security"), int(m_request.tls));
+    store.setValue(QStringLiteral("CAFile"), m_request.caFile);
+    QStringList plain = store.value(plainLoginKey).toStringList();
+    const QString server = serverKey(m_request.smtpHost, m_request.smtpPort);
+    plain.removeAll(server);
+    if (m_request.allowPlainLogin)
+        plain.append(server);
+    store.setValue(plainLoginKey, plain);
 }
 
 } // namespace kavuro

@@ -90,6 +90,7 @@ public:
     KAVURO_MAIL_ACCESSORS(bool, verifyCertificates, setVerifyCertificates)
     KAVURO_MAIL_ACCESSORS(QString, caFile, setCaFile)
     KAVURO_MAIL_ACCESSORS(MailTls, tls, setTls)
+    KAVURO_MAIL_ACCESSORS(bool, allowPlainLogin, setAllowPlainLogin)
     KAVURO_MAIL_ACCESSORS(int, connectTimeoutSeconds, setConnectTimeoutSeconds)
     KAVURO_MAIL_ACCESSORS(int, responseTimeoutSeconds, setResponseTimeoutSeconds)
 #undef KAVURO_MAIL_ACCESSORS
@@ -108,6 +109,10 @@ public:
         return m_persistent;
     }
     void setPersistentSettings(bool on);
+
+    // Whether sending the password in clear was chosen for this server and
+    // port (remembered with the settings, one choice per server).
+    static bool plainLoginChosenFor(const QString& host, int port);
 
     // Sends one message to the recipients the properties name.
     void send();

@@ -59,8 +59,16 @@ QString bracketed(const QString& host)
                : host;
 }
 
+// A login needs an encrypted connection: without one the password would
+// travel readable by anyone on the way. Only a choice made for the server
+// lets it go in clear; a message without a login still takes TLS when offered.
+curl_usessl tlsDemand(const MailRequest& request, bool logsIn)
+{
+    return logsIn && !request.allowPlainLogin ? CURLUSESSL_ALL : CURLUSESSL_TRY;
+}
+
 // Settings both exchanges share: callbacks, TLS, time limits, credentials.
-void setCommonOptions(CURL* curl, SmtpSession* session, const MailRequest& request)
+void setCommonOptions(CURL* curl, SmtpSession* session, const MailRequest& request, bool logsIn)
 {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
@@ -69,7 +77,7 @@ void setCommonOptions(CURL* curl, SmtpSession* session, const MailRequest& reque
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressCallback);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, session);
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(tlsDemand(request, logsIn)));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, request.verifyCertificates ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, request.verifyCertificates ? 2L : 0L);
     if (!request.caFile.isEmpty())
@@ -115,7 +123,7 @@ MailOutcome SmtpSession::popLogin()
     const QString url =
         (secure ? QStringLiteral("pop3s://") : QStringLiteral("pop3://")) + host + QLatin1Char('/');
     m_listener.status(QStringLiteral("Iniciando sesión POP3 en %1...").arg(host));
-    setCommonOptions(curl.get(), this, m_request);
+    setCommonOptions(curl.get(), this, m_request, true);
     setCredentials(curl.get(), m_request);
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.toUtf8().constData());
     curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "pop3,pop3s");
@@ -135,7 +143,7 @@ MailOutcome SmtpSession::send(const QByteArray& message)
         return {false, QStringLiteral("No se pudo preparar la conexión de correo.")};
     const QString url = smtpUrl(m_request);
     m_listener.status(QStringLiteral("Conectando con %1...").arg(url));
-    setCommonOptions(curl.get(), this, m_request);
+    setCommonOptions(curl.get(), this, m_request, m_request.useAuthentication);
     if (m_request.useAuthentication)
         setCredentials(curl.get(), m_request);
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.toUtf8().constData());
@@ -193,6 +201,14 @@ int SmtpSession::transferred(qint64 total, qint64 now)
 QString SmtpSession::explain(int code, const QString& server) const
 {
     const bool refusal = !m_lastRefusal.isEmpty();
+    if (m_lastRefusal.startsWith(QStringLiteral("530")))
+        return QStringLiteral("El servidor %1 exige iniciar sesión: escriba el usuario (Username) y la contraseña "
+                              "en Configuración.")
+                   .arg(server) +
+               QStringLiteral(" Respuesta del servidor: %1").arg(m_lastRefusal);
+    if (m_lastRefusal.startsWith(QStringLiteral("535")))
+        return QStringLiteral("El servidor %1 rechazó el usuario o la contraseña.").arg(server) +
+               QStringLiteral(" Respuesta del servidor: %1").arg(m_lastRefusal);
     const QString reply =
         refusal ? QStringLiteral(" Respuesta del servidor: %1").arg(m_lastRefusal) : QString();
     switch (code) {
@@ -214,8 +230,12 @@ QString SmtpSession::explain(int code, const QString& server) const
             .arg(server);
     case CURLE_SSL_CACERT_BADFILE:
         return QStringLiteral("No se pudo leer el archivo de certificados «%1».").arg(m_request.caFile);
-    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_USE_SSL_FAILED:
+        return QStringLiteral("El servidor %1 no ofrece una conexión cifrada (STARTTLS): la contraseña no se "
+                              "envió. Elija \"SSL/TLS\" si el servidor lo admite, o permita expresamente en "
+                              "Configuración enviarla sin cifrar a este servidor.")
+            .arg(server);
+    case CURLE_SSL_CONNECT_ERROR:
         return QStringLiteral("No se pudo establecer una conexión segura con el servidor %1.").arg(server);
     case CURLE_ABORTED_BY_CALLBACK:
         return QStringLiteral("Envío interrumpido.");

@@ -4,11 +4,16 @@
 #include "Database.h"
 #include "ErrorReports.h"
 #include "ScreenContext.h"
+#include "Errors.h"
+#include "MailScreen.h"
 #include "ScreenKeys.h"
 #include "ui_frmEmailMovimientos.h"
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QStyle>
 
 namespace kavuro {
@@ -51,9 +56,22 @@ void frmEmailMovimientos::CommandPass(const QString& srcPerformWhat)
         close();
 }
 
-QString frmEmailMovimientos::statementPath() const
+// Each statement gets a folder of its own that only this user can open, so
+// two statements never share a file and nobody else reads a holder's data.
+// The mail screen that sends it removes it once sent or abandoned.
+QString frmEmailMovimientos::newStatementPath() const
 {
-    return m_context.database().folder().file(QStringLiteral("pdftempfile.pdf"));
+    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("kavuro-estado-XXXXXX")));
+    if (!folder.isValid())
+        throw AppError(75, QStringLiteral("No se pudo crear la carpeta del estado de cuenta: ") + folder.errorString(),
+                       QStringLiteral("Kavuro"));
+    folder.setAutoRemove(false);
+    const QString path = folder.filePath(QStringLiteral("pdftempfile.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw AppError(75, QStringLiteral("No se pudo crear el estado de cuenta: ") + file.errorString(),
+                       QStringLiteral("Kavuro"));
+    return path;
 }
 
 void frmEmailMovimientos::closeEvent(QCloseEvent* event)
@@ -89,16 +107,24 @@ void frmEmailMovimientos::cmdSendEmail_Click()
 {
     if (m_ui->txtNameSend->text().isEmpty() || m_ui->txtEmailSend->text().isEmpty())
         return;
-    runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdSendEmail_Click"), [this] {
-        const QString path = statementPath();
-        writeCardStatement(m_context.database().MainConnection(), m_context.dialect(),
-                           m_ui->txtSerial->text(), m_ui->DTPicker1->date(), m_ui->DTPicker2->date(),
-                           m_context.now().date(), path);
-        OpenScreen(screenkeys::reportEmail(),
-                   {{screenkeys::toNameArg(), m_ui->txtNameSend->text()},
-                    {screenkeys::toArg(), m_ui->txtEmailSend->text()},
-                    {screenkeys::attachmentArg(), QDir::toNativeSeparators(path)}});
+    QString path;
+    const bool made = runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdSendEmail_Click"), [&] {
+        path = newStatementPath();
+        writeCardStatement(m_context.database().MainConnection(), m_context.dialect(), m_ui->txtSerial->text(),
+                           m_ui->DTPicker1->date(), m_ui->DTPicker2->date(), m_context.now().date(), path);
+        // The writer may have replaced the file rather than written into it.
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // A window of its own for this holder and this file.
+        OpenScreen(screenkeys::reportEmail(), {{screenkeys::toNameArg(), m_ui->txtNameSend->text()},
+                                               {screenkeys::toArg(), m_ui->txtEmailSend->text()},
+                                               {ownedAttachmentArg(), path}});
+        path.clear();
     });
+    // Not handed to a mail screen: nobody else will remove it.
+    if (!made && !path.isEmpty()) {
+        QFile::remove(path);
+        QDir().rmdir(QFileInfo(path).absolutePath());
+    }
 }
 
 } // namespace kavuro

@@ -12,8 +12,9 @@ class frmEmailMovimientos;
 namespace kavuro {
 
 // "Envio de Email de Movimientos": finds a card holder, produces the card's
-// statement for a period as pdftempfile.pdf in the program folder and asks
-// for the report e-mail screen addressed to the holder with it attached.
+// statement for a period as pdftempfile.pdf in a private folder of its own
+// and asks for a report e-mail window addressed to the holder with it
+// attached; that window owns the file from then on.
 class frmEmailMovimientos : public ChildScreen
 {
     Q_OBJECT
@@ -23,8 +24,8 @@ public:
     ~frmEmailMovimientos() override;
 
     void CommandPass(const QString& srcPerformWhat) override;
-    // The statement file, overwritten by every statement.
-    QString statementPath() const;
+    // A new, empty statement file readable by its owner only.
+    QString newStatementPath() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

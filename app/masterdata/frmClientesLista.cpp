@@ -1,5 +1,6 @@
 #include "frmClientesLista.h"
 
+#include "CardRecipientReader.h"
 #include "CashierLimits.h"
 #include "Database.h"
 #include "Dialogs.h"
@@ -11,6 +12,7 @@
 
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QProgressDialog>
 
 namespace kavuro {
 
@@ -233,25 +235,54 @@ bool frmClientesLista::confirmWriteOff(const Card& card, QString* reason)
     }
 }
 
+// Every listed holder, also those the list has not scrolled to yet, read
+// away from the screen: a long list shows its progress and can be cancelled.
 void frmClientesLista::sendEmails()
 {
-    // Every listed holder, also those the list has not scrolled to yet.
-    QList<Card> cards;
-    if (!runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdSendEmails_Click"),
-                    [&] { cards = repository().list(m_filter); }))
+    if (m_reader)
         return;
-    QVariantList recipients;
-    for (const Card& card : std::as_const(cards)) {
-        const QString address = card.Email.trimmed();
-        if (address.isEmpty())
-            continue;
-        recipients << QVariantMap{
-            {screenkeys::toNameArg(), card.FirstName.trimmed() + u' ' + card.LastName.trimmed()},
-            {screenkeys::toArg(), address}};
+    m_reader = new CardRecipientReader(m_context.database().MainConnection(), m_context.dialect(), m_filter, this);
+    m_readProgress = new QProgressDialog(QStringLiteral("Leyendo la lista de tarjetahabientes..."),
+                                         QStringLiteral("Cancelar"), 0, 0, this);
+    m_readProgress->setObjectName(QStringLiteral("prgEnviarEmails"));
+    m_readProgress->setWindowTitle(QStringLiteral("Enviar Emails"));
+    m_readProgress->setWindowModality(Qt::WindowModal);
+    m_readProgress->setMinimumDuration(0);
+    m_readProgress->setAutoClose(false);
+    m_readProgress->setAutoReset(false);
+    connect(m_reader, &CardRecipientReader::progress, m_readProgress, [this](int read) {
+        m_readProgress->setLabelText(QStringLiteral("Leyendo la lista de tarjetahabientes: %1...").arg(read));
+    });
+    connect(m_reader, &CardRecipientReader::finished, this, &frmClientesLista::mailRecipients);
+    connect(m_reader, &CardRecipientReader::failed, this, [this](std::exception_ptr error) {
+        endRead();
+        runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdSendEmails_Click"),
+                   [&] { std::rethrow_exception(error); });
+    });
+    connect(m_readProgress, &QProgressDialog::canceled, this, &frmClientesLista::endRead);
+    m_ui->cmdSendEmails->setEnabled(false);
+    m_reader->start();
+    m_readProgress->show();
+}
+
+void frmClientesLista::mailRecipients(const QVariantList& recipients)
+{
+    endRead();
+    if (recipients.isEmpty()) {
+        m_context.dialogs().information(
+            QStringLiteral("Ningún tarjetahabiente de la lista tiene dirección de Email: no se envió nada."));
+        return;
     }
-    if (recipients.isEmpty())
-        return;
     OpenScreen(screenkeys::massEmail(), {{screenkeys::recipientsArg(), recipients}});
+}
+
+void frmClientesLista::endRead()
+{
+    delete m_reader.data();
+    if (m_readProgress)
+        m_readProgress->deleteLater();
+    m_readProgress = nullptr;
+    m_ui->cmdSendEmails->setEnabled(true);
 }
 
 QWidget* createCardHolderListScreen(ScreenContext& context, const ScreenArgs&, QWidget* parent)

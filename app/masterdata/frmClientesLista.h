@@ -5,13 +5,18 @@
 #include "PagedRowModel.h"
 #include "ScreenRegistry.h"
 
+#include <QPointer>
 #include <memory>
+
+class QProgressDialog;
 
 namespace Ui {
 class frmClientesListaPanel;
 }
 
 namespace kavuro {
+
+class CardRecipientReader;
 
 // The card holders' columns, shared by the list and its benchmark.
 std::vector<ListColumn<Card>> cardHolderColumns();
@@ -21,7 +26,8 @@ PagedRowModel<Card>::PageReader cardHolderPages(const CardRepository& cards, con
 // The card holder list: the valid, expired and blocked cards, the search by
 // card number, the toolbar commands to the enrolment screen and the hand-off
 // of the listed holders to the promotional e-mail. The list is read a page at
-// a time as it scrolls; the e-mail hand-off reads the whole list anew.
+// a time as it scrolls; the e-mail hand-off reads the whole list anew, on a
+// connection and thread of its own, with a progress window that cancels it.
 class frmClientesLista : public ListScreen
 {
     Q_OBJECT
@@ -51,6 +57,8 @@ private:
     // user cannot or will not write them off.
     bool confirmWriteOff(const Card& card, QString* reason);
     void sendEmails();
+    void mailRecipients(const QVariantList& recipients);
+    void endRead();
     CardRepository repository() const;
 
     std::unique_ptr<Ui::frmClientesListaPanel> m_ui;
@@ -58,6 +66,8 @@ private:
     CardListFilter m_filter;
     // The procedure that filled the list, named when a later page fails.
     QString m_procedure;
+    QPointer<CardRecipientReader> m_reader;
+    QPointer<QProgressDialog> m_readProgress;
 };
 
 QWidget* createCardHolderListScreen(ScreenContext& context, const ScreenArgs& args, QWidget* parent);

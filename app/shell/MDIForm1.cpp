@@ -306,6 +306,14 @@ QWidget* MDIForm1::adopt(QWidget* screen)
 void MDIForm1::openWindow(const QString& key, const ScreenEntry& entry, const QVariantMap& args)
 {
     QPointer<QWidget>& window = m_windows[key];
+    // Asked for again with arguments (another holder's statement, the rows to
+    // mail): the open window takes them, or they get a window of their own.
+    auto* open = qobject_cast<ChildScreen*>(window.data());
+    if (window && !args.isEmpty() && !(open && open->reopenWith(args))) {
+        m_earlierWindows.removeIf([](const QPointer<QWidget>& closed) { return closed.isNull(); });
+        m_earlierWindows.append(window);
+        window = nullptr;
+    }
     if (!window) {
         window = adopt(entry.create(m_context, args, this));
         window->setWindowFlag(Qt::Window);
@@ -344,6 +352,9 @@ void MDIForm1::destroyScreens()
     for (const QPointer<QWidget>& window : std::as_const(m_windows))
         delete window.data();
     m_windows.clear();
+    for (const QPointer<QWidget>& window : std::as_const(m_earlierWindows))
+        delete window.data();
+    m_earlierWindows.clear();
     for (QMdiSubWindow* sub : m_mdi->subWindowList())
         delete sub;
 }

@@ -81,7 +81,8 @@ private:
     QMdiArea* m_mdi = nullptr;
     QList<QAction*> m_commands; // Agregar … Cerrar
     QList<QLabel*> m_panels;
-    QHash<QString, QPointer<QWidget>> m_windows;
+    QHash<QString, QPointer<QWidget>> m_windows; // the latest window of each key
+    QList<QPointer<QWidget>> m_earlierWindows;   // still open beside a later one
     bool m_closing = false;
 };
 

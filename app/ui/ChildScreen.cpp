@@ -13,6 +13,11 @@ void ChildScreen::CommandPass(const QString&) {}
 
 void ChildScreen::requestedScreenOpened(const QString&) {}
 
+bool ChildScreen::reopenWith(const QVariantMap&)
+{
+    return false;
+}
+
 void ChildScreen::SetToolbarButtons(bool add, bool edit, bool del, bool print, bool close)
 {
     m_toolbar = ToolbarButtons{add, edit, del, print, close};

@@ -34,6 +34,10 @@ public:
     virtual void CommandPass(const QString& srcPerformWhat);
     // The screen this one asked for (openScreenRequested) is open.
     virtual void requestedScreenOpened(const QString& key);
+    // A separate window that is open already and is asked for again with
+    // arguments: true when it took them (or told the user why it cannot),
+    // false when they need a window of their own.
+    virtual bool reopenWith(const QVariantMap& args);
     // The buttons last asked for, also before anyone listened (a screen
     // sets them in its constructor); none when the screen never set them.
     const std::optional<ToolbarButtons>& toolbarButtons() const { return m_toolbar; }

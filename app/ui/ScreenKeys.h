@@ -97,7 +97,8 @@ inline QString toArg()
 {
     return QStringLiteral("txtTo");
 }
-// QVariantList of QVariantMap{toNameArg(), toArg()}: trimmed, only rows with an address, in list order.
+// QVariantList of QVariantMap{toNameArg(), toArg()} (and the card's idArg() when it comes from the
+// card list): trimmed, only rows with an address, in list order.
 inline QString recipientsArg()
 {
     return QStringLiteral("Destinatarios");

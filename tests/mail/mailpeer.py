@@ -5,7 +5,8 @@ serve MODE OUTDIR [options]: starts the servers, prints "READY <smtp port> <pop 
 and keeps every message it accepts as OUTDIR/msg-NNNN.eml with a .json beside it
 (envelope, whether the session was encrypted, who logged in).
   plain     SMTP, no login
-  auth      SMTP with AUTH (PLAIN and LOGIN unless --mechanism picks one)
+  auth      SMTP with AUTH (PLAIN and LOGIN unless --mechanism picks one),
+            offered without TLS; --require-auth refuses mail without a login
   starttls  SMTP offering STARTTLS (--cert/--key) and AUTH
   smtps     SMTP inside TLS from the first byte (--cert/--key), with AUTH
   popsmtp   a POP3 server and an SMTP server that relays only after a POP3 login
@@ -173,6 +174,9 @@ def serve(args):
         kwargs.update(authenticator=make_authenticator(args.user, args.password), auth_require_tls=False)
         if args.mechanism:
             kwargs["auth_exclude_mechanism"] = [m for m in ("PLAIN", "LOGIN") if m != args.mechanism]
+        if args.require_auth:
+            # No message without a login: MAIL before AUTH gets 530.
+            kwargs["auth_required"] = True
     if args.mode == "starttls":
         kwargs["tls_context"] = tls_context(args)
     if args.mode == "drop":
@@ -254,6 +258,8 @@ def main():
     s.add_argument("--user", default="cajero")
     s.add_argument("--password", default="")
     s.add_argument("--mechanism", default="")
+    s.add_argument("--require-auth", action="store_true",
+                   help="auth, starttls, smtps: refuse every message sent without a login (530)")
     s.add_argument("--cert")
     s.add_argument("--key")
     s.add_argument("--drop-from", type=int, default=0,

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLayout>
@@ -176,6 +177,7 @@ void tst_mailscreens::promotionalRunSendsOncePerAddressInOrder()
     }
     QCOMPARE(expected.size(), 1 + 170);
 
+    m_fx->dialogs().answers.enqueue(DialogAnswer::Yes); // the number of holders agreed
     auto* screen = qobject_cast<MailScreen*>(
         m_registry.create(screenkeys::massEmail(), *m_context, {{screenkeys::recipientsArg(), rows}}));
     QVERIFY(screen);
@@ -189,6 +191,9 @@ void tst_mailscreens::promotionalRunSendsOncePerAddressInOrder()
     QCOMPARE(text(screen, "lblerr"), QStringLiteral("0"));
     QCOMPARE(text(screen, "lblRows"), QStringLiteral("170 de 170"));
     QCOMPARE(text(screen, "lblError"), QStringLiteral("Envio Exitoso!"));
+    QCOMPARE(m_fx->dialogs().messageTexts(),
+             QStringList{QStringLiteral("Se enviará el correo \"Promoción de marzo\" a 170 tarjetahabientes, uno "
+                                        "a cada uno.\n\n¿Desea enviarlo?")});
     QVERIFY(peer.waitForMessages(1 + 170));
     QTest::qWait(300); // nothing more arrives
     QCOMPARE(peer.envelopeRecipients(), expected);
@@ -228,7 +233,7 @@ void tst_mailscreens::failuresEndClearlyAndAreCounted_data()
     const QString ok = QStringLiteral("ana@example.com");
     QTest::newRow("server down") << ""
                                  << "closed" << ok << "" << false;
-    QTest::newRow("login refused") << "auth"
+    QTest::newRow("login without encryption refused") << "auth"
                                    << "" << ok << "" << true;
     QTest::newRow("port not a number") << "plain"
                                        << "2x5" << ok << "" << false;
@@ -286,8 +291,9 @@ void tst_mailscreens::failuresEndClearlyAndAreCounted()
     QCOMPARE(text(screen.get(), "lblerr"), QStringLiteral("2"));
 }
 
-// What one mail screen stores on closing is what another reads; the
-// password goes to the credential store, never to the settings file or a log.
+// The promotion one screen stores on closing is what the next promotion
+// screen reads, while the welcome keeps its own text; the password goes to
+// the credential store, never to the settings file or a log.
 void tst_mailscreens::storedTextsAreReadByAnotherScreen()
 {
     MailPeer peer(QStringLiteral("auth"), {"--password", kPassword});
@@ -298,9 +304,11 @@ void tst_mailscreens::storedTextsAreReadByAnotherScreen()
         QCOMPARE(text(&first, "txtSubject"), QStringLiteral("Bienvenido a Monedero Kavuro!"));
         QCOMPARE(text(&first, "txtPassword"), QString());
         pointAt(&first, peer.smtpPort());
-        child<QCheckBox>(&first, "ckLogin")->setChecked(true);
         box(&first, "txtUserName")->setText(QStringLiteral("cajero"));
+        QVERIFY(child<QCheckBox>(&first, "ckLogin")->isChecked());
         box(&first, "txtPassword")->setText(kPassword);
+        // The test server offers no encryption: the login in clear is chosen for it.
+        child<QCheckBox>(&first, "chkSinCifrar")->click();
         box(&first, "txtFromName")->setText(QStringLiteral("Tienda Doña Lupe"));
         box(&first, "txtSubject")->setText(QStringLiteral("Ofertas de la semana"));
         child<QPlainTextEdit>(&first, "txtMsg")->setPlainText(QStringLiteral("Dos por uno.\nSólo hoy."));
@@ -312,7 +320,11 @@ void tst_mailscreens::storedTextsAreReadByAnotherScreen()
             QVERIFY2(!line.contains(kPassword), qPrintable(line));
         first.close();
     }
-    frmEnviaEmail second(*m_context, *m_secrets);
+    frmEnviaEmail welcome(*m_context, *m_secrets);
+    QCOMPARE(text(&welcome, "txtSubject"), QStringLiteral("Bienvenido a Monedero Kavuro!"));
+    QCOMPARE(child<QPlainTextEdit>(&welcome, "txtMsg")->toPlainText(), QString());
+    QCOMPARE(text(&welcome, "txtPassword"), kPassword);
+    frmEmailMasivo second(*m_context, *m_secrets);
     QCOMPARE(text(&second, "txtSubject"), QStringLiteral("Ofertas de la semana"));
     QCOMPARE(child<QPlainTextEdit>(&second, "txtMsg")->toPlainText(),
              QStringLiteral("Dos por uno.\nSólo hoy."));
@@ -415,9 +427,10 @@ void tst_mailscreens::statementArrivesAsAttachment()
     QCOMPARE(asked.count(), 1);
     QCOMPARE(asked[0][0].toString(), screenkeys::reportEmail());
     const QVariantMap args = asked[0][1].toMap();
-    QCOMPARE(args.value(screenkeys::attachmentArg()).toString(),
-             fx.folder().file(QStringLiteral("pdftempfile.pdf")));
-    QVERIFY(QFile::exists(statements.statementPath()));
+    const QString statementFile = args.value(ownedAttachmentArg()).toString();
+    QCOMPARE(QFileInfo(statementFile).fileName(), QStringLiteral("pdftempfile.pdf"));
+    QVERIFY(!statementFile.startsWith(fx.folder().path()));
+    QVERIFY(QFile::exists(statementFile));
 
     std::unique_ptr<QWidget> mailWidget(m_registry.create(screenkeys::reportEmail(), context, args));
     mailWidget->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -425,10 +438,11 @@ void tst_mailscreens::statementArrivesAsAttachment()
     QCOMPARE(text(mail, "txtTo"), QStringLiteral("lupita@example.com"));
     QCOMPARE(text(mail, "txtToName"), QStringLiteral("Lupita Ramírez"));
     child<QPushButton>(mail, "cmdPreview")->click();
-    QCOMPARE(fx.dialogs().openedUrls.value(0), QUrl::fromLocalFile(statements.statementPath()));
+    QCOMPARE(fx.dialogs().openedUrls.value(0), QUrl::fromLocalFile(statementFile));
     pointAt(mail, peer.smtpPort());
     QVERIFY(sendAndWait(mail));
     QCOMPARE(text(mail, "lblError"), QStringLiteral("Envio Exitoso!"));
+    QVERIFY(!QFile::exists(statementFile)); // sent: gone
     if (QTest::currentDataTag() == QLatin1String("sqlite")) {
         child<QAction>(mail, "mnuConfig")->trigger();
         shoot(mail, QStringLiteral("frmReporteEmail-after-send-settings-open"));

@@ -148,6 +148,7 @@ private slots:
     void severalRecipients();
     void authentication_data();
     void authentication();
+    void loginRequiredIsExplained();
     void starttls_data();
     void starttls();
     void smtpsFromTheFirstByte();
@@ -349,33 +350,47 @@ void TestSmtpSend::severalRecipients()
     QCOMPARE(got.value("envelope").toObject().value("rcpt_tos").toArray().size(), 2);
 }
 
+// The server offers no encryption: the password goes only when sending it in
+// clear was chosen for the server; otherwise it never leaves and the user is told why.
 void TestSmtpSend::authentication_data()
 {
     QTest::addColumn<QString>("mechanism");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("PLAIN, right password") << "PLAIN" << password << true;
-    QTest::newRow("PLAIN, wrong password") << "PLAIN" << password + "x" << false;
-    QTest::newRow("LOGIN, right password") << "LOGIN" << password << true;
-    QTest::newRow("LOGIN, wrong password") << "LOGIN" << password + "x" << false;
+    QTest::addColumn<bool>("plainChosen");
+    QTest::addColumn<QString>("refusal"); // empty: accepted
+    const QString noTls = QStringLiteral("no ofrece una conexión cifrada");
+    const QString wrong = QStringLiteral("rechazó el usuario o la contraseña");
+    QTest::newRow("PLAIN in clear, not chosen") << "PLAIN" << password << false << noTls;
+    QTest::newRow("LOGIN in clear, not chosen") << "LOGIN" << password << false << noTls;
+    QTest::newRow("PLAIN in clear chosen, right password") << "PLAIN" << password << true << "";
+    QTest::newRow("PLAIN in clear chosen, wrong password") << "PLAIN" << password + "x" << true << wrong;
+    QTest::newRow("LOGIN in clear chosen, right password") << "LOGIN" << password << true << "";
+    QTest::newRow("LOGIN in clear chosen, wrong password") << "LOGIN" << password + "x" << true << wrong;
 }
 
 void TestSmtpSend::authentication()
 {
     QFETCH(QString, mechanism);
     QFETCH(QString, typed);
-    QFETCH(bool, accepted);
-    MailPeer peer(QStringLiteral("auth"), {"--password", password, "--mechanism", mechanism});
+    QFETCH(bool, plainChosen);
+    QFETCH(QString, refusal);
+    MailPeer peer(QStringLiteral("auth"), {"--password", password, "--mechanism", mechanism, "--require-auth"});
     QVERIFY2(peer.start(), qPrintable(peer.error()));
     SendMail mail;
     prepare(mail, peer.smtpPort());
     mail.setUseAuthentication(true);
     mail.setUserName(QStringLiteral("cajero"));
     mail.setPassword(typed);
+    mail.setAllowPlainLogin(plainChosen);
     Recorder recorder(mail);
     mail.send();
     const Report& report = recorder.wait();
-    QVERIFY2(report.status.join('\n').contains("AUTH " + mechanism), qPrintable(report.status.join('\n')));
+    const bool accepted = refusal.isEmpty();
+    // Our AUTH command (not the server's offer of it) shows whether the password left.
+    const bool loggedIn = std::any_of(report.status.cbegin(), report.status.cend(), [&](const QString& line) {
+        return line.startsWith("AUTH " + mechanism);
+    });
+    QCOMPARE(loggedIn, plainChosen);
     const QByteArray plain = QByteArray("\0cajero\0", 8) + typed.toUtf8();
     for (const QString& line : report.status + report.failures) {
         QVERIFY2(!line.contains(typed), qPrintable(line));
@@ -390,10 +405,28 @@ void TestSmtpSend::authentication()
     } else {
         QCOMPARE(report.successes, 0);
         QCOMPARE(report.failures.size(), 1);
-        QVERIFY2(report.failures[0].contains(QStringLiteral("rechazó el usuario o la contraseña")),
+        QVERIFY2(report.failures[0].contains(refusal),
                  qPrintable(report.failures[0] + "\n" + report.status.join('\n')));
         QCOMPARE(peer.received().size(), 0);
     }
+}
+
+// A server that takes no message without a login: one sent without it is
+// refused with a Spanish explanation that says what to do.
+void TestSmtpSend::loginRequiredIsExplained()
+{
+    MailPeer peer(QStringLiteral("auth"), {"--password", password, "--require-auth"});
+    QVERIFY2(peer.start(), qPrintable(peer.error()));
+    SendMail mail;
+    prepare(mail, peer.smtpPort());
+    Recorder recorder(mail);
+    mail.send();
+    const Report& report = recorder.wait();
+    QCOMPARE(report.failures.size(), 1);
+    QVERIFY2(report.failures[0].contains(QStringLiteral("exige iniciar sesión")) &&
+                 report.failures[0].contains(QStringLiteral("530")),
+             qPrintable(report.failures[0]));
+    QCOMPARE(peer.received().size(), 0);
 }
 
 void TestSmtpSend::starttls_data()
@@ -468,6 +501,8 @@ void TestSmtpSend::popBeforeSmtp()
     mail.setUserName(QStringLiteral("cajero"));
     mail.setPassword(password);
     mail.setPopHost(QStringLiteral("127.0.0.1:%1").arg(peer.popPort()));
+    // This POP3 server offers no encryption: the login in clear is chosen for it.
+    mail.setAllowPlainLogin(true);
     {
         // Without the POP3 login the server will not relay.
         Recorder recorder(mail);
@@ -515,6 +550,7 @@ void TestSmtpSend::faultsEndInSendFailed()
         mail.setPopHost(QStringLiteral("127.0.0.1:%1").arg(peer.popPort()));
         mail.setUserName(QStringLiteral("cajero"));
         mail.setPassword(QStringLiteral("otra"));
+        mail.setAllowPlainLogin(true);
     }
     Recorder recorder(mail);
     mail.send();
@@ -673,6 +709,9 @@ void TestSmtpSend::rememberedSettingsWithoutThePassword()
         mail.setSmtpPort(2525);
         mail.setEncodeType(1);
         mail.setUseAuthentication(true);
+        mail.setTls(MailTls::Implicit);
+        mail.setCaFile(QStringLiteral("/etc/kavuro/servidor.pem"));
+        mail.setAllowPlainLogin(true);
         Recorder recorder(mail);
         mail.send();
         QCOMPARE(recorder.wait().failures.size(), 1);
@@ -688,6 +727,13 @@ void TestSmtpSend::rememberedSettingsWithoutThePassword()
     QCOMPARE(again.smtpPort(), 2525);
     QCOMPARE(again.encodeType(), 1);
     QVERIFY(again.useAuthentication());
+    QCOMPARE(again.tls(), MailTls::Implicit);
+    QCOMPARE(again.caFile(), QStringLiteral("/etc/kavuro/servidor.pem"));
+    // The choice to send the password in clear belongs to that server and port only.
+    QVERIFY(again.allowPlainLogin());
+    QVERIFY(SendMail::plainLoginChosenFor(QStringLiteral("LOCALHOST"), 2525));
+    QVERIFY(!SendMail::plainLoginChosenFor(QStringLiteral("localhost"), 25));
+    QVERIFY(!SendMail::plainLoginChosenFor(QStringLiteral("smtp.tienda.example"), 2525));
     QCOMPARE(again.password(), QString());
     QSettings store(QStringLiteral("Kavuro"), QStringLiteral("Kavuro"));
     QFile file(store.fileName());

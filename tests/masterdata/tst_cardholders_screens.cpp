@@ -414,13 +414,15 @@ void tst_cardholders_screens::mailHandOffs()
     Screens s;
     enrol(s, QStringLiteral("1"), QStringLiteral("  Ana "), QStringLiteral(" ana@example.org "));
     enrol(s, QStringLiteral("2"), QStringLiteral("Bea"), QStringLiteral("   "));
-    enrol(s, QStringLiteral("3"), QStringLiteral("Ciro"), QStringLiteral("ciro@example.org"));
+    const qint64 ciro = enrol(s, QStringLiteral("3"), QStringLiteral("Ciro"), QStringLiteral("ciro@example.org"));
     frmClientesLista list(s.context);
     QSignalSpy opened(&list, &ChildScreen::openScreenRequested);
     click(&list, QStringLiteral("cmdEditEmail"));
     QCOMPARE(opened.at(0).at(0).toString(), screenkeys::massEmail());
     QVERIFY(opened.at(0).at(1).toMap().isEmpty());
     click(&list, QStringLiteral("cmdSendEmails"));
+    // Read away from the screen: the hand-off comes once the list is read.
+    QTRY_COMPARE(opened.size(), 2);
     const QVariantList recipients = opened.at(1).at(1).toMap().value(screenkeys::recipientsArg()).toList();
     QCOMPARE(recipients.size(), 2);
     QCOMPARE(recipients.at(0).toMap().value(screenkeys::toNameArg()).toString(), QStringLiteral("Ana Peña"));
@@ -428,10 +430,15 @@ void tst_cardholders_screens::mailHandOffs()
              QStringLiteral("ana@example.org"));
     QCOMPARE(recipients.at(1).toMap().value(screenkeys::toNameArg()).toString(), QStringLiteral("Ciro Peña"));
 
+    QCOMPARE(recipients.at(1).toMap().value(screenkeys::idArg()).toLongLong(), ciro);
+
+    // Nobody listed has an address: said, and nothing opened.
     box(&list, QStringLiteral("txtCodigo"))->setText(QStringLiteral("2"));
     click(&list, QStringLiteral("cmdSendEmails"));
+    QTRY_COMPARE(s.dialogs().messages.size(), 1);
+    QCOMPARE(s.dialogs().messageTexts(),
+             QStringList{QStringLiteral("Ningún tarjetahabiente de la lista tiene dirección de Email: no se envió nada.")});
     QCOMPARE(opened.size(), 2);
-    QVERIFY(s.dialogs().messages.isEmpty());
 }
 
 void tst_cardholders_screens::longListReadsAsItScrolls()
@@ -453,6 +460,7 @@ void tst_cardholders_screens::longListReadsAsItScrolls()
     // The e-mail hand-off takes every listed holder, also those not read yet.
     QSignalSpy opened(&list, &ChildScreen::openScreenRequested);
     click(&list, QStringLiteral("cmdSendEmails"));
+    QTRY_COMPARE(opened.size(), 1);
     const QVariantList recipients = opened.at(0).at(1).toMap().value(screenkeys::recipientsArg()).toList();
     QCOMPARE(recipients.size(), kCards);
     QCOMPARE(recipients.last().toMap().value(screenkeys::toArg()).toString(),

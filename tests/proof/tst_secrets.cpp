@@ -336,9 +336,11 @@ void tst_secrets::noSecretInAnyWrittenFile()
         box(&screen, QStringLiteral("txtServer"))->setText(QStringLiteral("127.0.0.1"));
         box(&screen, QStringLiteral("txtPort"))->setText(QString::number(peer.smtpPort()));
         box(&screen, QStringLiteral("txtFrom"))->setText(QStringLiteral("promociones@tienda.example"));
-        child<QCheckBox>(&screen, QStringLiteral("ckLogin"))->setChecked(true);
         box(&screen, QStringLiteral("txtUserName"))->setText(QStringLiteral("cajero"));
         typeInto(box(&screen, QStringLiteral("txtPassword")), kMailPassword);
+        // The test server offers no encryption: the login in clear is chosen for it (with a warning).
+        child<QCheckBox>(&screen, QStringLiteral("chkSinCifrar"))->click();
+        dialogs->clear();
         screen.setRecipient(QStringLiteral("Lupita"), holderMail);
         QSignalSpy ended(&screen, &MailScreen::sendEnded);
         QTest::mouseClick(child<QPushButton>(&screen, QStringLiteral("cmdSend")), Qt::LeftButton);
