@@ -7,12 +7,17 @@ namespace kavuro {
 
 namespace {
 
-bool within(qint64 limit, Money value)
+bool within(Money limit, Money value)
 {
-    if (limit <= 0)
+    if (limit <= Money())
         return true;
     const Money magnitude = value.isNegative() ? -value : value;
-    return magnitude <= Money::fromHundredths(limit * 100);
+    return magnitude <= limit;
+}
+
+Money limitOf(const QVariant& stored)
+{
+    return Money::fromHundredths(std::clamp<qint64>(stored.toLongLong(), 0, Money::kMaxHundredths));
 }
 
 } // namespace
@@ -33,10 +38,8 @@ CashierLimits CashierLimits::of(const QSqlDatabase& db, int operatorId)
                              {{QStringLiteral("id"), operatorId}});
     CashierLimits limits;
     if (query.next()) {
-        // A limit beyond what a money column holds is no limit in practice.
-        constexpr qint64 kMaxUnits = Money::kMaxHundredths / 100;
-        limits.maxPoints = std::clamp<qint64>(query.value(0).toLongLong(), 0, kMaxUnits);
-        limits.maxValue = std::clamp<qint64>(query.value(1).toLongLong(), 0, kMaxUnits);
+        limits.maxPoints = limitOf(query.value(0));
+        limits.maxValue = limitOf(query.value(1));
     }
     return limits;
 }
@@ -53,6 +56,17 @@ std::optional<Approver> verifyApprover(const QSqlDatabase& db, const QString& na
     if (!user || !canApprove(user->Role))
         return std::nullopt;
     return Approver{user->UserId, (user->FirstName + u' ' + user->LastName).trimmed()};
+}
+
+bool approvesFor(const Approver& approver, int tillUserId)
+{
+    return approver.id != tillUserId;
+}
+
+QString ownApprovalRefused()
+{
+    return QStringLiteral("El usuario que está en la caja no puede autorizar su propia operación: "
+                          "debe autorizarla otro Administrador o Gerente.");
 }
 
 } // namespace kavuro

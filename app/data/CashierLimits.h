@@ -16,12 +16,13 @@ struct Approver
 };
 
 // Operator.MaxPoint and Operator.MaxValue: the most points and the most
-// wallet money (both in whole units) one operation of this user may move
-// without an approver. 0 is no limit.
+// wallet money one operation of this user may move without an approver,
+// stored in hundredths as the users screen writes them ("500" is 50000).
+// 0 is no limit.
 struct CashierLimits
 {
-    qint64 maxPoints = 0;
-    qint64 maxValue = 0;
+    Money maxPoints;
+    Money maxValue;
 
     bool pointsAllowed(Money points) const;
     bool valueAllowed(Money amount) const;
@@ -37,5 +38,10 @@ bool canApprove(const QString& role);
 // The Admin or Manager whose name and password these are; nullopt for a
 // wrong password, an unknown user or any other role.
 std::optional<Approver> verifyApprover(const QSqlDatabase& db, const QString& name, const QString& password);
+
+// An approval counts only from another user than the one at the till.
+bool approvesFor(const Approver& approver, int tillUserId);
+// What refuses an approver who is the user at the till.
+QString ownApprovalRefused();
 
 } // namespace kavuro

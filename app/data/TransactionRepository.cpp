@@ -159,4 +159,10 @@ std::optional<TransactionRepository::ReceiptRows> TransactionRepository::findFor
     return found;
 }
 
+QString TransactionRepository::cardSerialOf(const QSqlDatabase& db, qint64 transId)
+{
+    return FieldText(scalar(db, QStringLiteral("SELECT CardSerial FROM TransTab WHERE TransID = :id"),
+                            {{QStringLiteral("id"), transId}}));
+}
+
 } // namespace kavuro

@@ -138,6 +138,8 @@ public:
         std::optional<CompanyRow> company;
     };
     static std::optional<ReceiptRows> findForReceipt(const QSqlDatabase& db, qint64 transId);
+    // The card number the row was stored for; empty when there is no such row.
+    static QString cardSerialOf(const QSqlDatabase& db, qint64 transId);
 
 private:
     QString updateSql(CardRule rule, Debit debit) const;

@@ -14,7 +14,7 @@ struct UserEntry
 {
     OperatorRow row;
     QString password; // empty on an edit keeps the stored one
-    QString maxPoint; // whole hundredths as typed; empty is 0 (no limit)
+    QString maxPoint; // an amount as typed ("500"), stored in hundredths; empty is 0 (no limit)
     QString maxValue;
 };
 

@@ -176,10 +176,10 @@ std::optional<Approver> askApprover(ScreenContext& context, const QString& why, 
                        approver = verifyApprover(context.database().MainConnection(),
                                                  form.ui.txtUsuario->text(), form.ui.txtPassword->text());
                    });
-        if (approver)
-            return approver;
         form.ui.txtPassword->clear();
-        context.dialogs().warning(kWrongApprover);
+        if (approver && approvesFor(*approver, context.CurrentUser.UserId))
+            return approver;
+        context.dialogs().warning(approver ? ownApprovalRefused() : kWrongApprover);
     }
     return std::nullopt;
 }

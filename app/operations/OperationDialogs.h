@@ -37,7 +37,8 @@ OfferOutcome offerAdjustment(ScreenContext& context, const QString& cardSerial, 
                              const QString& details = QString());
 OfferOutcome offerReplacement(ScreenContext& context, const QString& cardSerial, QWidget* parent = nullptr);
 
-// Asks an Admin or a Manager to log in on the spot; nullopt when cancelled.
+// Asks an Admin or a Manager other than the logged-in user to log in on
+// the spot; nullopt when cancelled.
 std::optional<Approver> askApprover(ScreenContext& context, const QString& why, QWidget* parent = nullptr);
 
 } // namespace kavuro

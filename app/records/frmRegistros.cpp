@@ -1,5 +1,6 @@
 #include "frmRegistros.h"
 
+#include "CardRepository.h"
 #include "CashierLimits.h"
 #include "Database.h"
 #include "Dialogs.h"
@@ -39,6 +40,16 @@ QString voidDetails(const TransTabRow& row)
         .trimmed();
 }
 
+// Whose card the row is and what it holds now, as the adjustment dialog shows it.
+QString cardDetails(const TransTabRow& row, const std::optional<Card>& card)
+{
+    QString details = QStringLiteral("%1 %2.").arg(row.FirstName, row.LastName).trimmed();
+    if (card)
+        details += QStringLiteral(" Saldo actual: monedero %1, puntos %2.")
+                       .arg(card->AvailableAmount.format(), card->LoyaltyPoint.format());
+    return details;
+}
+
 } // namespace
 
 frmRegistros::frmRegistros(ScreenContext& context, QWidget* parent, VoidReceiptPrinter printVoidReceipt)
@@ -69,10 +80,12 @@ frmRegistros::frmRegistros(ScreenContext& context, QWidget* parent, VoidReceiptP
     connect(m_ui->cmdexport, &QToolButton::clicked, this, &frmRegistros::exportList);
     connect(m_ui->cmdCerrar, &QPushButton::clicked, this, &QWidget::close);
     connect(m_ui->cmdAnular, &QPushButton::clicked, this, &frmRegistros::cmdAnular_Click);
+    connect(m_ui->cmdAjuste, &QPushButton::clicked, this, &frmRegistros::cmdAjuste_Click);
+    connect(m_ui->cmdReponer, &QPushButton::clicked, this, &frmRegistros::cmdReponer_Click);
     connect(list()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &frmRegistros::updateVoidButton);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &frmRegistros::updateVoidButton);
-    updateVoidButton();
+            &frmRegistros::updateRowActions);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &frmRegistros::updateRowActions);
+    updateRowActions();
 
     const QDate today = m_context.now().date();
     m_ui->DTPicker1->setDate(today);
@@ -209,10 +222,12 @@ void frmRegistros::writeWorkbook()
                         MessageIcon::Warning, appTitle(), MessageButtons::Ok);
 }
 
-void frmRegistros::updateVoidButton()
+void frmRegistros::updateRowActions()
 {
-    m_ui->cmdAnular->setEnabled(canApprove(m_context.CurrentUser.Role) &&
-                                list()->selectionModel()->hasSelection());
+    const bool enabled = canApprove(m_context.CurrentUser.Role) && list()->selectionModel()->hasSelection();
+    m_ui->cmdAnular->setEnabled(enabled);
+    m_ui->cmdAjuste->setEnabled(enabled);
+    m_ui->cmdReponer->setEnabled(enabled);
 }
 
 void frmRegistros::cmdAnular_Click()
@@ -225,14 +240,50 @@ void frmRegistros::cmdAnular_Click()
         return;
     if (m_printVoidReceipt)
         m_printVoidReceipt(m_context, outcome.result.TransID);
-    // The void is dated now: the period is stretched to today so it shows.
+    showNewRows(QStringLiteral("cmdAnular_Click"));
+}
+
+void frmRegistros::cmdAjuste_Click()
+{
+    const auto record = selectedRecord();
+    if (!record)
+        return;
+    QString serial;
+    std::optional<Card> card;
+    const bool read = runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdAjuste_Click"), [&] {
+        const QSqlDatabase db = m_context.database().MainConnection();
+        serial = TransactionRepository::cardSerialOf(db, record->TransID);
+        const CardRepository cards(db, m_context.dialect());
+        if (const auto id = cards.idOf(serial))
+            card = cards.findById(*id);
+    });
+    if (read && offerAdjustment(m_context, serial, this, cardDetails(*record, card)).stored())
+        showNewRows(QStringLiteral("cmdAjuste_Click"));
+}
+
+void frmRegistros::cmdReponer_Click()
+{
+    const auto record = selectedRecord();
+    if (!record)
+        return;
+    QString serial;
+    const bool read = runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdReponer_Click"), [&] {
+        serial = TransactionRepository::cardSerialOf(m_context.database().MainConnection(), record->TransID);
+    });
+    if (read && offerReplacement(m_context, serial, this).stored())
+        showNewRows(QStringLiteral("cmdReponer_Click"));
+}
+
+void frmRegistros::showNewRows(const QString& procedure)
+{
+    // The new rows are dated now: the period is stretched to today so they show.
     RecordPeriod period = m_period;
     const QDate today = m_context.now().date();
     if (period.last < today) {
         period.last = today;
         m_ui->DTPicker2->setDate(today);
     }
-    fill(period, m_procedure.isEmpty() ? QStringLiteral("cmdAnular_Click") : m_procedure);
+    fill(period, m_procedure.isEmpty() ? procedure : m_procedure);
 }
 
 void frmRegistros::closeEvent(QCloseEvent* event)

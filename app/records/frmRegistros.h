@@ -49,6 +49,10 @@ public:
     // "Anular": voids the selected row (Admin or Manager), prints its
     // receipt and reads the period again, the void included.
     void cmdAnular_Click();
+    // "Ajuste" and "Reponer tarjeta" on the selected row's card (Admin or
+    // Manager); the list is read again with the new rows.
+    void cmdAjuste_Click();
+    void cmdReponer_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -61,7 +65,8 @@ private:
     void showProgress(const QString& text, int done, int total);
     void hideProgress();
     void writeWorkbook();
-    void updateVoidButton();
+    void updateRowActions();
+    void showNewRows(const QString& procedure);
 
     std::unique_ptr<Ui::frmRegistros> m_ui;
     RecordsListModel* m_model = nullptr;

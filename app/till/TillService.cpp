@@ -26,6 +26,9 @@ const QString kBalanceLimit =
     QStringLiteral("El saldo de la tarjeta pasaría del máximo que se puede guardar (%1). No se guardó nada.");
 const QString kNeedsApproval = QStringLiteral(
     "La cantidad pasa del límite de este cajero. Un Administrador o Gerente debe autorizar la operación.");
+const QString kPointsNeedApproval = QStringLiteral(
+    "Los puntos de la operación pasan del límite de este cajero. Un Administrador o Gerente debe autorizar "
+    "la operación.");
 const QString kBadReceipt =
     QStringLiteral(" El Campo- Concepto o No. De Recibo - tiene caracteres que no se pueden guardar");
 
@@ -264,16 +267,22 @@ TillResult TillService::pay(const WalletInput& input, const std::optional<Approv
     return save(change);
 }
 
-bool TillService::withinLimits(const Change& change) const
+std::optional<QString> TillService::beyondCashierLimit(const Change& change) const
 {
-    // A wallet operation is judged by its money, a points one by its points.
-    return change.amount ? m_limits.valueAllowed(*change.amount) : m_limits.pointsAllowed(change.point);
+    // Wallet money against MaxValor; the points of every operation, a load's included, against MaxPuntos.
+    if (change.amount && !m_limits.valueAllowed(*change.amount))
+        return kNeedsApproval;
+    if (!m_limits.pointsAllowed(change.point))
+        return kPointsNeedApproval;
+    return std::nullopt;
 }
 
 TillResult TillService::save(const Change& change) const
 {
-    if (!change.approver && !withinLimits(change)) {
-        TillResult result = refusal(TillMessage::information(kNeedsApproval), TillField::Amount);
+    if (change.approver && !approvesFor(*change.approver, m_user.UserId))
+        return refusal(TillMessage::information(ownApprovalRefused()), TillField::Amount);
+    if (const auto beyond = change.approver ? std::nullopt : beyondCashierLimit(change)) {
+        TillResult result = refusal(TillMessage::information(*beyond), TillField::Amount);
         result.needsApproval = true;
         return result;
     }

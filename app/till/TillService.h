@@ -117,7 +117,8 @@ public:
     PurchaseChange purchaseChanged(const QString& purchaseText) const;
 
     // An operation above the cashier's limits is refused with needsApproval
-    // unless an approver is given; the approver is recorded on the row.
+    // unless an approver is given; the approver is recorded on the row. An
+    // approver who is the user at the till is refused.
     TillResult award(const PointsInput& input, const std::optional<Approver>& approver = std::nullopt) const;
     TillResult redeem(const PointsInput& input, const std::optional<Approver>& approver = std::nullopt) const;
     TillResult load(const WalletInput& input, const std::optional<Approver>& approver = std::nullopt) const;
@@ -150,7 +151,8 @@ private:
     std::optional<TillResult> checkReceipt(const QString& receipt, TillField focus) const;
     TillResult beyondLimit() const;
     TillResult save(const Change& change) const;
-    bool withinLimits(const Change& change) const;
+    // Why the change needs an approver; nullopt within the cashier's limits.
+    std::optional<QString> beyondCashierLimit(const Change& change) const;
     qint64 insertRow(const Change& change) const;
 
     QSqlDatabase m_db;

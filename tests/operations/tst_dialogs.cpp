@@ -1,16 +1,23 @@
+#include "BranchRepository.h"
 #include "Database.h"
+#include "LoginService.h"
+#include "MDIForm1.h"
+#include "MasterDataScreens.h"
 #include "OperationDialogs.h"
 #include "PasswordHash.h"
 #include "ScreenContext.h"
 #include "ScreenTestHelpers.h"
+#include "ShellFixture.h"
 #include "Sql.h"
 #include "TestDatabases.h"
-#include "TillRepository.h"
+#include "TillScreens.h"
 #include "TillTestData.h"
 #include "TransKind.h"
-#include "frmMonedero.h"
+#include "frmUsuariosAlta.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,6 +69,67 @@ Filler cancel()
 const QString kWrongApprover =
     QStringLiteral("Usuario o contraseña incorrectos, o el usuario no es Administrador ni Gerente.");
 
+QWidget* visibleWindow(const QString& name)
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->objectName() == name)
+            return window;
+    return nullptr;
+}
+
+// A shop's office on a file database: the administrator's password is
+// "clave", one branch, one card with 100.00 in the wallet, 10 % points, and
+// the screens of the users and of the tills in the main window.
+struct Office
+{
+    Office()
+    {
+        registerMasterDataScreens(shell.registry());
+        registerTillScreens(shell.registry());
+        setCompany(shell.main(), shell.database().dialect(), {.pointAddPer = Money::fromHundredths(1000)});
+        addCard(shell.main(), shell.database().dialect(), {.wallet = Money::fromHundredths(10000)});
+        BranchRepository(shell.main()).insert({std::nullopt, QStringLiteral("Centro"), {}, {}, {}});
+    }
+
+    // Fills the user of the run as the log-in screen does.
+    void logIn(const QString& name, const QString& password)
+    {
+        const auto user =
+            LoginService(shell.main(), shell.database().ConfigConnection()).authenticate(name, password);
+        QVERIFY(user);
+        shell.context().CurrentUser = *user;
+    }
+
+    // The administrator adds a user (password "caja1") on "Alta Usuarios",
+    // typing the limits into the boxes.
+    void addUser(const QString& name, const QString& role, const QString& maxValue, const QString& maxPoints)
+    {
+        logIn(QStringLiteral("admin"), QStringLiteral("clave"));
+        MDIForm1 window(shell.context(), shell.registry(), {});
+        window.show();
+        window.vbalExplorerBarCtl1_ItemClick(QStringLiteral("ALTAUSERS"));
+        window.findChild<QAction*>(QStringLiteral("cmdAdd"))->trigger();
+        auto* entry = qobject_cast<frmUsuariosAlta*>(window.childScreens().value(0));
+        QVERIFY(entry);
+        const QMap<QString, QString> typed{{"txtUser", name},         {"txtPassword", "caja1"},
+                                           {"txtPassword2", "caja1"}, {"txtName", name},
+                                           {"txtLastName", "Prueba"}, {"txtCajaNum", "1"},
+                                           {"txtMaxValue", maxValue}, {"txtMaxPoint", maxPoints}};
+        for (auto t = typed.cbegin(); t != typed.cend(); ++t)
+            typeInto(box(entry, t.key()), t.value());
+        child<QComboBox>(entry, QStringLiteral("cboType"))->setCurrentText(role);
+        child<QComboBox>(entry, QStringLiteral("cboSucursal"))->setCurrentIndex(0);
+        shell.dialogs().answers.enqueue(DialogAnswer::No); // "Desea agregar un nuevo Registro?"
+        QTest::mouseClick(child<QPushButton>(entry, QStringLiteral("cmdSave")), Qt::LeftButton);
+        QCOMPARE(shell.dialogs().messageTexts().value(0), QStringLiteral("La Usuario se agrego con exito"));
+        shell.dialogs().clear();
+    }
+
+    Money wallet() const { return balancesOf(shell.main(), QStringLiteral("1001")).wallet; }
+
+    ShellFixture shell;
+};
+
 // A manager logged in on a file database with one card: 100.00 in the
 // wallet, 120.00 points; the administrator's password is "secreto".
 struct Desk
@@ -100,52 +168,64 @@ private Q_SLOTS:
 
 void tst_operationdialogs::tillAsksForApprover_data()
 {
+    QTest::addColumn<QString>("role"); // of the user at the till, as the users screen shows it
     QTest::addColumn<QList<Filler>>("approver");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<bool>("stored");
-    QTest::newRow("approved") << QList<Filler>{fill({{"txtUsuario", "admin"}, {"txtPassword", "secreto"}})}
-                              << QStringList() << true;
-    QTest::newRow("wrong, then right") << QList<Filler>{fill({{"txtUsuario", "admin"}, {"txtPassword", "x"}}),
-                                                        fill({{"txtPassword", "secreto"}})}
-                                       << QStringList{kWrongApprover} << true;
+    const Filler admin = fill({{"txtUsuario", "admin"}, {"txtPassword", "clave"}});
+    const Filler himself = fill({{"txtUsuario", "ana"}, {"txtPassword", "caja1"}});
+    const QString notApproved = QStringLiteral("La operación no se autorizó. No se guardó nada.");
+    QTest::newRow("approved") << "Cajero" << QList<Filler>{admin} << QStringList() << true;
+    QTest::newRow("wrong, then right")
+        << "Cajero" << QList<Filler>{fill({{"txtUsuario", "admin"}, {"txtPassword", "x"}}), admin}
+        << QStringList{kWrongApprover} << true;
     QTest::newRow("cashier cannot approve")
-        << QList<Filler>{fill({{"txtUsuario", "cajero"}, {"txtPassword", "caja"}}), cancel()}
-        << QStringList{kWrongApprover, "La operación no se autorizó. No se guardó nada."} << false;
+        << "Cajero" << QList<Filler>{himself, cancel()} << QStringList{kWrongApprover, notApproved} << false;
+    QTest::newRow("manager cannot approve himself")
+        << "Gerente" << QList<Filler>{himself, cancel()} << QStringList{ownApprovalRefused(), notApproved}
+        << false;
+    QTest::newRow("manager approved by another")
+        << "Gerente" << QList<Filler>{himself, admin} << QStringList{ownApprovalRefused()} << true;
 }
 
 void tst_operationdialogs::tillAsksForApprover()
 {
+    QFETCH(QString, role);
     QFETCH(QList<Filler>, approver);
     QFETCH(QStringList, messages);
     QFETCH(bool, stored);
-    Desk desk;
-    TillRow till;
-    till.CajaNombre = QStringLiteral("CAJA-1");
-    TillRepository(desk.fx.database().ConfigConnection()).insert(till);
-    desk.context.TillCode = till.CajaNombre;
-    // A cashier who may load up to 50.00 alone.
-    const qint64 id = insertReturningKey(
-        desk.fx.main(),
-        QStringLiteral(
-            "INSERT INTO Operator (OperatorNum, Password, Type, FirstName, LastName, Active, MaxPoint, "
-            "MaxValue) VALUES ('cajero', :p, 'Cashier', 'Ana', 'Caja', 1, 0, 50) RETURNING ID"),
-        {{QStringLiteral("p"), password::hash(QStringLiteral("caja"))}});
-    desk.context.CurrentUser.UserId = int(id);
-    desk.context.CurrentUser.Role = QStringLiteral("Cashier");
-    frmMonedero screen(desk.context);
-    showActive(&screen);
-    auto* code = child<QLineEdit>(&screen, QStringLiteral("txtCodigo"));
-    code->setFocus();
-    QTest::keyClicks(code, QStringLiteral("1001"));
-    QTest::keyClick(code, Qt::Key_Return);
+    Office office;
+    // The administrator gives Ana a limit of 500 on "Alta Usuarios".
+    office.addUser(QStringLiteral("ana"), role, QStringLiteral("500"), QStringLiteral("100"));
+    QVERIFY(!QTest::currentTestFailed());
+
+    // Ana logs in and loads at the wallet till of the main window.
+    office.logIn(QStringLiteral("ana"), QStringLiteral("caja1"));
+    MDIForm1 window(office.shell.context(), office.shell.registry(), {});
+    window.show();
+    window.vbalExplorerBarCtl1_ItemClick(QStringLiteral("DEBITO"));
+    QWidget* till = visibleWindow(QStringLiteral("frmMonedero"));
+    QVERIFY(till);
+    showActive(till);
+    type(till, QStringLiteral("txtCodigo"), QStringLiteral("1001"), Qt::Key_Return);
+    office.shell.dialogs().clear(); // what the till said on opening (no printer in this database)
+    // Up to her limit alone.
+    type(till, QStringLiteral("txtAdd"), QStringLiteral("500"), Qt::Key_Return);
+    QVERIFY2(office.shell.dialogs().messages.isEmpty(),
+             qPrintable(office.shell.dialogs().messageTexts().join(u" / ")));
+    QCOMPARE(office.wallet(), Money::fromHundredths(60000));
+    // Above it, only with another user's approval (the till waits for the card again).
+    type(till, QStringLiteral("txtCodigo"), QStringLiteral("1001"), Qt::Key_Return);
     whenModal(approver);
-    type(&screen, QStringLiteral("txtAdd"), QStringLiteral("50.01"), Qt::Key_Return);
-    QCOMPARE(desk.fx.dialogs().messageTexts(), messages);
-    QCOMPARE(desk.wallet(), Money::fromHundredths(stored ? 15001 : 10000));
-    QCOMPARE(transCount(desk.fx.main()), stored ? 1 : 0);
+    type(till, QStringLiteral("txtAdd"), QStringLiteral("600"), Qt::Key_Return);
+    QCOMPARE(office.shell.dialogs().messageTexts(), messages);
+    QCOMPARE(office.wallet(), Money::fromHundredths(stored ? 120000 : 60000));
+    QCOMPARE(transCount(office.shell.main()), stored ? 2 : 1);
     if (stored)
-        QCOMPARE(scalar(desk.fx.main(), QStringLiteral("SELECT Approver FROM TransTab")).toString(),
-                 QStringLiteral("Administrador"));
+        QCOMPARE(
+            scalar(office.shell.main(), QStringLiteral("SELECT Approver FROM TransTab WHERE Amount > 500"))
+                .toString(),
+            QStringLiteral("Administrador"));
 }
 
 void tst_operationdialogs::voidDialog()

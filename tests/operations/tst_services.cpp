@@ -1,4 +1,5 @@
 #include "CashierLimits.h"
+#include "LoginService.h"
 #include "OperationsService.h"
 #include "PasswordHash.h"
 #include "ReadBack.h"
@@ -12,6 +13,7 @@
 #include "TillTestData.h"
 #include "TillWriteTurn.h"
 #include "TransKind.h"
+#include "UserService.h"
 #include "VoidReceipt.h"
 
 #include <QTemporaryDir>
@@ -120,7 +122,9 @@ private Q_SLOTS:
     void adjustmentRules_data();
     void adjustmentRules();
     void replacementMovesBothBalances();
-    void cashierLimitNeedsApprover();
+    void cashierLimits_data();
+    void cashierLimits();
+    void approvalComesFromAnotherUser();
     void liabilityReport();
     void reportsMarkTheRows();
     void voidReceiptLines();
@@ -328,6 +332,11 @@ void tst_operations::replacementMovesBothBalances()
 {
     KAVURO_ENGINE_FIXTURE(fx);
     addCard(fx.main(), fx.dialect(), {.points = cents(12345), .wallet = cents(6789)});
+    CurrentUserInfo clerk = manager();
+    clerk.Role = QStringLiteral("Cashier");
+    QVERIFY(OperationsService(fx.main(), fx.dialect(), clerk)
+                .replaceCard(QStringLiteral("1001"), QStringLiteral("2002"), QStringLiteral("Robada"))
+                .message.startsWith(QStringLiteral("Solo un Administrador")));
     const OperationOutcome o =
         OperationsService(fx.main(), fx.dialect(), manager())
             .replaceCard(QStringLiteral("1001"), QStringLiteral("2002"), QStringLiteral("Robada"));
@@ -356,38 +365,156 @@ void tst_operations::replacementMovesBothBalances()
     QCOMPARE(transCount(fx.main()), rows);
 }
 
-void tst_operations::cashierLimitNeedsApprover()
+namespace {
+
+// A user saved by the users screen's service with its limits as typed
+// there; the user as the log-in fills it.
+CurrentUserInfo userWithLimits(EngineFixture& fx, const QString& login, const QString& role,
+                               const QString& maxValue, const QString& maxPoints)
+{
+    UserEntry entry;
+    entry.row.OperatorNum = login;
+    entry.row.FirstName = login;
+    entry.row.LastName = QStringLiteral("Prueba");
+    entry.row.POSNum = QStringLiteral("1");
+    entry.row.Type = role;
+    entry.row.RetailerNum = QStringLiteral("Centro");
+    entry.password = QStringLiteral("caja");
+    entry.maxValue = maxValue;
+    entry.maxPoint = maxPoints;
+    const SaveOutcome saved = UserService(fx.main(), kMexico).save(entry, UserService::Mode::Add);
+    if (!saved.saved())
+        qFatal("user not saved: %s", qPrintable(saved.message));
+    return *LoginService(fx.main(), fx.database().ConfigConnection()).authenticate(login, entry.password);
+}
+
+// The till of `user` with the limits of the user's row, as a till screen builds it.
+TillService tillOf(EngineFixture& fx, const CurrentUserInfo& user)
+{
+    TillService service = till(fx, user);
+    service.setLimits(CashierLimits::of(fx.main(), user.UserId));
+    return service;
+}
+
+} // namespace
+
+void tst_operations::cashierLimits_data()
+{
+    QTest::addColumn<QString>("maxValue"); // as typed on the users screen
+    QTest::addColumn<QString>("maxPoints");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("typed");   // the amount, the purchase or the points
+    QTest::addColumn<QString>("refusal"); // empty: stored without an approver
+    const QString value = QStringLiteral("La cantidad pasa del límite");
+    const QString points = QStringLiteral("Los puntos de la operación pasan del límite");
+    // The till gives 10 % points.
+    QTest::newRow("load at MaxValor") << "500"
+                                      << ""
+                                      << "load"
+                                      << "500"
+                                      << "";
+    QTest::newRow("load above MaxValor") << "500"
+                                         << ""
+                                         << "load"
+                                         << "600" << value;
+    QTest::newRow("load a cent above") << "500.00"
+                                       << ""
+                                       << "load"
+                                       << "500.01" << value;
+    QTest::newRow("pay above MaxValor") << "500"
+                                        << ""
+                                        << "pay"
+                                        << "500.01" << value;
+    QTest::newRow("load's points above MaxPuntos") << ""
+                                                   << "5"
+                                                   << "load"
+                                                   << "100" << points;
+    QTest::newRow("load's points at MaxPuntos") << ""
+                                                << "10"
+                                                << "load"
+                                                << "100"
+                                                << "";
+    QTest::newRow("award at MaxPuntos") << ""
+                                        << "100"
+                                        << "award"
+                                        << "1000"
+                                        << "";
+    QTest::newRow("award above MaxPuntos") << ""
+                                           << "100"
+                                           << "award"
+                                           << "2500" << points;
+    QTest::newRow("redeem above MaxPuntos") << "500"
+                                            << "100"
+                                            << "redeem"
+                                            << "100.01" << points;
+    QTest::newRow("no limits") << "0"
+                               << ""
+                               << "load"
+                               << "99999"
+                               << "";
+}
+
+void tst_operations::cashierLimits()
 {
     KAVURO_ENGINE_FIXTURE(fx);
-    addCard(fx.main(), fx.dialect(), {.points = cents(100000)});
+    QFETCH(QString, maxValue);
+    QFETCH(QString, maxPoints);
+    QFETCH(QString, operation);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    addCard(fx.main(), fx.dialect(), {.points = cents(100000), .wallet = cents(100000)});
+    const CurrentUserInfo ana =
+        userWithLimits(fx, QStringLiteral("ana"), QStringLiteral("Cajero"), maxValue, maxPoints);
+    const TillService service = tillOf(fx, ana);
+    const TillResult result = [&] {
+        if (operation == u"load" || operation == u"pay") {
+            const WalletInput input{shown(fx, QStringLiteral("1001")), typed, {}};
+            return operation == u"load" ? service.load(input) : service.pay(input);
+        }
+        const CardInfo card = shown(fx, QStringLiteral("1001"), TillKind::Points);
+        return operation == u"award" ? service.award({card, typed, {}, {}, {}})
+                                     : service.redeem({card, QStringLiteral("0"), typed, {}, {}});
+    }();
+    QCOMPARE(result.isStored(), refusal.isEmpty());
+    QCOMPARE(result.needsApproval, !refusal.isEmpty());
+    if (!refusal.isEmpty())
+        QVERIFY2(result.message.text.startsWith(refusal), qPrintable(result.message.text));
+    QCOMPARE(transCount(fx.main()), refusal.isEmpty() ? 1 : 0);
+}
+
+void tst_operations::approvalComesFromAnotherUser()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    addCard(fx.main(), fx.dialect(), {});
     runSql(fx.main(), QStringLiteral("UPDATE Operator SET Password = :p WHERE ID = 1"),
            {{QStringLiteral("p"), password::hash(QStringLiteral("secreto"))}});
-    TillService service = till(fx);
-    service.setLimits({.maxPoints = 50, .maxValue = 100});
+    // A manager at the till, with a limit of his own.
+    const CurrentUserInfo gerardo =
+        userWithLimits(fx, QStringLiteral("gerardo"), QStringLiteral("Gerente"), QStringLiteral("100"), {});
+    const TillService service = tillOf(fx, gerardo);
     const CardInfo card = shown(fx, QStringLiteral("1001"));
-
-    const TillResult stopped = service.load({card, QStringLiteral("100.01"), {}});
-    QVERIFY(stopped.needsApproval);
-    QCOMPARE(transCount(fx.main()), 0);
-    QVERIFY(service.load({card, QStringLiteral("100"), {}}).isStored()); // at the limit
-    PointsInput redeem{card, QStringLiteral("0"), QStringLiteral("51"), {}, {}};
-    QVERIFY(service.redeem(redeem).needsApproval);
+    QVERIFY(service.load({card, QStringLiteral("250"), {}}).needsApproval);
 
     QVERIFY(!verifyApprover(fx.main(), QStringLiteral("admin"), QStringLiteral("mal")));
-    const auto approver = verifyApprover(fx.main(), QStringLiteral("admin"), QStringLiteral("secreto"));
-    QVERIFY(approver);
-    const TillResult approved = service.load({card, QStringLiteral("250"), {}}, approver);
+    // His own password makes him an approver, but not of his own operation.
+    const auto himself = verifyApprover(fx.main(), QStringLiteral("gerardo"), QStringLiteral("caja"));
+    QVERIFY(himself);
+    const TillResult own = service.load({card, QStringLiteral("250"), {}}, himself);
+    QVERIFY(own.isRefused());
+    QVERIFY(!own.needsApproval);
+    QCOMPARE(own.message.text, ownApprovalRefused());
+    QCOMPARE(transCount(fx.main()), 0);
+
+    const auto admin = verifyApprover(fx.main(), QStringLiteral("admin"), QStringLiteral("secreto"));
+    QVERIFY(admin);
+    const TillResult approved = service.load({card, QStringLiteral("250"), {}}, admin);
     QVERIFY(approved.isStored());
     const QVariantMap row = transRow(fx.main(), approved.stored.TransID);
+    QCOMPARE(row.value(QStringLiteral("cashierid")).toInt(), gerardo.UserId);
     QCOMPARE(row.value(QStringLiteral("approverid")).toInt(), 1);
     QCOMPARE(row.value(QStringLiteral("approver")).toString(), QStringLiteral("Administrador"));
-    QVERIFY(transRow(fx.main(), approved.stored.TransID - 1).value(QStringLiteral("approver")).isNull());
-    // The limits come from the user's row; 0 is no limit.
-    runSql(fx.main(), QStringLiteral("UPDATE Operator SET MaxPoint = 7, MaxValue = 0 WHERE ID = 1"));
-    const CashierLimits limits = CashierLimits::of(fx.main(), 1);
-    QCOMPARE(limits.maxPoints, 7);
-    QVERIFY(limits.valueAllowed(cents(99999999)));
-    QVERIFY(!limits.pointsAllowed(cents(701)));
+    QVERIFY(service.load({card, QStringLiteral("100"), {}}).isStored()); // at the limit, alone
+    QVERIFY(transRow(fx.main(), approved.stored.TransID + 1).value(QStringLiteral("approver")).isNull());
 }
 
 void tst_operations::liabilityReport()

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 using namespace kavuro;
 using namespace kavuro::test;
@@ -53,9 +54,9 @@ void clickAnular(frmRegistros& screen)
 
 } // namespace
 
-// "Anular" on the records screen, on both engines: who may press it, the
-// reason asked for, the list read again with the original and its void
-// marked, and the refusals.
+// "Anular" on the records screen, on both engines: who may press it (and
+// "Ajuste" and "Reponer tarjeta" beside it), the reason asked for, the list
+// read again with the original and its void marked, and the refusals.
 class tst_recordsvoid : public QObject
 {
     Q_OBJECT
@@ -87,14 +88,20 @@ void tst_recordsvoid::anularNeedsARoleAndARow()
     context.CurrentUser.Role = role;
     frmRegistros screen(context);
     showActive(&screen);
-    auto* anular = child<QPushButton>(&screen, QStringLiteral("cmdAnular"));
-    QCOMPARE(anular->text(), QStringLiteral("&Anular"));
-    QVERIFY(!anular->isEnabled()); // no row chosen yet
+    QCOMPARE(child<QPushButton>(&screen, QStringLiteral("cmdAnular"))->text(), QStringLiteral("&Anular"));
+    // "Anular", "Ajuste" and "Reponer tarjeta" act on the selected row.
+    const QList<QPushButton*> buttons{child<QPushButton>(&screen, QStringLiteral("cmdAnular")),
+                                      child<QPushButton>(&screen, QStringLiteral("cmdAjuste")),
+                                      child<QPushButton>(&screen, QStringLiteral("cmdReponer"))};
+    const auto enabledButtons = [&] {
+        return std::count_if(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->isEnabled(); });
+    };
+    QCOMPARE(enabledButtons(), 0); // no row chosen yet
     screen.list()->selectRow(0);
-    QCOMPARE(anular->isEnabled(), enabled);
-    // A new search drops the selection, and the button with it.
+    QCOMPARE(enabledButtons(), enabled ? 3 : 0);
+    // A new search drops the selection, and the buttons with it.
     QTest::mouseClick(child<QToolButton>(&screen, QStringLiteral("cmdfind")), Qt::LeftButton);
-    QVERIFY(!anular->isEnabled());
+    QCOMPARE(enabledButtons(), 0);
 }
 
 void tst_recordsvoid::voidFromTheList()
