@@ -385,6 +385,25 @@ TransactionGuard::~TransactionGuard()
     }
 }
 
+bool isDiskFull(const AppError& error)
+{
+    // The primary result code is the low byte of an extended one.
+    return error.source() == AppError::sqlSource() && error.number() > 0 &&
+           (error.number() & 0xff) == 13;
+}
+
+bool checkpointLog(const QSqlDatabase& db)
+{
+    try {
+        QSqlQuery result = runSql(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        // The first column says whether a reader or writer kept it from finishing.
+        return result.next() && result.value(0).toInt() == 0;
+    } catch (const AppError& e) {
+        qCWarning(lcSql) << "the log could not be checkpointed:" << e.description();
+        return false;
+    }
+}
+
 void TransactionGuard::commit()
 {
     if (!nothingSent())

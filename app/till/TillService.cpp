@@ -272,6 +272,11 @@ bool TillService::withinLimits(const Change& change) const
 
 TillResult TillService::save(const Change& change) const
 {
+    return retryAfterFullDisk(m_db, m_dialect.engine(), [&] { return saveOnce(change); });
+}
+
+TillResult TillService::saveOnce(const Change& change) const
+{
     if (!change.approver && !withinLimits(change)) {
         TillResult result = refusal(TillMessage::information(kNeedsApproval), TillField::Amount);
         result.needsApproval = true;

@@ -150,6 +150,7 @@ private:
     std::optional<TillResult> checkReceipt(const QString& receipt, TillField focus) const;
     TillResult beyondLimit() const;
     TillResult save(const Change& change) const;
+    TillResult saveOnce(const Change& change) const;
     bool withinLimits(const Change& change) const;
     qint64 insertRow(const Change& change) const;
 
