@@ -64,6 +64,15 @@ bool isDiskFull(const AppError& error);
 // it from finishing.
 bool checkpointLog(const QSqlDatabase& db);
 
+// The file engine's full disk, for a write that is about to run: a
+// connection whose write found the disk full has its log checkpointed first,
+// so the space the log held is given back before the log grows again.
+void checkpointIfDiskWasFull(const QSqlDatabase& db, Engine engine);
+// After a failed write: true when the disk was full and the log could give
+// its space back (the write may run again). Otherwise the connection is
+// remembered, and its next write checkpoints first.
+bool recoveredFromFullDisk(const QSqlDatabase& db, Engine engine, const AppError& error);
+
 // Runs a write (a whole transaction, rolled back when it throws); when the
 // file engine's disk is full, checkpoints the log and runs it once more. The
 // log grows to its automatic checkpoint size (some megabytes) before it is
@@ -71,12 +80,12 @@ bool checkpointLog(const QSqlDatabase& db);
 // otherwise refuse every later write.
 template <typename Work> auto retryAfterFullDisk(const QSqlDatabase& db, Engine engine, Work&& work)
 {
+    checkpointIfDiskWasFull(db, engine);
     try {
         return work();
     } catch (const AppError& e) {
-        if (engine != Engine::Access || !isDiskFull(e))
+        if (!recoveredFromFullDisk(db, engine, e))
             throw;
-        checkpointLog(db);
     }
     return work();
 }

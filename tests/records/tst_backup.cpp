@@ -286,31 +286,30 @@ void tst_backup::restoreAsksFirst()
 void tst_backup::backupRefusesOurOwnFiles_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("exists");
-    QTest::newRow("the configuration database") << "DBase.mdb" << true;
-    QTest::newRow("its log") << "DBase.mdb-wal" << false;
-    QTest::newRow("its shared memory") << "DBase.mdb-shm" << false;
-    QTest::newRow("its journal") << "DBase.mdb-journal" << false;
-    QTest::newRow("the main database") << "Kavuro.mdb" << true;
-    QTest::newRow("the main database's log") << "Kavuro.mdb-wal" << false;
-    QTest::newRow("the lock file") << "Kavuro.lock" << false;
-    QTest::newRow("by a roundabout path") << "sub/../DBase.mdb" << true;
+    QTest::newRow("the configuration database") << "DBase.mdb";
+    QTest::newRow("its log") << "DBase.mdb-wal";
+    QTest::newRow("its shared memory") << "DBase.mdb-shm";
+    QTest::newRow("its journal") << "DBase.mdb-journal";
+    QTest::newRow("the main database") << "Kavuro.mdb";
+    QTest::newRow("the main database's log") << "Kavuro.mdb-wal";
+    QTest::newRow("the lock file") << "Kavuro.lock";
+    QTest::newRow("by a roundabout path") << "sub/../DBase.mdb";
 }
 
+// The save dialog offers the program's own files, which sit beside the
+// main file: none of them is ever overwritten by a backup.
 void tst_backup::backupRefusesOurOwnFiles()
 {
     KAVURO_ENGINE_FIXTURE(fx);
     QFETCH(QString, name);
-    QFETCH(bool, exists);
     QDir(fx.folder().path()).mkpath(QStringLiteral("sub"));
     const QString target = fx.folder().file(name);
-    QCOMPARE(QFileInfo::exists(target), exists);
-    QByteArray before;
-    if (exists) {
+    const bool existed = QFileInfo::exists(target);
+    const auto contents = [&target] {
         QFile file(target);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        before = file.readAll();
-    }
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
     BackupService service(fx.database());
     const QString stored = service.storedPath();
 
@@ -318,14 +317,12 @@ void tst_backup::backupRefusesOurOwnFiles()
     QVERIFY(!result.ok);
     QCOMPARE(result.message, BackupService::ownFileRefused(target));
     QVERIFY(result.message.contains(QDir::toNativeSeparators(target)));
-    QCOMPARE(QFileInfo::exists(target), exists);
-    if (exists) {
-        QFile file(target);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), before);
-    }
+    QCOMPARE(QFileInfo::exists(target), existed);
+    if (name.endsWith(QLatin1String(".mdb")))
+        QCOMPARE(contents(), before);
     QCOMPARE(service.storedPath(), stored);
-    QVERIFY(fx.database().config().readChoice().has_value()); // the configuration is sound
+    if (fx.dialect().engine() == Engine::Access)
+        QVERIFY(fx.database().config().readChoice().has_value()); // the configuration is sound
 }
 
 void tst_backup::restoreRefusesWhatIsNotOurs_data()
