@@ -16,7 +16,8 @@ class Database;
 // not newer than this program), keeps a safety copy of the current database
 // next to it, and replaces the content through SQLite's backup API in one
 // write transaction, so other open connections see either the old or the
-// restored database. The main connection is opened again afterwards.
+// restored database. The main connection stays open, so every screen that
+// holds it (a till window among them) works on the restored database.
 //
 // Server engine: the backup is a pg_dump custom-format file; a restore is
 // left to the server's tools and only explained.
