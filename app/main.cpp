@@ -122,6 +122,7 @@ int run(Dialogs& dialogs, FontWarmUp& fonts)
     registerMailScreens(registry);
 
     Startup startup(folder, dialogs, database);
+    startup.setServerSetUp([&database, &dialogs] { return showFirstStartConnectionScreen(database, dialogs); });
     std::unique_ptr<frmLogin> login;
     switch (startup.run([&] {
         fonts.join();
@@ -135,6 +136,9 @@ int run(Dialogs& dialogs, FontWarmUp& fonts)
     case Startup::Outcome::Started:
         break;
     }
+    // The first start was left without the administrator's password: nothing to log in with yet.
+    if (!login)
+        return 0;
     qCInfo(lcMain) << "program folder" << folder.path()
                    << "main database connected:" << database.MainConnected();
     // From here the run lives in its windows; closing the main window (or

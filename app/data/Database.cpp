@@ -24,6 +24,8 @@ namespace kavuro {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+// Unattended set-up (and tests) may give the administrator's first password.
+const char* const kAdminPasswordVariable = "KAVURO_ADMIN_PASSWORD";
 const QString kConnectTitle = QStringLiteral("Conectar a Base de Datos");
 const QString kRelocationQuestion = QStringLiteral(
     "Información:La base de datos a cambiado de ubicación! Oprima Si para que el sistema la busque "
@@ -135,8 +137,7 @@ schema::MainSeed Database::defaultSeed() const
 {
     schema::MainSeed seed;
     seed.backupPath = m_folder.file(QStringLiteral("Respaldo-Kavuro.mdb"));
-    // Unattended set-up (and tests) may give the administrator's first password.
-    const QString adminPassword = qEnvironmentVariable("KAVURO_ADMIN_PASSWORD");
+    const QString adminPassword = qEnvironmentVariable(kAdminPasswordVariable);
     if (!adminPassword.isEmpty())
         seed.adminPasswordHash = password::hash(adminPassword);
     return seed;
@@ -151,26 +152,53 @@ void Database::prepareFirstStart()
 
 void Database::prepareFirstStart(const schema::MainSeed& seed)
 {
-    const QString configPath = m_folder.ConfigDatabasePath();
-    if (QFileInfo::exists(configPath))
+    if (QFileInfo::exists(m_folder.ConfigDatabasePath()))
         return;
     const QString mainPath = m_folder.DefaultDatabasePath();
-    const QString name = uniqueConnectionName("FirstStart");
-    {
-        if (!QFileInfo::exists(mainPath)) {
-            createOwnerOnlyFile(mainPath);
-            if (!openSqlite(name, mainPath))
-                throw AppError(1, providerErrorsText(m_lastErrors), ownErrorSource());
-            schema::createMain(QSqlDatabase::database(name, false), SqlDialect::of(Engine::Access), seed);
-            closeConnection(name);
-        }
-        createOwnerOnlyFile(configPath);
-        if (!openSqlite(name, configPath))
+    if (!QFileInfo::exists(mainPath)) {
+        const QString name = uniqueConnectionName("FirstStart");
+        createOwnerOnlyFile(mainPath);
+        if (!openSqlite(name, mainPath))
             throw AppError(1, providerErrorsText(m_lastErrors), ownErrorSource());
-        schema::createConfig(QSqlDatabase::database(name, false), mainPath);
+        schema::createMain(QSqlDatabase::database(name, false), SqlDialect::of(Engine::Access), seed);
         closeConnection(name);
     }
+    createConfigFile();
     qCInfo(lcDatabase) << "created the databases of a new program folder in" << m_folder.path();
+}
+
+void Database::prepareConfigOnly()
+{
+    if (QFileInfo::exists(m_folder.ConfigDatabasePath()))
+        return;
+    createConfigFile();
+    qCInfo(lcDatabase) << "created the configuration of a server PC in" << m_folder.path();
+}
+
+void Database::createConfigFile()
+{
+    const QString configPath = m_folder.ConfigDatabasePath();
+    const QString name = uniqueConnectionName("FirstStart");
+    createOwnerOnlyFile(configPath);
+    if (!openSqlite(name, configPath))
+        throw AppError(1, providerErrorsText(m_lastErrors), ownErrorSource());
+    // The file's path stays in the row even for a server: the connection
+    // screen requires one, and it is where a later local choice would point.
+    schema::createConfig(QSqlDatabase::database(name, false), m_folder.DefaultDatabasePath());
+    closeConnection(name);
+}
+
+void Database::discardConfig()
+{
+    closeConnection(m_configName);
+    const QString configPath = m_folder.ConfigDatabasePath();
+    for (const char* companion : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(configPath + QLatin1String(companion));
+}
+
+bool Database::unattendedSetUp()
+{
+    return !qEnvironmentVariableIsEmpty(kAdminPasswordVariable);
 }
 
 bool Database::openSqlite(const QString& connection, const QString& path)

@@ -49,6 +49,14 @@ public:
     void prepareFirstStart();
     void prepareFirstStart(const schema::MainSeed& seed);
     schema::MainSeed defaultSeed() const;
+    // The first start of a PC that works on the shop's server: DBase.mdb
+    // only (its tills and where the main database is), no main file.
+    void prepareConfigOnly();
+    // Closes and deletes DBase.mdb: a server set-up abandoned on a first start.
+    void discardConfig();
+    // True when the administrator's first password comes from the
+    // environment: an unattended set-up of a local database, nothing asked.
+    static bool unattendedSetUp();
 
     bool OpenConfigDatabase();
     void ReadDatabaseChoice();
@@ -83,6 +91,7 @@ public:
 
 private:
     bool openSqlite(const QString& connection, const QString& path);
+    void createConfigFile();
     bool finishMainOpen();
     bool failWith(const QString& connection, const QList<ProviderError>& errors);
     std::optional<QString> serverPassword(const DatabaseChoice& row);

@@ -52,6 +52,15 @@ public:
     // A typed text (a password when `secret`), or nullopt when cancelled.
     virtual std::optional<QString> askText(const QString& title, const QString& label, bool secret) = 0;
     virtual bool openWithAssociatedProgram(const QUrl& url) = 0;
+    // A question answered by one of `options` (a button each): its index, or
+    // nullopt when cancelled. Declines where a set of dialogs offers no such question.
+    virtual std::optional<int> askChoice(const QString& title, const QString& text, const QStringList& options)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(text);
+        Q_UNUSED(options);
+        return std::nullopt;
+    }
 
     // Shorthands with the application's title.
     void information(const QString& text)

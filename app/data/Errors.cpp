@@ -87,7 +87,7 @@ AppError AppError::fromSql(const QSqlError& error)
     QString description = explainSqlError(error);
     if (!detail.isEmpty())
         description += QStringLiteral(" (") + detail + u')';
-    return AppError(number, description, QStringLiteral("Proveedor de base de datos"));
+    return AppError(number, description, sqlSource());
 }
 
 QString ErrorLocation(const QString& source, const QString& screen, const QString& procedure)

@@ -16,6 +16,8 @@ public:
     // A database failure: the source names the engine, the description is
     // the driver's text after a Spanish explanation.
     static AppError fromSql(const QSqlError& error);
+    // The source of every error fromSql makes.
+    static QString sqlSource() { return QStringLiteral("Proveedor de base de datos"); }
 
     int number() const { return m_number; }
     const QString& description() const { return m_description; }

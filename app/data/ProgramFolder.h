@@ -20,6 +20,8 @@ public:
     QString file(const QString& name) const;
     QString ConfigDatabasePath() const { return file(QStringLiteral("DBase.mdb")); }
     QString DefaultDatabasePath() const { return file(QStringLiteral("Kavuro.mdb")); }
+    // Locked while a copy of the program runs on this folder.
+    QString LockFilePath() const { return file(QStringLiteral("Kavuro.lock")); }
 
 private:
     QString m_path;

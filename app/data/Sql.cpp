@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QSet>
 #include <QSqlDriver>
 #include <algorithm>
 #include <atomic>
@@ -383,6 +384,84 @@ TransactionGuard::~TransactionGuard()
     } catch (const AppError& e) {
         qCWarning(lcSql) << "rollback failed:" << e.description();
     }
+}
+
+bool isDiskFull(const AppError& error)
+{
+    // The primary result code is the low byte of an extended one.
+    return error.source() == AppError::sqlSource() && error.number() > 0 &&
+           (error.number() & 0xff) == 13;
+}
+
+bool checkpointLog(const QSqlDatabase& db)
+{
+    // A kept statement left on a row (a card just looked up) holds a read
+    // snapshot that would keep the log from being emptied.
+    const auto kept = preparedByConnection().find(db.connectionName());
+    if (kept != preparedByConnection().end())
+        for (auto& [sql, statement] : kept->second.queries)
+            for (QSqlQuery* query : {statement.native.get(), statement.qt.get()})
+                if (query)
+                    query->finish();
+    try {
+        QSqlQuery result = runSql(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        // The first column says whether a reader or writer kept it from finishing.
+        const bool done = result.next() && result.value(0).toInt() == 0;
+        if (!done)
+            qCWarning(lcSql) << "the log could not be emptied: a reader still uses it";
+        return done;
+    } catch (const AppError& e) {
+        qCWarning(lcSql) << "the log could not be checkpointed:" << e.description();
+        return false;
+    }
+}
+
+namespace {
+
+// The connections whose last write found the disk full and whose log could
+// not be checkpointed then.
+QMutex g_fullDiskMutex;
+QSet<QString> g_fullDiskConnections;
+
+void markDiskFull(const QSqlDatabase& db, bool full)
+{
+    const QMutexLocker lock(&g_fullDiskMutex);
+    if (full)
+        g_fullDiskConnections.insert(db.connectionName());
+    else
+        g_fullDiskConnections.remove(db.connectionName());
+}
+
+} // namespace
+
+void checkpointIfDiskWasFull(const QSqlDatabase& db, Engine engine)
+{
+    if (engine != Engine::Access)
+        return;
+    {
+        const QMutexLocker lock(&g_fullDiskMutex);
+        if (!g_fullDiskConnections.contains(db.connectionName()))
+            return;
+    }
+    markDiskFull(db, !checkpointLog(db));
+}
+
+bool recoveredFromFullDisk(const QSqlDatabase& db, Engine engine, const AppError& error)
+{
+    if (engine != Engine::Access || !isDiskFull(error))
+        return false;
+    // From now on this connection empties its log every few pages, so that
+    // the log does not take again the space the database needs to grow into
+    // (a checkpoint copies new pages into the database file).
+    try {
+        runSql(db, QStringLiteral("PRAGMA wal_autocheckpoint=16"));
+        runSql(db, QStringLiteral("PRAGMA journal_size_limit=65536"));
+    } catch (const AppError& e) {
+        qCWarning(lcSql) << "the log's size could not be limited:" << e.description();
+    }
+    const bool checkpointed = checkpointLog(db);
+    markDiskFull(db, !checkpointed);
+    return checkpointed;
 }
 
 void TransactionGuard::commit()

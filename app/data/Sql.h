@@ -57,6 +57,39 @@ void releasePreparedQueries(const QString& connectionName);
 // Runs a statement and returns the first column of its first row (invalid when none).
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantMap& values = {});
 
+// True for the file engine's "database or disk is full" (SQLITE_FULL).
+bool isDiskFull(const AppError& error);
+// Copies the file engine's write-ahead log into the database and empties
+// it, giving its space back to the disk. False when another connection kept
+// it from finishing.
+bool checkpointLog(const QSqlDatabase& db);
+
+// The file engine's full disk, for a write that is about to run: a
+// connection whose write found the disk full has its log checkpointed first,
+// so the space the log held is given back before the log grows again.
+void checkpointIfDiskWasFull(const QSqlDatabase& db, Engine engine);
+// After a failed write: true when the disk was full and the log could give
+// its space back (the write may run again). Otherwise the connection is
+// remembered, and its next write checkpoints first.
+bool recoveredFromFullDisk(const QSqlDatabase& db, Engine engine, const AppError& error);
+
+// Runs a write (a whole transaction, rolled back when it throws); when the
+// file engine's disk is full, checkpoints the log and runs it once more. The
+// log grows to its automatic checkpoint size (some megabytes) before it is
+// reused, so a disk that filled and was freed by less than that would
+// otherwise refuse every later write.
+template <typename Work> auto retryAfterFullDisk(const QSqlDatabase& db, Engine engine, Work&& work)
+{
+    checkpointIfDiskWasFull(db, engine);
+    try {
+        return work();
+    } catch (const AppError& e) {
+        if (!recoveredFromFullDisk(db, engine, e))
+            throw;
+    }
+    return work();
+}
+
 // Rolls back unless commit() is reached. Opens the engine's write transaction.
 class TransactionGuard
 {

@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "ErrorReports.h"
 #include "OperationDialogs.h"
+#include "PlaceholderPicture.h"
 #include "Product.h"
 #include "ScreenContext.h"
 #include "ScreenKeys.h"
@@ -169,15 +170,14 @@ void frmClientesAlta::addName(QComboBox* box, const QString& settingType)
 
 void frmClientesAlta::showPhoto()
 {
-    // A missing or unreadable picture leaves the frame empty.
+    // A missing or unreadable picture shows the placeholder.
     const QString path = m_ui->txtRutaFoto->text();
     QPixmap picture;
     if (!path.isEmpty() && QFileInfo(path).isFile())
         picture.load(path);
     if (picture.isNull())
-        m_ui->imgFoto->clear();
-    else
-        m_ui->imgFoto->setPixmap(picture);
+        picture = QPixmap::fromImage(placeholderPicture());
+    m_ui->imgFoto->setPixmap(picture);
 }
 
 void frmClientesAlta::browsePhoto()

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "ErrorReports.h"
+#include "PlaceholderPicture.h"
 #include "ScreenContext.h"
 #include "ui_frmEmpresa.h"
 
@@ -84,7 +85,7 @@ void frmEmpresa::showLogo(const QString& path)
     if (!path.isEmpty() && QFileInfo(path).isFile())
         image = QImageReader(path).read();
     if (image.isNull())
-        image = QImageReader(m_context.database().folder().file(QStringLiteral("nodisponible.gif"))).read();
+        image = placeholderPicture();
     m_ui->Image1->setPixmap(QPixmap::fromImage(image));
 }
 

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Errors.h"
+#include "Schema.h"
 #include "Sql.h"
 #include "SqliteCopy.h"
 #include "TillWriteTurn.h"
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -39,6 +41,17 @@ bool sameFile(const QString& a, const QString& b)
     if (left.exists() && right.exists())
         return left.canonicalFilePath() == right.canonicalFilePath();
     return left.absoluteFilePath() == right.absoluteFilePath();
+}
+
+// The path as it will be named once written: the folder resolved, so a
+// link or a ".." does not hide that it names one of our files.
+QString resolvedTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString folder = info.absoluteDir().canonicalPath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
 }
 
 // "Kavuro-antes-de-restaurar-20260312-101500.mdb" next to the database.
@@ -81,6 +94,35 @@ private:
 
 BackupService::BackupService(Database& database) : m_database(database) {}
 
+QString BackupService::safetyCopyNote(const QString& path)
+{
+    return QStringLiteral("Los datos que se reemplazaron quedaron guardados en:\r\n%1")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+QString BackupService::ownFileRefused(const QString& path)
+{
+    return QStringLiteral("El respaldo no puede guardarse en %1: ese archivo es parte de las bases de datos "
+                          "de Kavuro y quedaría dañado. Elija otro nombre o carpeta para el respaldo.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+bool BackupService::isOwnFile(const QString& path) const
+{
+    const ProgramFolder& folder = m_database.folder();
+    QStringList databases{folder.ConfigDatabasePath(), folder.DefaultDatabasePath()};
+    if (m_database.engine() == Engine::Access)
+        databases << m_database.MainConnection().databaseName();
+    QStringList own{folder.LockFilePath()};
+    // SQLite keeps a database's log, shared memory and journal beside it.
+    for (const QString& database : databases)
+        for (const char* companion : {"", "-wal", "-shm", "-journal"})
+            own << database + QLatin1String(companion);
+    const QString target = resolvedTarget(path);
+    return std::any_of(own.cbegin(), own.cend(),
+                       [&](const QString& file) { return resolvedTarget(file) == target; });
+}
+
 QString BackupService::storedPath() const
 {
     return scalar(m_database.MainConnection(),
@@ -110,6 +152,8 @@ BackupService::Result BackupService::backup(const QString& path)
     if (!isStorableText(path))
         return failure(QStringLiteral("El nombre del archivo contiene caracteres que no se pueden usar. "
                                       "Elija otro nombre para el respaldo."));
+    if (isOwnFile(path))
+        return failure(ownFileRefused(path));
     const Result result = m_database.engine() == Engine::SqlServer ? backupServer(path) : backupFile(path);
     if (!result.ok)
         return result;
@@ -123,13 +167,13 @@ BackupService::Result BackupService::backup(const QString& path)
     return result;
 }
 
-BackupService::Result BackupService::restore(const QString& path)
+BackupService::Result BackupService::restore(const QString& path, const RestoreConfirmation& confirm)
 {
     if (!QFileInfo(path).isFile())
         return failure(missingFile());
     if (m_database.engine() == Engine::SqlServer)
         return restoreServer(path);
-    const Result result = restoreFile(path);
+    const Result result = restoreFile(path, confirm);
     if (!result.ok)
         return result;
     try {
@@ -146,19 +190,18 @@ BackupService::Result BackupService::restore(const QString& path)
 BackupService::Result BackupService::backupFile(const QString& path)
 {
     const QSqlDatabase db = m_database.MainConnection();
-    if (sameFile(path, db.databaseName()))
-        return failure(QStringLiteral("El respaldo no puede guardarse sobre la base de datos en uso."));
     if (const auto error = sqlitecopy::copyTo(db, path))
         return failure(*error);
     qCInfo(lcBackup) << "backup written to" << path;
     return {true, backupDone()};
 }
 
-BackupService::Result BackupService::restoreFile(const QString& path)
+BackupService::Result BackupService::restoreFile(const QString& path, const RestoreConfirmation& confirm)
 {
     const QString databasePath = m_database.MainConnection().databaseName();
     if (sameFile(path, databasePath))
         return failure(QStringLiteral("El archivo elegido es la base de datos en uso."));
+    QString safetyNote;
     {
         SourceConnection source;
         if (const auto error = sqlitecopy::openReadOnly(source.name(), path))
@@ -166,6 +209,8 @@ BackupService::Result BackupService::restoreFile(const QString& path)
         if (const auto error = sqlitecopy::checkKavuroDatabase(source.db()))
             return failure(*error);
         const QString safety = safetyCopyPath(databasePath);
+        if (confirm && !confirm({path, QFileInfo(path).lastModified(), safety}))
+            return {false, QString(), true};
         if (const auto error = sqlitecopy::copyTo(m_database.MainConnection(), safety))
             return failure(
                 QStringLiteral("No se pudo guardar la copia de seguridad de la base de datos actual; "
@@ -175,13 +220,21 @@ BackupService::Result BackupService::restoreFile(const QString& path)
         releasePreparedQueries(m_database.MainConnection().connectionName());
         if (const auto error = sqlitecopy::replaceContent(m_database.MainConnection(), source.db()))
             return failure(*error);
+        safetyNote = safetyCopyNote(safety);
     }
-    // Reopen so nothing prepared against the old content is kept.
-    if (!m_database.openMainFile(databasePath))
-        return failure(QStringLiteral("La base de datos se restauró, pero no se pudo abrir de nuevo:\r\n") +
-                       Database::providerErrorsText(m_database.lastErrors()));
+    // The connection stays open: every open screen (a till window among
+    // them) holds it and goes on working on the restored content. Its
+    // prepared statements were let go above; an older backup is brought up
+    // to this program's version.
+    try {
+        schema::ensureMain(m_database.MainConnection(), m_database.dialect(),
+                           [this] { return m_database.defaultSeed(); });
+    } catch (const AppError& e) {
+        return failure(QStringLiteral("La base de datos se restauró, pero no se pudo poner al día:\r\n") +
+                       e.description() + QStringLiteral("\r\n") + safetyNote);
+    }
     qCInfo(lcBackup) << "database restored from" << path;
-    return {true, restoreDone()};
+    return {true, restoreDone() + QStringLiteral("\r\n") + safetyNote};
 }
 
 QString BackupService::findServerTool(const QString& name) const

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMdiSubWindow>
 #include <QStyle>
 
@@ -82,9 +83,31 @@ void FrmBackup::backup()
 void FrmBackup::restore()
 {
     setCursor(Qt::WaitCursor);
-    const BackupService::Result result = m_service.restore(QDir::fromNativeSeparators(m_ui->Text1->text()));
+    const BackupService::Result result =
+        m_service.restore(QDir::fromNativeSeparators(m_ui->Text1->text()),
+                          [this](const BackupService::RestorePlan& plan) { return confirmRestore(plan); });
     unsetCursor();
-    finish(result);
+    if (!result.cancelled)
+        finish(result);
+}
+
+bool FrmBackup::confirmRestore(const BackupService::RestorePlan& plan)
+{
+    unsetCursor();
+    const bool agreed = m_context.dialogs().askYesNo(restoreQuestion(plan), MessageIcon::Question,
+                                                     QStringLiteral("Respaldo y Restaurar"));
+    setCursor(Qt::WaitCursor);
+    return agreed;
+}
+
+QString FrmBackup::restoreQuestion(const BackupService::RestorePlan& plan)
+{
+    return QStringLiteral("Los datos actuales se reemplazarán con el respaldo:\r\n%1\r\nguardado el %2.\r\n\r\n"
+                          "Antes se guardará una copia de los datos actuales en:\r\n%3\r\n\r\n"
+                          "¿Desea restaurar este respaldo?")
+        .arg(QDir::toNativeSeparators(plan.backupPath),
+             QLocale().toString(plan.backupTime, QStringLiteral("dd/MM/yyyy HH:mm")),
+             QDir::toNativeSeparators(plan.safetyCopyPath));
 }
 
 void FrmBackup::finish(const BackupService::Result& result)

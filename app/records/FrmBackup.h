@@ -23,6 +23,9 @@ public:
     explicit FrmBackup(ScreenContext& context, QWidget* parent = nullptr);
     ~FrmBackup() override;
 
+    // The question asked before a restore replaces the data.
+    static QString restoreQuestion(const BackupService::RestorePlan& plan);
+
     // Where a server engine's pg_dump is looked for besides PATH.
     void setServerToolsFolder(const QString& folder) { m_service.setServerToolsFolder(folder); }
 
@@ -33,6 +36,7 @@ private:
     void choosePath();
     void backup();
     void restore();
+    bool confirmRestore(const BackupService::RestorePlan& plan);
     // The success text, then the screen closes; a failure stays on the screen.
     void finish(const BackupService::Result& result);
     void closeScreen();

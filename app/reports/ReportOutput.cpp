@@ -41,18 +41,60 @@ std::optional<QString> unusableName(const QString& path)
         "No se pudo escribir el archivo: su nombre contiene caracteres que no se pueden usar.");
 }
 
-// Hands every page to `write`, laying out the report as far as needed.
-// Returns the pages written, or -1 when the progress callback cancelled.
-template <typename Write> int eachPage(Report& report, const ReportProgress& progress, Write&& write)
+// How handing the pages over ended.
+struct PageRun
 {
-    int index = 0;
-    for (; report.ensurePage(index); ++index) {
-        if (!write(index, *report.page(index)))
-            return index;
-        if (progress && !progress(index + 1, report.rowsDone(), report.dataSource().rowCount()))
-            return -1;
+    enum End
+    {
+        Done,
+        Cancelled,
+        Failed
+    };
+    End end = Done;
+    int pages = 0;   // pages handed over
+    QString failure; // what failed, for the user
+};
+
+// Hands every page to `write`, laying out the report as far as needed. A
+// page that cannot be laid out or written ends the run as failed: what was
+// written so far is no report, and the caller keeps no file of it.
+template <typename Write> PageRun eachPage(Report& report, const ReportProgress& progress, Write&& write)
+{
+    PageRun run;
+    try {
+        for (; report.ensurePage(run.pages); ++run.pages) {
+            const auto page = report.page(run.pages);
+            if (!page) {
+                run.failure = QStringLiteral("no se pudo preparar la página %1").arg(run.pages + 1);
+                run.end = PageRun::Failed;
+                return run;
+            }
+            if (!write(run.pages, *page)) {
+                run.failure = QStringLiteral("no se pudo escribir la página %1").arg(run.pages + 1);
+                run.end = PageRun::Failed;
+                return run;
+            }
+            if (progress && !progress(run.pages + 1, report.rowsDone(), report.dataSource().rowCount())) {
+                run.end = PageRun::Cancelled;
+                return run;
+            }
+        }
+    } catch (const std::exception& e) {
+        run.failure = QStringLiteral("no se pudo preparar la página %1 (%2)")
+                          .arg(run.pages + 1)
+                          .arg(QString::fromUtf8(e.what()));
+        run.end = PageRun::Failed;
+        return run;
     }
-    return report.isCancelled() ? -1 : index;
+    if (report.isCancelled())
+        run.end = PageRun::Cancelled;
+    return run;
+}
+
+OutputResult exportFailed(const QString& path, const PageRun& run)
+{
+    return failed(QStringLiteral("No se pudo exportar el reporte a \"%1\": %2. No se guardó el archivo.")
+                      .arg(path, run.failure));
 }
 
 } // namespace
@@ -65,7 +107,7 @@ OutputResult exportPdf(Report& report, const QString& path, const ReportProgress
     if (!file.open(QIODevice::WriteOnly))
         return failed(cannotWrite(path, file.errorString()));
     const ReportLayout& layout = report.layout();
-    int pages = 0;
+    PageRun run;
     {
         QPdfWriter writer(&file);
         writer.setResolution(kPdfResolution);
@@ -77,7 +119,7 @@ OutputResult exportPdf(Report& report, const QString& path, const ReportProgress
             file.cancelWriting();
             return failed(cannotWrite(path, QStringLiteral("no se pudo iniciar el documento PDF")));
         }
-        pages = eachPage(report, progress, [&](int index, const ReportPage& page) {
+        run = eachPage(report, progress, [&](int index, const ReportPage& page) {
             if (index > 0 && !writer.newPage())
                 return false;
             page.paint(painter, kPdfResolution / 72.0);
@@ -85,13 +127,13 @@ OutputResult exportPdf(Report& report, const QString& path, const ReportProgress
         });
         painter.end();
     }
-    if (pages < 0) {
+    if (run.end != PageRun::Done) {
         file.cancelWriting();
-        return cancelled(report.pageCount());
+        return run.end == PageRun::Cancelled ? cancelled(report.pageCount()) : exportFailed(path, run);
     }
     if (!file.commit())
         return failed(cannotWrite(path, file.errorString()));
-    return {OutputResult::Ok, {}, pages};
+    return {OutputResult::Ok, {}, run.pages};
 }
 
 OutputResult exportRtf(Report& report, const QString& path, const ReportProgress& progress)
@@ -104,15 +146,20 @@ OutputResult exportRtf(Report& report, const QString& path, const ReportProgress
     const ReportLayout& layout = report.layout();
     RtfWriter writer(file);
     bool written = writer.begin(layout.pageSize, layout.margins, layout.fontFamily);
-    const int pages = eachPage(report, progress, [&](int, const ReportPage& page) {
+    const PageRun run = eachPage(report, progress, [&](int, const ReportPage& page) {
         written = written && writer.writePage(page);
         return written;
     });
-    written = written && writer.end();
-    if (pages < 0) {
+    if (run.end == PageRun::Cancelled) {
         file.cancelWriting();
         return cancelled(report.pageCount());
     }
+    // A page the report could not lay out; a failed write is said below with the file's reason.
+    if (run.end == PageRun::Failed && written) {
+        file.cancelWriting();
+        return exportFailed(path, run);
+    }
+    written = written && writer.end();
     if (!written) {
         const QString reason = file.errorString();
         file.cancelWriting();
@@ -120,7 +167,7 @@ OutputResult exportRtf(Report& report, const QString& path, const ReportProgress
     }
     if (!file.commit())
         return failed(cannotWrite(path, file.errorString()));
-    return {OutputResult::Ok, {}, pages};
+    return {OutputResult::Ok, {}, run.pages};
 }
 
 OutputResult print(Report& report, QPrinter& printer, const ReportProgress& progress)
@@ -135,20 +182,22 @@ OutputResult print(Report& report, QPrinter& printer, const ReportProgress& prog
     if (!painter.begin(&printer))
         return failed(QStringLiteral("No se pudo imprimir en \"%1\".").arg(printer.printerName()));
     const double scale = printer.logicalDpiY() / 72.0;
-    const int pages = eachPage(report, progress, [&](int index, const ReportPage& page) {
+    const PageRun run = eachPage(report, progress, [&](int index, const ReportPage& page) {
         if (index > 0 && !printer.newPage())
             return false;
         page.paint(painter, scale);
         return true;
     });
-    if (pages < 0) {
+    if (run.end != PageRun::Done) {
         printer.abort();
         painter.end();
-        return cancelled(report.pageCount());
+        if (run.end == PageRun::Cancelled)
+            return cancelled(report.pageCount());
+        return failed(QStringLiteral("No se pudo imprimir en \"%1\": %2.").arg(printer.printerName(), run.failure));
     }
     if (!painter.end())
         return failed(QStringLiteral("No se pudo imprimir en \"%1\".").arg(printer.printerName()));
-    return {OutputResult::Ok, {}, pages};
+    return {OutputResult::Ok, {}, run.pages};
 }
 
 QString installedPrinter(const QString& name)

@@ -5,10 +5,17 @@ namespace kavuro {
 class Dialogs;
 class LoginService;
 
+enum class AdminPassword
+{
+    AlreadySet, // nothing was asked (or another PC chose it meanwhile)
+    Chosen,     // chosen here, on this start
+    NotChosen   // the user left without one: nobody can log in yet
+};
+
 // The first start of a new database: the administrator ("admin") has no
 // password yet, so one is chosen and confirmed before anyone logs in.
-// Returns true when the administrator has a password afterwards. Cancelling
-// leaves it unset; the next start asks again.
-bool ensureAdminPassword(const LoginService& service, Dialogs& dialogs);
+// Leaving the prompt asks whether to choose it now; declining leaves it
+// unset, and the next start asks again.
+AdminPassword ensureAdminPassword(const LoginService& service, Dialogs& dialogs);
 
 } // namespace kavuro

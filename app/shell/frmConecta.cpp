@@ -127,6 +127,11 @@ void frmConecta::save()
         dialogs.warning(kNoSecretStore);
     if (!m_ui->optSQL->isChecked() && onNetworkFileSystem(m_ui->txtPath->text().trimmed()))
         dialogs.warning(networkShareWarning(m_ui->txtPath->text().trimmed()));
+    if (m_firstStart) {
+        // Nothing was connected yet: start-up goes on with what was stored.
+        accept();
+        return;
+    }
     dialogs.information(kRestartMessage);
     accept();
     endProgram();
@@ -136,8 +141,16 @@ void frmConecta::cancel()
 {
     reject();
     // Opened because no main database could be reached: nothing to go back to.
-    if (!m_database.MainConnected())
+    if (!m_database.MainConnected() && !m_firstStart)
         endProgram();
+}
+
+void frmConecta::startFirstStart()
+{
+    m_firstStart = true;
+    m_ui->optSQL->setChecked(true);
+    setServerMode(true);
+    m_ui->txtServer->setFocus();
 }
 
 void frmConecta::endProgram()
@@ -150,6 +163,13 @@ void showConnectionScreenModal(Database& database, Dialogs& dialogs)
 {
     frmConecta screen(database, dialogs);
     screen.exec();
+}
+
+bool showFirstStartConnectionScreen(Database& database, Dialogs& dialogs)
+{
+    frmConecta screen(database, dialogs);
+    screen.startFirstStart();
+    return screen.exec() == QDialog::Accepted;
 }
 
 QWidget* createConnectionScreen(Database& database, Dialogs& dialogs, QWidget* parent)

@@ -1,6 +1,8 @@
 #include "frmLogin.h"
 
 #include "AdminPasswordSetup.h"
+#include "CompanyService.h"
+#include "CompanySetupStep.h"
 #include "Database.h"
 #include "Dialogs.h"
 #include "EditScreen.h"
@@ -79,10 +81,22 @@ std::unique_ptr<frmLogin> frmLogin::showLoginScreen(ScreenContext& context, cons
 {
     Database& database = context.database();
     if (database.MainConnected()) {
+        AdminPassword admin = AdminPassword::AlreadySet;
         runGuarded(context.dialogs(), QStringLiteral("frmLogin"), QStringLiteral("Form_Load"), [&] {
-            ensureAdminPassword(LoginService(database.MainConnection(), database.ConfigConnection()),
-                                context.dialogs());
+            admin = ensureAdminPassword(LoginService(database.MainConnection(), database.ConfigConnection()),
+                                        context.dialogs());
         });
+        // Nobody could log in: the run ends, and the next start asks again.
+        if (admin == AdminPassword::NotChosen)
+            return nullptr;
+        // The administrator's role does not see the company screen: a new
+        // shop names itself and its points rule here.
+        if (admin == AdminPassword::Chosen)
+            runGuarded(context.dialogs(), QStringLiteral("frmLogin"), QStringLiteral("Form_Load"), [&] {
+                askCompanyBasics(CompanyService(database.MainConnection(), database.dialect(),
+                                                database.ConfigConnection()),
+                                 CompanyRepository(database.MainConnection()), context.dialogs(), QLocale());
+            });
     }
     auto login = std::make_unique<frmLogin>(context, registry);
     if (QScreen* screen = login->screen())

@@ -36,7 +36,9 @@ public:
     ~frmLogin() override;
 
     // The start-up's last step: the administrator's first password when
-    // there is none yet, then the log-in screen, centred and not modal.
+    // there is none yet (with the company step after it), then the log-in
+    // screen, centred and not modal. Null when the password was not chosen:
+    // nobody could log in, and the run ends.
     static std::unique_ptr<frmLogin> showLoginScreen(ScreenContext& context, const ScreenRegistry& registry);
 
     void Fillcombo();

@@ -279,6 +279,11 @@ std::optional<QString> TillService::beyondCashierLimit(const Change& change) con
 
 TillResult TillService::save(const Change& change) const
 {
+    return retryAfterFullDisk(m_db, m_dialect.engine(), [&] { return saveOnce(change); });
+}
+
+TillResult TillService::saveOnce(const Change& change) const
+{
     if (change.approver && !approvesFor(*change.approver, m_user.UserId))
         return refusal(TillMessage::information(ownApprovalRefused()), TillField::Amount);
     if (const auto beyond = change.approver ? std::nullopt : beyondCashierLimit(change)) {

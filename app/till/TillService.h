@@ -151,6 +151,7 @@ private:
     std::optional<TillResult> checkReceipt(const QString& receipt, TillField focus) const;
     TillResult beyondLimit() const;
     TillResult save(const Change& change) const;
+    TillResult saveOnce(const Change& change) const;
     // Why the change needs an approver; nullopt within the cashier's limits.
     std::optional<QString> beyondCashierLimit(const Change& change) const;
     qint64 insertRow(const Change& change) const;

@@ -1,6 +1,7 @@
 #include "InstanceLock.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 
 #ifdef Q_OS_UNIX
@@ -60,6 +61,7 @@ InstanceLock::Kernel InstanceLock::tryKernelLock()
         return Kernel::Locked;
     }
     if (errno == EWOULDBLOCK) {
+        m_held = true;
         ::close(fd);
         return Kernel::Held;
     }
@@ -72,6 +74,21 @@ InstanceLock::Kernel InstanceLock::tryKernelLock()
     return Kernel::Unsupported;
 #else
     return Kernel::Unsupported;
+#endif
+}
+
+bool InstanceLock::folderUnwritable() const
+{
+    if (m_held)
+        return false;
+    if (m_file && m_file->error() == QLockFile::PermissionError)
+        return true;
+#ifdef Q_OS_UNIX
+    // A lock file left from earlier runs on a folder that is now read-only
+    // fails as "locked", not as a permission error.
+    return ::access(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(), W_OK) != 0;
+#else
+    return false;
 #endif
 }
 

@@ -23,6 +23,9 @@ public:
 
     // False when another process holds it (or the file cannot be opened).
     bool tryLock();
+    // After a failed tryLock: true when the lock file could not be created
+    // because its folder cannot be written (permissions or a read-only mount).
+    bool folderUnwritable() const;
 
 private:
     // Yes, no (another process holds it) or no answer (no such locks here).
@@ -37,6 +40,7 @@ private:
 
     QString m_path;
     int m_fd = -1;
+    bool m_held = false; // another process holds the kernel lock
     std::unique_ptr<QLockFile> m_file;
 };
 

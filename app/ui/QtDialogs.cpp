@@ -9,6 +9,7 @@
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTranslator>
@@ -135,6 +136,21 @@ std::optional<QString> QtDialogs::choosePrinter(const QString& current)
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return printer.printerName();
+}
+
+std::optional<int> QtDialogs::askChoice(const QString& title, const QString& text, const QStringList& options)
+{
+    qCInfo(lcDialogs).noquote() << title << "|" << text;
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Cancel, activeParent());
+    QList<QAbstractButton*> buttons;
+    for (const QString& option : options)
+        buttons << box.addButton(option, QMessageBox::AcceptRole);
+    if (!buttons.isEmpty())
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
+    fitTitle(box);
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(box.clickedButton());
+    return chosen < 0 ? std::nullopt : std::optional<int>(int(chosen));
 }
 
 std::optional<QString> QtDialogs::askText(const QString& title, const QString& label, bool secret)

@@ -19,6 +19,7 @@ public:
     std::optional<QString> choosePrinter(const QString& current) override;
     std::optional<QString> askText(const QString& title, const QString& label, bool secret) override;
     bool openWithAssociatedProgram(const QUrl& url) override;
+    std::optional<int> askChoice(const QString& title, const QString& text, const QStringList& options) override;
 };
 
 // Loads Qt's own Spanish texts so standard buttons read "Sí", "No", "Cancelar".

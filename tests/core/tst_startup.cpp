@@ -1,16 +1,21 @@
 #include "Database.h"
 #include "ErrorReports.h"
 #include "FieldValues.h"
+#include "ScratchMount.h"
 #include "Sql.h"
 #include "Startup.h"
 #include "TestDatabases.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTest>
 
 using namespace kavuro;
 using test::ScriptedDialogs;
+
+Q_DECLARE_METATYPE(kavuro::Startup::Outcome)
 
 namespace {
 
@@ -103,7 +108,12 @@ class tst_startup : public QObject
 
 private Q_SLOTS:
     void firstStartCreatesBothDatabases();
+    void firstStartAsksWhereBeforeCreatingAnything_data();
+    void firstStartAsksWhereBeforeCreatingAnything();
+    void unattendedFirstStartAsksNothing();
     void secondCopyIsRefused();
+    void readOnlyFolderIsNamed_data();
+    void readOnlyFolderIsNamed();
     void lockFileLeftByAnEndedRun();
     void configFileThatIsNotADatabase();
     void configFileLockedByAnotherProgram();
@@ -141,6 +151,134 @@ void tst_startup::firstStartCreatesBothDatabases()
     const auto choice = rig.database->config().readChoice();
     QVERIFY(choice && choice->ACCESS && !choice->SQLSERVER);
     QCOMPARE(choice->AccessPath, rig.folder.file(QStringLiteral("Kavuro.mdb")));
+}
+
+void tst_startup::firstStartAsksWhereBeforeCreatingAnything_data()
+{
+    QTest::addColumn<QList<int>>("choices"); // -1 cancels
+    QTest::addColumn<QList<bool>>("serverScreenSaves");
+    QTest::addColumn<Startup::Outcome>("outcome");
+    QTest::addColumn<QStringList>("files");
+    const QStringList none;
+    const QStringList local{QStringLiteral("DBase.mdb"), QStringLiteral("Kavuro.mdb")};
+    const QStringList serverPc{QStringLiteral("DBase.mdb")};
+    const int cancel = -1;
+    QTest::newRow("cancelled") << QList<int>{cancel} << QList<bool>{}
+                               << Startup::Outcome::Ended << none;
+    QTest::newRow("this PC") << QList<int>{0} << QList<bool>{} << Startup::Outcome::Started
+                             << local;
+    QTest::newRow("the server") << QList<int>{1} << QList<bool>{true}
+                                << Startup::Outcome::Started << serverPc;
+    QTest::newRow("server left, then this PC")
+        << QList<int>{1, 0} << QList<bool>{false} << Startup::Outcome::Started << local;
+    QTest::newRow("server left, then cancelled")
+        << QList<int>{1, cancel} << QList<bool>{false} << Startup::Outcome::Ended << none;
+}
+
+// On a new folder the place of the data is asked before anything is created;
+// a PC that works on the server gets no database of its own, and giving up
+// leaves the folder as new as it was (the next start asks again).
+void tst_startup::firstStartAsksWhereBeforeCreatingAnything()
+{
+    QFETCH(QList<int>, choices);
+    QFETCH(QList<bool>, serverScreenSaves);
+    QFETCH(Startup::Outcome, outcome);
+    QFETCH(QStringList, files);
+    StartupRig rig;
+    for (int choice : choices)
+        rig.dialogs->choices << (choice < 0 ? std::nullopt : std::optional<int>(choice));
+    rig.dialogs->texts << QStringLiteral("clave del servidor");
+    Startup startup(rig.folder.folder(), *rig.dialogs, *rig.database);
+    startup.setServerSetUp([&] {
+        rig.events << QStringLiteral("server set-up");
+        // Asked before anything but this PC's own configuration existed.
+        if (QFileInfo::exists(rig.folder.file(QStringLiteral("Kavuro.mdb"))))
+            rig.events << QStringLiteral("a local database exists");
+        const bool saves = serverScreenSaves.takeFirst();
+        if (saves) {
+            DatabaseChoice server;
+            server.SQLSERVER = true;
+            server.AccessPath = rig.folder.file(QStringLiteral("Kavuro.mdb"));
+            server.SQLDB = QStringLiteral("127.0.0.1:1"); // nothing listens: the connection fails
+            server.SQLCATALOG = QStringLiteral("kavuro");
+            server.SQLUSER = QStringLiteral("kavuro");
+            ConfigStore(rig.database->ConfigConnection()).saveChoice(server);
+        }
+        return saves;
+    });
+
+    QCOMPARE(startup.run([&] { rig.events << QStringLiteral("login"); }), outcome);
+
+    int asked = 0;
+    for (const auto& m : rig.dialogs->messages)
+        if (m.title == Startup::firstStartTitle()) {
+            ++asked;
+            QCOMPARE(m.text, Startup::firstStartQuestion(rig.folder.path()) + u'\n' +
+                                 Startup::firstStartOptions().join(u'\n'));
+        }
+    QCOMPARE(asked, int(choices.size()));
+    QVERIFY(!rig.events.contains(QStringLiteral("a local database exists")));
+    QStringList present = QDir(rig.folder.path()).entryList({QStringLiteral("*.mdb")}, QDir::Files);
+    present.sort();
+    QCOMPARE(present, files);
+    if (files.isEmpty()) // nor their logs
+        QCOMPARE(QDir(rig.folder.path()).entryList({QStringLiteral("*.mdb*")}, QDir::Files), QStringList());
+    if (outcome == Startup::Outcome::Started)
+        QCOMPARE(rig.events.last(), QStringLiteral("login"));
+    if (files == QStringList{QStringLiteral("DBase.mdb")}) {
+        // The server's place was stored and tried; no local file was made.
+        QCOMPARE(rig.database->DatabaseEngine(), QStringLiteral("SQLSERVER"));
+        QVERIFY(!rig.database->MainConnected());
+        QVERIFY(rig.events.contains(QStringLiteral("connection screen")));
+    } else if (outcome == Startup::Outcome::Started) {
+        QVERIFY(rig.database->MainConnected());
+        QCOMPARE(rig.database->DatabaseEngine(), QStringLiteral("ACCESS"));
+    }
+}
+
+void tst_startup::unattendedFirstStartAsksNothing()
+{
+    StartupRig rig;
+    qputenv("KAVURO_ADMIN_PASSWORD", "desatendido");
+    Startup startup(rig.folder.folder(), *rig.dialogs, *rig.database);
+    startup.setServerSetUp([] { return false; });
+    const Startup::Outcome outcome = startup.run({});
+    qunsetenv("KAVURO_ADMIN_PASSWORD");
+    QCOMPARE(outcome, Startup::Outcome::Started);
+    QVERIFY(rig.dialogs->messages.isEmpty());
+    QVERIFY(rig.database->MainConnected());
+}
+
+void tst_startup::readOnlyFolderIsNamed_data()
+{
+    QTest::addColumn<bool>("earlierRuns");
+    QTest::newRow("new folder") << false;
+    QTest::newRow("lock file left by earlier runs") << true;
+}
+
+// A folder that cannot be written is no second copy: the message names it.
+void tst_startup::readOnlyFolderIsNamed()
+{
+    QFETCH(bool, earlierRuns);
+    test::ScratchMount disk(1024 * 1024);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    if (earlierRuns) {
+        QFile lock(ProgramFolder(disk.path()).LockFilePath());
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(disk.makeReadOnly());
+    test::ScriptedDialogs dialogs;
+    SessionSecretStore secrets;
+    Database database(ProgramFolder(disk.path()), dialogs, secrets);
+    Startup startup(ProgramFolder(disk.path()), dialogs, database);
+    QCOMPARE(startup.run({}), Startup::Outcome::ConfigFailed);
+    QCOMPARE(dialogs.messages.size(), 1);
+    const auto& m = dialogs.messages.front();
+    QCOMPARE(m.text, Startup::unwritableFolderMessage(disk.path()));
+    QVERIFY(m.text.contains(QDir::toNativeSeparators(disk.path())));
+    QCOMPARE(m.icon, MessageIcon::Critical);
+    QVERIFY(!m.text.contains(QStringLiteral("ejecución")));
 }
 
 void tst_startup::secondCopyIsRefused()

@@ -3,6 +3,7 @@
 #include "CardRepository.h"
 #include "CardService.h"
 #include "ErrorReports.h"
+#include "PlaceholderPicture.h"
 #include "ScreenContext.h"
 #include "ScreenKeys.h"
 #include "ScreenRegistry.h"
@@ -234,6 +235,12 @@ void tst_cardholders_screens::photo()
 
     frmClientesAlta screen(s.context);
     auto* frame = child<QLabel>(&screen, QStringLiteral("imgFoto"));
+    // Our own picture stands where there is no photo to show.
+    QVERIFY(!placeholderPicture().isNull());
+    const auto showsPlaceholder = [frame] {
+        return frame->pixmap().toImage().convertToFormat(QImage::Format_ARGB32) ==
+               placeholderPicture().convertToFormat(QImage::Format_ARGB32);
+    };
     s.dialogs().fileNames << good << broken << dir.filePath(QStringLiteral("no-existe.jpg")) << QString();
     click(&screen, QStringLiteral("btnBuscarFoto"));
     QCOMPARE(s.dialogs().fileDialogTitles.last(), QStringLiteral("Buscar imagen"));
@@ -242,12 +249,12 @@ void tst_cardholders_screens::photo()
     QVERIFY(frame->hasScaledContents());
     click(&screen, QStringLiteral("btnBuscarFoto"));
     QCOMPARE(text(&screen, QStringLiteral("txtRutaFoto")), broken);
-    QVERIFY(frame->pixmap().isNull());
+    QVERIFY(showsPlaceholder());
     click(&screen, QStringLiteral("btnBuscarFoto"));
     QCOMPARE(text(&screen, QStringLiteral("txtRutaFoto")), QString());
     click(&screen, QStringLiteral("btnBuscarFoto")); // cancelled
     QCOMPARE(text(&screen, QStringLiteral("txtRutaFoto")), QString());
-    QVERIFY(frame->pixmap().isNull());
+    QVERIFY(showsPlaceholder());
     QVERIFY(s.dialogs().messages.isEmpty());
 }
 

@@ -134,6 +134,9 @@ private Q_SLOTS:
     void initTestCase_data() { addEngineRows(); }
     void backupWhileAnotherTillWrites();
     void restoreWhileAnotherConnectionIsOpen();
+    void restoreAsksFirst();
+    void backupRefusesOurOwnFiles_data();
+    void backupRefusesOurOwnFiles();
     void restoreRefusesWhatIsNotOurs_data();
     void restoreRefusesWhatIsNotOurs();
     void serverBackupWithPgDump();
@@ -203,7 +206,9 @@ void tst_backup::restoreWhileAnotherConnectionIsOpen()
     const Snapshot changed = snapshotOf(fx.main());
     QVERIFY(!(changed == old));
 
-    // Another till of this PC keeps its connection open through the restore.
+    // A till window of this PC holds the main connection, and another till
+    // its own connection, through the restore.
+    const QSqlDatabase heldByTill = fx.main();
     const QString otherName = QStringLiteral("other-till");
     {
         QSqlDatabase other = QSqlDatabase::cloneDatabase(fx.main(), otherName);
@@ -212,14 +217,16 @@ void tst_backup::restoreWhileAnotherConnectionIsOpen()
 
         const BackupService::Result result = service.restore(backup);
         QVERIFY2(result.ok, qPrintable(result.message));
-        QCOMPARE(result.message, BackupService::restoreDone());
         QCOMPARE(snapshotOf(fx.main()), old);
         QCOMPARE(snapshotOf(other), old);
         QCOMPARE(scalar(other, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 
-        // The safety copy holds what was replaced.
+        // The safety copy holds what was replaced, and the message names it.
         const QStringList copies = safetyCopies(fx.folder().path());
         QCOMPARE(copies.size(), 1);
+        QCOMPARE(result.message,
+                 BackupService::restoreDone() + QStringLiteral("\r\n") +
+                     BackupService::safetyCopyNote(fx.folder().file(copies[0])));
         const QString name = QStringLiteral("safety-check");
         QVERIFY(!sqlitecopy::openReadOnly(name, fx.folder().file(copies[0])));
         QCOMPARE(snapshotOf(QSqlDatabase::database(name, false)), changed);
@@ -229,12 +236,93 @@ void tst_backup::restoreWhileAnotherConnectionIsOpen()
     QSqlDatabase::removeDatabase(QStringLiteral("safety-check"));
     QSqlDatabase::removeDatabase(otherName);
 
-    // The till goes on working on the reopened main connection.
-    const TillResult next = loadOnce(fx.database().MainConnection(), fx.dialect(), QStringLiteral("10.00"));
-    QVERIFY(next.isStored());
+    // The till goes on working on the connection it held, now on the restored data.
+    const TillResult next = loadOnce(heldByTill, fx.dialect(), QStringLiteral("10.00"));
+    QVERIFY2(next.isStored(), qPrintable(next.message.text));
     QCOMPARE(snapshotOf(fx.database().MainConnection()).card.wallet,
              old.card.wallet + Money::fromHundredths(1000));
     QCOMPARE(service.storedPath(), backup);
+}
+
+void tst_backup::restoreAsksFirst()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    if (fx.dialect().engine() != Engine::Access)
+        QSKIP("the file engine's restore");
+    prepareCards(fx);
+    const QString backup = fx.folder().file(QStringLiteral("respaldo.mdb"));
+    BackupService service(fx.database());
+    QVERIFY(service.backup(backup).ok);
+    QVERIFY(loadOnce(fx.main(), fx.dialect(), QStringLiteral("55.50")).isStored());
+    const Snapshot before = snapshotOf(fx.main());
+
+    // Asked once the backup is known to be sound, before anything changes.
+    QList<BackupService::RestorePlan> asked;
+    const BackupService::Result declined = service.restore(backup, [&](const BackupService::RestorePlan& plan) {
+        asked << plan;
+        return false;
+    });
+    QVERIFY(declined.cancelled);
+    QVERIFY(!declined.ok);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].backupPath, backup);
+    QCOMPARE(asked[0].backupTime, QFileInfo(backup).lastModified());
+    QCOMPARE(QFileInfo(asked[0].safetyCopyPath).absolutePath(), QFileInfo(fx.main().databaseName()).absolutePath());
+    QVERIFY(QFileInfo(asked[0].safetyCopyPath).fileName().startsWith(QStringLiteral("Kavuro-antes-de-restaurar-")));
+    QCOMPARE(snapshotOf(fx.main()), before);
+    QCOMPARE(safetyCopies(fx.folder().path()), QStringList());
+
+    // Agreed: the safety copy is where the question said.
+    const BackupService::Result agreed = service.restore(backup, [&](const BackupService::RestorePlan& plan) {
+        asked << plan;
+        return true;
+    });
+    QVERIFY2(agreed.ok, qPrintable(agreed.message));
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(QFileInfo::exists(asked[1].safetyCopyPath));
+    QVERIFY(agreed.message.endsWith(QDir::toNativeSeparators(asked[1].safetyCopyPath)));
+}
+
+void tst_backup::backupRefusesOurOwnFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("the configuration database") << "DBase.mdb";
+    QTest::newRow("its log") << "DBase.mdb-wal";
+    QTest::newRow("its shared memory") << "DBase.mdb-shm";
+    QTest::newRow("its journal") << "DBase.mdb-journal";
+    QTest::newRow("the main database") << "Kavuro.mdb";
+    QTest::newRow("the main database's log") << "Kavuro.mdb-wal";
+    QTest::newRow("the lock file") << "Kavuro.lock";
+    QTest::newRow("by a roundabout path") << "sub/../DBase.mdb";
+}
+
+// The save dialog offers the program's own files, which sit beside the
+// main file: none of them is ever overwritten by a backup.
+void tst_backup::backupRefusesOurOwnFiles()
+{
+    KAVURO_ENGINE_FIXTURE(fx);
+    QFETCH(QString, name);
+    QDir(fx.folder().path()).mkpath(QStringLiteral("sub"));
+    const QString target = fx.folder().file(name);
+    const bool existed = QFileInfo::exists(target);
+    const auto contents = [&target] {
+        QFile file(target);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    BackupService service(fx.database());
+    const QString stored = service.storedPath();
+
+    const BackupService::Result result = service.backup(target);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.message, BackupService::ownFileRefused(target));
+    QVERIFY(result.message.contains(QDir::toNativeSeparators(target)));
+    QCOMPARE(QFileInfo::exists(target), existed);
+    if (name.endsWith(QLatin1String(".mdb")))
+        QCOMPARE(contents(), before);
+    QCOMPARE(service.storedPath(), stored);
+    if (fx.dialect().engine() == Engine::Access)
+        QVERIFY(fx.database().config().readChoice().has_value()); // the configuration is sound
 }
 
 void tst_backup::restoreRefusesWhatIsNotOurs_data()

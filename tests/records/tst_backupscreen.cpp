@@ -98,12 +98,16 @@ void tst_backupscreen::fileBackupThenRestore()
     fx.dialogs().clear();
     OpenScreen restore(context);
     QCOMPARE(text(restore.screen, u"Text1"_qs), QDir::toNativeSeparators(target));
+    fx.dialogs().answers << DialogAnswer::Yes; // asked before the data is replaced
     restore.click(u"Command4"_qs);
-    QCOMPARE(fx.dialogs().messageTexts(), QStringList{u"La Base de Datos se restauro existosamente"_qs});
+    QCOMPARE(fx.dialogs().messages.size(), 2);
+    QCOMPARE(fx.dialogs().messages.first().buttons, MessageButtons::YesNo);
+    QVERIFY(fx.dialogs().messages.last().text.startsWith(u"La Base de Datos se restauro existosamente\r\n"_qs));
+    QVERIFY(fx.dialogs().messages.last().text.contains(u"Kavuro-antes-de-restaurar-"_qs));
     QVERIFY(!restore.open());
     QCOMPARE(transCount(fx.database().MainConnection()), rows);
 
-    // The screens go on working on the reopened connection.
+    // The screens go on working on the restored database.
     fx.dialogs().clear();
     frmRegistros records(context);
     QCOMPARE(records.records().rowCount(), int(rows));

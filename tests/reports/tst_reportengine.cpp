@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <stdexcept>
 
 using namespace kavuro;
 using namespace kavuro::reports;
@@ -104,6 +105,8 @@ private Q_SLOTS:
     void startedRunShowsPagesBeforeItEnds();
     void cancelledExportLeavesNoFile_data();
     void cancelledExportLeavesNoFile();
+    void failedPageLeavesNoFile_data();
+    void failedPageLeavesNoFile();
     void rtfEscapes_data();
     void rtfEscapes();
     void missingPrinterIsReported();
@@ -247,6 +250,53 @@ void tst_reportengine::cancelledExportLeavesNoFile()
     const OutputResult nowhere = exporter(again, dir.filePath(QStringLiteral("no/hay/carpeta")), {});
     QCOMPARE(nowhere.status, OutputResult::Failed);
     QVERIFY(nowhere.message.startsWith(QStringLiteral("No se pudo escribir el archivo")));
+}
+
+void tst_reportengine::failedPageLeavesNoFile_data()
+{
+    QTest::addColumn<bool>("pdf");
+    QTest::addColumn<bool>("earlierFile");
+    QTest::newRow("pdf, new name") << true << false;
+    QTest::newRow("pdf, over an earlier file") << true << true;
+    QTest::newRow("rtf, new name") << false << false;
+    QTest::newRow("rtf, over an earlier file") << false << true;
+}
+
+// A page that cannot be laid out part-way through: no half report under the
+// chosen name (an earlier file stays), and the message says what failed.
+void tst_reportengine::failedPageLeavesNoFile()
+{
+    QFETCH(bool, pdf);
+    QFETCH(bool, earlierFile);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("reporte"));
+    if (earlierFile) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("anterior");
+    }
+    ReportLayout layout = groupedLayout();
+    layout.Detail_Format = [](BandFormat& band) {
+        if (band.text(QStringLiteral("Name")) == QLatin1String("fila1-150"))
+            throw std::runtime_error("valor imposible");
+    };
+    Report report(layout);
+    report.setDataSource(groupedRows(3, 200));
+    const OutputResult result = (pdf ? &ReportOutput::exportPdf : &ReportOutput::exportRtf)(report, path, {});
+
+    QCOMPARE(result.status, OutputResult::Failed);
+    QVERIFY2(report.pageCount() > 2, "the failure comes after some pages were written");
+    QVERIFY2(result.message.contains(QStringLiteral("no se pudo preparar la página %1 (valor imposible)")
+                                         .arg(report.pageCount())),
+             qPrintable(result.message));
+    QVERIFY2(result.message.contains(QStringLiteral("No se guardó el archivo")), qPrintable(result.message));
+    if (earlierFile) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("anterior"));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             earlierFile ? QStringList{QStringLiteral("reporte")} : QStringList());
 }
 
 void tst_reportengine::rtfEscapes_data()

@@ -99,6 +99,8 @@ private Q_SLOTS:
     void cancel_data();
     void cancel();
     void closeBoxOnlyCloses();
+    void firstStartOfAServerPc_data();
+    void firstStartOfAServerPc();
     void browse();
     void help();
 };
@@ -485,6 +487,40 @@ void tst_connection::closeBoxOnlyCloses()
     QVERIFY(screen.close());
     QCOMPARE(fx.ended, 0);
     QVERIFY(fx.config().isOpen());
+}
+
+void tst_connection::firstStartOfAServerPc_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("Guardar") << true;
+    QTest::newRow("Cancelar") << false;
+}
+
+// On the first start of a PC that works on the server: the server option is
+// chosen, and neither button ends the program (start-up goes on, or asks
+// again where the data is).
+void tst_connection::firstStartOfAServerPc()
+{
+    QFETCH(bool, save);
+    ConnectionFixture fx(false);
+    frmConecta screen(*fx.database, *fx.dialogs);
+    screen.startFirstStart();
+    screen.show();
+    QVERIFY(child<QRadioButton>(&screen, "optSQL")->isChecked());
+    QVERIFY(child<QLineEdit>(&screen, "txtServer")->isEnabled());
+    QVERIFY(!child<QLineEdit>(&screen, "txtPath")->isEnabled());
+    typeInto(child<QLineEdit>(&screen, "txtServer"), QStringLiteral("servidor:5432"));
+    typeInto(child<QLineEdit>(&screen, "txtSQLBase"), QStringLiteral("kavuro"));
+    QTest::mouseClick(child<QPushButton>(&screen, save ? "cmdOk" : "cmdCancel"), Qt::LeftButton);
+
+    QVERIFY(!screen.isVisible());
+    QCOMPARE(screen.result(), save ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QCOMPARE(fx.ended, 0);
+    QVERIFY(fx.config().isOpen());
+    QVERIFY(!fx.dialogs->messageTexts().contains(kRestart));
+    const QSqlRecord row = fx.storedRow();
+    QCOMPARE(row.value(QStringLiteral("SQLSERVER")).toInt(), save ? 1 : 0);
+    QCOMPARE(row.value(QStringLiteral("SQLDB")).toString(), save ? QStringLiteral("servidor:5432") : QString());
 }
 
 void tst_connection::browse()

@@ -1,3 +1,6 @@
+#include "CompanyRepository.h"
+#include "CompanyService.h"
+#include "CompanySetupStep.h"
 #include "EditScreen.h"
 #include "LoginService.h"
 #include "MDIForm1.h"
@@ -7,6 +10,7 @@
 #include "frmLogin.h"
 
 #include <QComboBox>
+#include <QMainWindow>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +53,8 @@ int userLogRows(const ShellFixture& shell)
     return scalar(shell.main(), QStringLiteral("SELECT COUNT(*) FROM tblUsersLog")).toInt();
 }
 
+const QString kEscape = QStringLiteral("<Esc>");
+
 } // namespace
 
 // The log-in screen on a file database, with scripted dialogs.
@@ -66,6 +72,8 @@ private Q_SLOTS:
     void cancelOrEscapeEndsTheRun_data();
     void cancelOrEscapeEndsTheRun();
     void onScreenKeyboard();
+    void firstStartLeadsToTheCompanyData_data();
+    void firstStartLeadsToTheCompanyData();
 };
 
 void tst_login::listsUsersAndStartsWithAdmin()
@@ -288,6 +296,102 @@ void tst_login::onScreenKeyboard()
     QCOMPARE(login.height(), frmLogin::ShortHeight);
     QCOMPARE(label->text(), QStringLiteral("Abrir Teclado"));
     QVERIFY(!keyboard->isVisible());
+}
+
+void tst_login::firstStartLeadsToTheCompanyData_data()
+{
+    QTest::addColumn<QStringList>("texts"); // kEscape leaves the prompt
+    QTest::addColumn<QList<int>>("choices");
+    QTest::addColumn<bool>("chooseNow"); // the answer after leaving the password prompt
+    QTest::addColumn<bool>("loginShown");
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("percent");
+    QTest::addColumn<QString>("etype");
+    QTest::addColumn<QStringList>("told");
+    const QString saved = companystep::savedMessage();
+    const QString skipped = companystep::skippedMessage();
+    QTest::newRow("password, then company with points only")
+        << QStringList{"nueva", "nueva", "Abarrotes Lupita", "5,5"} << QList<int>{1} << false << true
+        << "Abarrotes Lupita"
+        << "5.50"
+        << "2" << QStringList{saved};
+    QTest::newRow("blank name and a bad percent are asked again")
+        << QStringList{"nueva", "nueva", "  ", "Abarrotes", "cinco", "5"} << QList<int>{0} << false << true
+        << "Abarrotes"
+        << "5.00"
+        << "1"
+        << QStringList{"Escriba el nombre de la empresa.", CompanyService::percentRefused(), saved};
+    QTest::newRow("company step left: the seed stays")
+        << QStringList{"nueva", "nueva", kEscape} << QList<int>{} << false << true << "Mi Empresa"
+        << "0.00"
+        << "1" << QStringList{skipped};
+    QTest::newRow("password prompt left, then chosen after all")
+        << QStringList{kEscape, "nueva", "nueva", "Abarrotes", "3"} << QList<int>{0} << true << true
+        << "Abarrotes"
+        << "3.00"
+        << "1" << QStringList{saved};
+    QTest::newRow("password prompt left for good: no log-in screen")
+        << QStringList{kEscape} << QList<int>{} << false << false << "Mi Empresa"
+        << "0.00"
+        << "1" << QStringList{};
+}
+
+// A new shop's first start: the administrator's password, then the company's
+// name and points rule, so that the administrator (who does not see the
+// company screen) ends the first day with a working programme; and never a
+// log-in screen that nobody can pass.
+void tst_login::firstStartLeadsToTheCompanyData()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QList<int>, choices);
+    QFETCH(bool, chooseNow);
+    QFETCH(bool, loginShown);
+    QFETCH(QString, company);
+    QFETCH(QString, percent);
+    QFETCH(QString, etype);
+    QFETCH(QStringList, told);
+    ShellFixture shell;
+    QVERIFY(shell.ready());
+    runSql(shell.main(), QStringLiteral("UPDATE Operator SET Password = NULL WHERE ID = 1"));
+    for (const QString& t : texts)
+        shell.dialogs().texts << (t == kEscape ? std::nullopt : std::optional<QString>(t));
+    for (int c : choices)
+        shell.dialogs().choices << c;
+    if (chooseNow)
+        shell.dialogs().answers << DialogAnswer::Yes;
+
+    const std::unique_ptr<frmLogin> login = frmLogin::showLoginScreen(shell.context(), shell.registry());
+
+    QCOMPARE(bool(login), loginShown);
+    QVERIFY(shell.dialogs().texts.isEmpty());
+    QVERIFY(shell.dialogs().choices.isEmpty());
+    QStringList said;
+    for (const auto& m : shell.dialogs().messages) {
+        if (m.title == QStringLiteral("Contraseña del administrador"))
+            QCOMPARE(m.buttons, MessageButtons::YesNo); // leaving the prompt is asked about
+        else if (m.title == companystep::title())
+            QCOMPARE(m.text, companystep::programmeQuestion() + u'\n' + companystep::programmeOptions().join(u'\n'));
+        else
+            said << m.text;
+    }
+    QCOMPARE(said, told);
+    const std::optional<CompanyRow> row = CompanyRepository(shell.main()).company();
+    QVERIFY(row);
+    QCOMPARE(row->CompanyName, company);
+    QCOMPARE(row->PointAddPer.toSqlString(), percent);
+    QCOMPARE(scalar(shell.main(), QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingType = 'ETYPE'"))
+                 .toString(),
+             etype);
+    const LoginService service(shell.main(), shell.database().ConfigConnection());
+    QCOMPARE(service.adminNeedsPassword(), !loginShown);
+    if (!login)
+        return;
+    // The administrator logs in with the chosen password and sees the company's name.
+    shell.dialogs().clear();
+    type(*login, QStringLiteral("admin"), QStringLiteral("nueva"));
+    QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    QVERIFY(login->mainWindow());
+    QVERIFY2(login->mainWindow()->windowTitle().endsWith(company), qPrintable(login->mainWindow()->windowTitle()));
 }
 
 QTEST_MAIN(tst_login)

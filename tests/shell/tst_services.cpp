@@ -125,7 +125,7 @@ void tst_shellservices::adminChoosesFirstPassword()
     fx.dialogs().texts << QString() << QStringLiteral("uno") << QStringLiteral("dos")
                        << QStringLiteral("clave") << QStringLiteral("clave");
 
-    QVERIFY(ensureAdminPassword(service, fx.dialogs()));
+    QCOMPARE(ensureAdminPassword(service, fx.dialogs()), AdminPassword::Chosen);
 
     QCOMPARE(fx.dialogs().messageTexts(), (QStringList{"La contraseña no puede quedar vacía.",
                                                        "Las contraseñas no coinciden. Intente de nuevo."}));
@@ -140,7 +140,7 @@ void tst_shellservices::adminChoosesFirstPassword()
     QVERIFY(service.authenticate(QStringLiteral("admin"), QStringLiteral("clave")));
     // Once chosen, the next start asks nothing.
     fx.dialogs().clear();
-    QVERIFY(ensureAdminPassword(service, fx.dialogs()));
+    QCOMPARE(ensureAdminPassword(service, fx.dialogs()), AdminPassword::AlreadySet);
     QVERIFY(fx.dialogs().messages.isEmpty());
 }
 
@@ -156,7 +156,8 @@ void tst_shellservices::adminPasswordChosenMeanwhileOnAnotherPc()
             QVERIFY(service.setAdminPassword(password::hash(QStringLiteral("de la otra"))));
     };
 
-    QVERIFY(ensureAdminPassword(service, fx.dialogs()));
+    // Not chosen here: the company step is the other PC's.
+    QCOMPARE(ensureAdminPassword(service, fx.dialogs()), AdminPassword::AlreadySet);
 
     QCOMPARE(fx.dialogs().messages.size(), 1);
     const auto& told = fx.dialogs().messages.front();
@@ -172,7 +173,11 @@ void tst_shellservices::adminPasswordCancelledStaysUnset()
     KAVURO_ENGINE_FIXTURE(fx);
     const LoginService service = serviceOf(fx);
     fx.dialogs().texts << QStringLiteral("clave") << std::nullopt;
-    QVERIFY(!ensureAdminPassword(service, fx.dialogs()));
+    // Leaving the confirmation asks whether to choose it now; No leaves it unset.
+    QCOMPARE(ensureAdminPassword(service, fx.dialogs()), AdminPassword::NotChosen);
+    QCOMPARE(fx.dialogs().messages.size(), 1);
+    QCOMPARE(fx.dialogs().messages.front().buttons, MessageButtons::YesNo);
+    QVERIFY(fx.dialogs().messages.front().text.contains(QStringLiteral("nadie puede ingresar")));
     QVERIFY(service.adminNeedsPassword());
     QVERIFY(!service.authenticate(QStringLiteral("admin"), QString()));
 }

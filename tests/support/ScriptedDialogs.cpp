@@ -37,11 +37,19 @@ std::optional<QString> ScriptedDialogs::choosePrinter(const QString&)
     return printers.isEmpty() ? std::nullopt : printers.dequeue();
 }
 
-std::optional<QString> ScriptedDialogs::askText(const QString&, const QString&, bool)
+std::optional<QString> ScriptedDialogs::askText(const QString&, const QString& label, bool)
 {
+    askedTexts << label;
     if (onAskText)
         onAskText();
     return texts.isEmpty() ? std::nullopt : texts.dequeue();
+}
+
+std::optional<int> ScriptedDialogs::askChoice(const QString& title, const QString& text,
+                                              const QStringList& options)
+{
+    messages.append({text + u'\n' + options.join(u'\n'), MessageIcon::Question, title, MessageButtons::OkCancel});
+    return choices.isEmpty() ? std::nullopt : choices.dequeue();
 }
 
 bool ScriptedDialogs::openWithAssociatedProgram(const QUrl& url)
@@ -65,6 +73,8 @@ void ScriptedDialogs::clear()
     fileNames.clear();
     printers.clear();
     texts.clear();
+    askedTexts.clear();
+    choices.clear();
     onAskText = {};
     openedUrls.clear();
 }

@@ -31,12 +31,17 @@ public:
     std::optional<QString> choosePrinter(const QString& current) override;
     std::optional<QString> askText(const QString& title, const QString& label, bool secret) override;
     bool openWithAssociatedProgram(const QUrl& url) override;
+    // Recorded as a message with the options after the text, one a line; an
+    // unscripted choice is cancelled.
+    std::optional<int> askChoice(const QString& title, const QString& text, const QStringList& options) override;
 
     QList<Message> messages;
     QQueue<DialogAnswer> answers;
     QQueue<QString> fileNames;
     QQueue<std::optional<QString>> printers;
     QQueue<std::optional<QString>> texts;
+    QQueue<std::optional<int>> choices;
+    QStringList askedTexts; // the label of every text asked for
     // Runs when a text is asked for, before the answer: what happens meanwhile elsewhere.
     std::function<void()> onAskText;
     QList<QUrl> openedUrls;
