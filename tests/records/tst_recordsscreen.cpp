@@ -228,7 +228,7 @@ void tst_recordsscreen::exportWaitsForTheWholeListAndOpensTheFile()
 
     const QJsonObject sheet = readWithXlrd(path);
     QCOMPARE(sheet.value(u"rows").toInt(), kRows + 1);
-    QCOMPARE(sheet.value(u"header").toArray().size(), 11);
+    QCOMPARE(sheet.value(u"header").toArray().size(), 14);
     QCOMPARE(sheet.value(u"header").toArray().at(6).toString(), u"V.Monedero"_qs);
     const QJsonArray last = sheet.value(u"last").toArray();
     QCOMPARE(last.at(2).toArray().at(1).toString(), u"Begoña"_qs);
