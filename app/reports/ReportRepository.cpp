@@ -194,12 +194,12 @@ RowSet ReportRepository::liabilities(QDate at) const
     };
     const QString total = server ? QStringLiteral("SUM(c.%1)") : QStringLiteral("SUM(c.%1) / 100.0");
     // Each card's balance is rebuilt from its rows up to the day and owed at
-    // one branch: that of its last till operation (of its last row when it
-    // has none), so no branch owes less than nothing however cards move
-    // between branches. A deleted card counts while its rows do not sum to
-    // zero only if it exists: one deleted with its balance written off
-    // counts until the write-off; one deleted before write-offs were stored
-    // holds nothing now and, with no row saying when it went, counts nowhere.
+    // one branch, that of its last till operation (of its last row when it
+    // has none): a card loaded at one branch and spent at another leaves no
+    // branch owing less than nothing. A deleted card counts when its rows sum
+    // to zero (its balance was written off, so it counts until then); one
+    // deleted before write-offs were stored holds nothing now and no row says
+    // when its balance went, so it counts on no day.
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     query.prepare(

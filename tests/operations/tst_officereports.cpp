@@ -369,7 +369,8 @@ void tst_officereports::liabilityEqualsTheCards()
                       QStringLiteral("Sucursal Tarjetas Monedero Puntos"), QStringLiteral("Sin sucursal 1 $12.34 1.23"),
                       QStringLiteral("Norte 1 $57.50 ") +
                           reports::formatValue(owedNow.value(1, 3), reports::ReportFormat::Number, kMexico),
-                      QStringLiteral("Totales $69.84")},
+                      QStringLiteral("Totales $69.84 ") +
+                          reports::formatValue(reports::ReportValue(now.points), reports::ReportFormat::Number, kMexico)},
                      &missing),
              qPrintable(missing + u'\n' + lines.join(u'\n')));
 }

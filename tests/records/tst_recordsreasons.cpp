@@ -149,7 +149,7 @@ void tst_recordsreasons::listAndWorkbookShowCardReasonAndApprover()
     }
     screen.resize(1260, 520);
     screen.list()->horizontalScrollBar()->setValue(screen.list()->horizontalScrollBar()->maximum());
-    shootScreen(QStringLiteral("frmRegistros-motivos-") + QString::fromLatin1(QTest::currentDataTag()));
+    shootScreen(QStringLiteral("frmRegistros-motivos-") + QString::fromLatin1(QTest::currentGlobalDataTag()));
 
     // The workbook: the same texts after "Estado", read back by xlrd.
     QTest::mouseClick(child<QToolButton>(&screen, QStringLiteral("cmdexport")), Qt::LeftButton);
