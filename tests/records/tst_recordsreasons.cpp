@@ -149,7 +149,7 @@ void tst_recordsreasons::listAndWorkbookShowCardReasonAndApprover()
     }
     screen.resize(1260, 520);
     screen.list()->horizontalScrollBar()->setValue(screen.list()->horizontalScrollBar()->maximum());
-    shootScreen(QStringLiteral("frmRegistros-motivos-") + QString::fromLatin1(QTest::currentGlobalDataTag()));
+    shootScreen(QStringLiteral("frmRegistros-motivos-") + (fx.dialect().engine() == Engine::SqlServer ? QStringLiteral("postgresql") : QStringLiteral("sqlite")));
 
     // The workbook: the same texts after "Estado", read back by xlrd.
     QTest::mouseClick(child<QToolButton>(&screen, QStringLiteral("cmdexport")), Qt::LeftButton);

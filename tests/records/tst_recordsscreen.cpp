@@ -122,13 +122,16 @@ void tst_recordsscreen::opensWithTodayStriped()
     for (int column = 0; column < screen.records().columnCount(); ++column)
         headers << screen.records().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
     QCOMPARE(headers, (QStringList{"Id", "Sucursal", "Nombre", "Apellido", "Fecha", "Compras X", "V.Monedero",
-                                   "Puntos", "No.Recibo", "Cajero", "Estado"}));
+                                   "Puntos", "No.Recibo", "Cajero", "Estado", "Tarjeta", "Motivo",
+                                   "Autorizó"}));
     QStringList first;
     for (int column = 1; column < screen.records().columnCount(); ++column)
         first << screen.records().index(0, column).data().toString();
     QCOMPARE(first, (QStringList{"Centro", "Begoña", "Muñoz Pérez", now.toString(u"dd/MM/yyyy"), "12.5", "",
-                                 "0.62", "a minute ago", "Ana López", ""}));
-    QCOMPARE(screen.records().index(1, 2).data().toString(), QString()); // the card is gone
+                                 "0.62", "a minute ago", "Ana López", "", "1001", "", ""}));
+    // The card is gone; its number still says whose the row was.
+    QCOMPARE(screen.records().index(1, 2).data().toString(), QString());
+    QCOMPARE(screen.records().index(1, 11).data().toString(), u"2002"_qs);
     QVERIFY(screen.list()->alternatingRowColors());
     QCOMPARE(screen.list()->palette().color(QPalette::AlternateBase), listStripeGrey());
     QVERIFY(!screen.filling());
