@@ -17,12 +17,13 @@ namespace {
 // still a transaction of the period. A row has at most one void (a unique
 // index), so joining it adds no rows.
 const QString kRecordsQuery =
-    QStringLiteral("SELECT t.TransID, t.RetailerNum, c.FirstName, c.LastName, t.sDate, t.SumAmount, t.Amount, "
-                   "t.Point, t.PosReceiptNum, t.Cashier, t.TransKind, v.TransID, t.CardSerial, t.Reason, %1 "
-                   "FROM TransTab t LEFT JOIN Card c ON c.CardSerial = t.CardSerial "
-                   "LEFT JOIN TransTab v ON v.LinkedTransID = t.TransID AND v.TransKind = 1 "
-                   "WHERE t.sDate >= :first AND t.sDate < :after "
-                   "ORDER BY t.sDate, t.TransID")
+    QStringLiteral(
+        "SELECT t.TransID, t.RetailerNum, c.FirstName, c.LastName, t.sDate, t.SumAmount, t.Amount, "
+        "t.Point, t.PosReceiptNum, t.Cashier, t.TransKind, v.TransID, t.CardSerial, t.Reason, %1 "
+        "FROM TransTab t LEFT JOIN Card c ON c.CardSerial = t.CardSerial "
+        "LEFT JOIN TransTab v ON v.LinkedTransID = t.TransID AND v.TransKind = 1 "
+        "WHERE t.sDate >= :first AND t.sDate < :after "
+        "ORDER BY t.sDate, t.TransID")
         .arg(shownApproverSql(u"t"));
 
 QString newConnectionName()
@@ -193,7 +194,8 @@ QString text(const TransTabRow& row, int column)
 
 QString shownApproverSql(QStringView alias)
 {
-    return QStringLiteral("COALESCE(NULLIF(%1.Approver, ''), CASE WHEN %1.TransKind <> 0 THEN %1.Cashier END)")
+    return QStringLiteral(
+               "COALESCE(NULLIF(%1.Approver, ''), CASE WHEN %1.TransKind <> 0 THEN %1.Cashier END)")
         .arg(alias);
 }
 

@@ -32,7 +32,7 @@ struct RecordRow
         LastName,
         Receipt,
         Cashier,
-        Card,     // TransTab.CardSerial
+        Card, // TransTab.CardSerial
         Reason,
         Approver, // as shownApproverSql gives it
         kTexts

@@ -140,8 +140,8 @@ RowSet ReportRepository::movements(const QString& filterColumn, const QVariant& 
     // operation and its void meet on one report and cancel out; whoever
     // voided it shows as the one who allowed it. Done here, not in what is
     // stored, so voids stored before read the same.
-    const auto owner = [](const char* column) {
-        return QStringLiteral("CASE WHEN o.TransID IS NULL THEN x.%1 ELSE o.%1 END").arg(QLatin1String(column));
+    const auto owner = [](const QString& column) {
+        return QStringLiteral("CASE WHEN o.TransID IS NULL THEN x.%1 ELSE o.%1 END").arg(column);
     };
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
@@ -151,8 +151,9 @@ RowSet ReportRepository::movements(const QString& filterColumn, const QVariant& 
                        "AS Approver FROM vRTransXX x JOIN TransTab t ON t.TransID = x.TransID "
                        "LEFT JOIN TransTab o ON t.TransKind = 1 AND o.TransID = t.LinkedTransID "
                        "WHERE x.sDate >= :d1 AND x.sDate < :d2 AND %6 = :v ORDER BY x.TransID")
-            .arg(owner("RetailerNum"), owner("CashierID"), owner("Cashier"), voidedOf(QStringLiteral("t")),
-                 shownApproverSql(u"t"), owner(filterColumn.toLatin1().constData())));
+            .arg(owner(QStringLiteral("RetailerNum")), owner(QStringLiteral("CashierID")),
+                 owner(QStringLiteral("Cashier")), voidedOf(QStringLiteral("t")), shownApproverSql(u"t"),
+                 owner(filterColumn)));
     query.bindValue(QStringLiteral(":d1"), m_dialect.dateTimeValue(from.startOfDay()));
     query.bindValue(QStringLiteral(":d2"), m_dialect.dateTimeValue(to.addDays(1).startOfDay()));
     query.bindValue(QStringLiteral(":v"), value);
@@ -190,7 +191,8 @@ RowSet ReportRepository::liabilities(QDate at) const
     const bool server = m_dialect.engine() == Engine::SqlServer;
     const auto amount = [server](const char* column) {
         return server ? QStringLiteral("COALESCE(%1, 0)").arg(QLatin1String(column))
-                      : QStringLiteral("CAST(ROUND(COALESCE(%1, 0) * 100) AS INTEGER)").arg(QLatin1String(column));
+                      : QStringLiteral("CAST(ROUND(COALESCE(%1, 0) * 100) AS INTEGER)")
+                            .arg(QLatin1String(column));
     };
     const QString total = server ? QStringLiteral("SUM(c.%1)") : QStringLiteral("SUM(c.%1) / 100.0");
     // Each card's balance is rebuilt from its rows up to the day and owed at

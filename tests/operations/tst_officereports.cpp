@@ -109,10 +109,11 @@ void writeOffAndDelete(EngineFixture& fx, const QString& serial)
 {
     const CardBalances left = balancesOf(fx.main(), serial);
     runSql(fx.main(),
-           QStringLiteral("INSERT INTO TransTab (RetailerNum, CardSerial, CustomerNum, Point, SumAmount, Amount, "
-                          "PosReceiptNum, AuthorizationNum, Cashier, CashierID, TransKind, Reason, ApproverID, "
-                          "Approver) VALUES ('', :s, 'CustomerNum', :p, 0, :a, '', '', 'Administrador', 1, :k, "
-                          "'Cliente dado de baja', 1, 'Administrador')"),
+           QStringLiteral(
+               "INSERT INTO TransTab (RetailerNum, CardSerial, CustomerNum, Point, SumAmount, Amount, "
+               "PosReceiptNum, AuthorizationNum, Cashier, CashierID, TransKind, Reason, ApproverID, "
+               "Approver) VALUES ('', :s, 'CustomerNum', :p, 0, :a, '', '', 'Administrador', 1, :k, "
+               "'Cliente dado de baja', 1, 'Administrador')"),
            {{QStringLiteral("s"), serial},
             {QStringLiteral("p"), fx.dialect().moneyValue(Money() - left.points)},
             {QStringLiteral("a"), fx.dialect().moneyValue(Money() - left.wallet)},
@@ -129,7 +130,8 @@ void everythingADayEarlier(EngineFixture& fx)
         dates.append({rows.value(0).toLongLong(), storedDateTime(rows.value(1))});
     for (const auto& [id, when] : dates)
         runSql(fx.main(), QStringLiteral("UPDATE TransTab SET sDate = :d WHERE TransID = :id"),
-               {{QStringLiteral("d"), fx.dialect().dateTimeValue(when.addDays(-1))}, {QStringLiteral("id"), id}});
+               {{QStringLiteral("d"), fx.dialect().dateTimeValue(when.addDays(-1))},
+                {QStringLiteral("id"), id}});
 }
 
 struct Owed
@@ -144,7 +146,8 @@ struct Owed
 Owed cardsHold(EngineFixture& fx, const QStringList& leaveOut = {})
 {
     Owed owed;
-    QSqlQuery cards = runSql(fx.main(), QStringLiteral("SELECT CardSerial, AvailableAmount, LoyaltyPoint FROM Card"));
+    QSqlQuery cards =
+        runSql(fx.main(), QStringLiteral("SELECT CardSerial, AvailableAmount, LoyaltyPoint FROM Card"));
     while (cards.next()) {
         if (leaveOut.contains(cards.value(0).toString()))
             continue;
@@ -271,22 +274,24 @@ void tst_officereports::voidNetsOutOnTheCashiersAndBranchsReport()
     cashiers.setDataSource(anas);
     QString missing;
     const QStringList lines = pdfLines(cashiers, QStringLiteral("rptCajeros-void.pdf"));
-    QVERIFY2(inOrder(lines,
-                     {QStringLiteral("Ana López"),
-                      QStringLiteral("Tarjeta Agregar Valor Restar Valor Puntos Agregar Puntos Rebajar Estado"),
-                      QStringLiteral("1001 $100.00 $0.00 10.00 0.00 Anulada"),
-                      QStringLiteral("1001 $20.00 $0.00 2.00 0.00"), QStringLiteral("Autorizó: Gerardo Ruiz"),
-                      QStringLiteral("1001 $0.00 $100.00 0.00 10.00 Anulación"),
-                      QStringLiteral("Motivo: Cobro doble Autorizó: Gerardo Ruiz"),
-                      QStringLiteral("Totales $120.00 $100.00 12.00 10.00")},
-                     &missing),
-             qPrintable(missing + u'\n' + lines.join(u'\n')));
+    QVERIFY2(
+        inOrder(lines,
+                {QStringLiteral("Ana López"),
+                 QStringLiteral("Tarjeta Agregar Valor Restar Valor Puntos Agregar Puntos Rebajar Estado"),
+                 QStringLiteral("1001 $100.00 $0.00 10.00 0.00 Anulada"),
+                 QStringLiteral("1001 $20.00 $0.00 2.00 0.00"), QStringLiteral("Autorizó: Gerardo Ruiz"),
+                 QStringLiteral("1001 $0.00 $100.00 0.00 10.00 Anulación"),
+                 QStringLiteral("Motivo: Cobro doble Autorizó: Gerardo Ruiz"),
+                 QStringLiteral("Totales $120.00 $100.00 12.00 10.00")},
+                &missing),
+        qPrintable(missing + u'\n' + lines.join(u'\n')));
     reports::Report branch(reports::ReportLayouts::rptSucursal(todayHeading()));
     branch.setDataSource(repo.branchMovements(QStringLiteral("Centro"), today, today));
     const QStringList branchTexts = reportTexts(branch);
-    QVERIFY2(inOrder(branchTexts, {QString::number(gerardo.UserId), QStringLiteral("$5.00"),
-                                   QStringLiteral("Ajuste"), QStringLiteral("Motivo: Cortesía    Autorizó: Gerardo Ruiz"),
-                                   QStringLiteral("Totales"), QStringLiteral("$5.00")},
+    QVERIFY2(inOrder(branchTexts,
+                     {QString::number(gerardo.UserId), QStringLiteral("$5.00"), QStringLiteral("Ajuste"),
+                      QStringLiteral("Motivo: Cortesía    Autorizó: Gerardo Ruiz"), QStringLiteral("Totales"),
+                      QStringLiteral("$5.00")},
                      &missing),
              qPrintable(missing + u'\n' + branchTexts.join(u'|')));
 
@@ -294,13 +299,14 @@ void tst_officereports::voidNetsOutOnTheCashiersAndBranchsReport()
     reports::Report statement(reports::ReportLayouts::rptTarjetas(todayHeading()));
     statement.setDataSource(repo.cardHolderStatement(QStringLiteral("1001"), today, today));
     const QStringList statementTexts = reportTexts(statement);
-    QVERIFY2(inOrder(statementTexts,
-                     {QStringLiteral("Anulada"), QStringLiteral("Autorizó: Gerardo Ruiz"),
-                      QStringLiteral("Anulación"), QStringLiteral("Motivo: Cobro doble    Autorizó: Gerardo Ruiz"),
-                      QStringLiteral("Ajuste"), QStringLiteral("Motivo: Cortesía    Autorizó: Gerardo Ruiz"),
-                      QStringLiteral("Saldo Actual:"), QStringLiteral("$25.00")},
-                     &missing),
-             qPrintable(missing + u'\n' + statementTexts.join(u'|')));
+    QVERIFY2(
+        inOrder(statementTexts,
+                {QStringLiteral("Anulada"), QStringLiteral("Autorizó: Gerardo Ruiz"),
+                 QStringLiteral("Anulación"), QStringLiteral("Motivo: Cobro doble    Autorizó: Gerardo Ruiz"),
+                 QStringLiteral("Ajuste"), QStringLiteral("Motivo: Cortesía    Autorizó: Gerardo Ruiz"),
+                 QStringLiteral("Saldo Actual:"), QStringLiteral("$25.00")},
+                &missing),
+        qPrintable(missing + u'\n' + statementTexts.join(u'|')));
     QCOMPARE(statementTexts.count(QStringLiteral("Autorizó: Gerardo Ruiz")), 1); // the approved load only
 }
 
@@ -328,11 +334,13 @@ void tst_officereports::liabilityEqualsTheCards()
 
     // Yesterday: 1001 spends at Centro, a void, an adjustment, a replacement
     // and two deletions, one with its balance written off.
-    stored(tillOf(fx, gerardo).pay({shown(fx, QStringLiteral("1001")), QStringLiteral("60"), QStringLiteral("R2")}));
+    stored(tillOf(fx, gerardo)
+               .pay({shown(fx, QStringLiteral("1001")), QStringLiteral("60"), QStringLiteral("R2")}));
     const OperationsService office(fx.main(), fx.dialect(), gerardo);
     checkStored(office.voidOperation(toVoid, QStringLiteral("Cobro doble")));
     checkStored(office.adjust(QStringLiteral("1001"), cents(750), cents(-100), QStringLiteral("Cortesía")));
-    checkStored(office.replaceCard(QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("Extravío")));
+    checkStored(
+        office.replaceCard(QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("Extravío")));
     deleteCard(fx, QStringLiteral("1003"));
     writeOffAndDelete(fx, QStringLiteral("1004"));
     const Owed yesterday = cardsHold(fx);
@@ -355,7 +363,8 @@ void tst_officereports::liabilityEqualsTheCards()
     QCOMPARE(branchesOf(repo.liabilities(today.addDays(-1))), QStringList{QStringLiteral("Centro")});
     QCOMPARE(branchesOf(owedNow), (QStringList{QString(), QStringLiteral("Norte")}));
     QCOMPARE(owedNow.value(1, owedNow.column(QStringLiteral("Monedero"))).money(), cents(4000 + 750 + 1000));
-    QCOMPARE(owedNow.value(0, owedNow.column(QStringLiteral("Tarjetas"))).text(QLocale::c()), QStringLiteral("1"));
+    QCOMPARE(owedNow.value(0, owedNow.column(QStringLiteral("Tarjetas"))).text(QLocale::c()),
+             QStringLiteral("1"));
 
     // Printed: the definition over the captions, the row of no branch named.
     reports::ReportHeading heading = todayHeading();
@@ -366,11 +375,13 @@ void tst_officereports::liabilityEqualsTheCards()
     QVERIFY2(inOrder(lines,
                      {QStringLiteral("Abarrotes Doña Lupe Saldos pendientes al ") + heading.period.end,
                       QStringLiteral("Saldo de cada tarjeta en la sucursal de su última operación de caja."),
-                      QStringLiteral("Sucursal Tarjetas Monedero Puntos"), QStringLiteral("Sin sucursal 1 $12.34 1.23"),
+                      QStringLiteral("Sucursal Tarjetas Monedero Puntos"),
+                      QStringLiteral("Sin sucursal 1 $12.34 1.23"),
                       QStringLiteral("Norte 1 $57.50 ") +
                           reports::formatValue(owedNow.value(1, 3), reports::ReportFormat::Number, kMexico),
                       QStringLiteral("Totales $69.84 ") +
-                          reports::formatValue(reports::ReportValue(now.points), reports::ReportFormat::Number, kMexico)},
+                          reports::formatValue(reports::ReportValue(now.points),
+                                               reports::ReportFormat::Number, kMexico)},
                      &missing),
              qPrintable(missing + u'\n' + lines.join(u'\n')));
 }

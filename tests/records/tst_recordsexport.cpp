@@ -141,10 +141,12 @@ void tst_recordsexport::readBackByTwoReaders()
         QCOMPARE(row.size(), 14);
         QCOMPARE(row[10].toArray()[1].toString(), QStringList({"Anulada", "Anulación", ""}).at(r - 1));
         for (int c : {11, 12, 13})
-            QCOMPARE(row[c].toArray()[0].toInt(), recordColumns::text(expected, c).isEmpty() ? kXlrdEmpty : kXlrdText);
+            QCOMPARE(row[c].toArray()[0].toInt(),
+                     recordColumns::text(expected, c).isEmpty() ? kXlrdEmpty : kXlrdText);
         QCOMPARE(row[11].toArray()[1].toString(), QStringLiteral("000%1").arg(r));
         QCOMPARE(row[12].toArray()[1].toString(), QStringList({"", "Cobro doble", ""}).at(r - 1));
-        QCOMPARE(row[13].toArray()[1].toString(), QStringList({"", "Gerardo Ruiz", "Gerardo Ruiz"}).at(r - 1));
+        QCOMPARE(row[13].toArray()[1].toString(),
+                 QStringList({"", "Gerardo Ruiz", "Gerardo Ruiz"}).at(r - 1));
     }
 
     const QString csv = readWithXls2csv(result.path);

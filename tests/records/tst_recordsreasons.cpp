@@ -111,13 +111,17 @@ void tst_recordsreasons::listAndWorkbookShowCardReasonAndApprover()
     addCard(fx.main(), fx.dialect(), {});
     addCard(fx.main(), fx.dialect(), {.serial = QStringLiteral("1002"), .firstName = QStringLiteral("Beto")});
     const qint64 voided = load(fx, ana, QStringLiteral("1001"), QStringLiteral("100"));
-    load(fx, ana, QStringLiteral("1001"), QStringLiteral("250"), Approver{gerardo.UserId, QStringLiteral("Gerardo Ruiz")});
+    load(fx, ana, QStringLiteral("1001"), QStringLiteral("250"),
+         Approver{gerardo.UserId, QStringLiteral("Gerardo Ruiz")});
     const OperationsService office(fx.main(), fx.dialect(), gerardo);
     QVERIFY(office.voidOperation(voided, QStringLiteral("Cobro doble")).stored);
-    QVERIFY(office.adjust(QStringLiteral("1001"), Money::fromHundredths(500), {}, QStringLiteral("Cortesía")).stored);
-    QVERIFY(office.replaceCard(QStringLiteral("1001"), QStringLiteral("3003"), QStringLiteral("Extravío")).stored);
+    QVERIFY(office.adjust(QStringLiteral("1001"), Money::fromHundredths(500), {}, QStringLiteral("Cortesía"))
+                .stored);
+    QVERIFY(office.replaceCard(QStringLiteral("1001"), QStringLiteral("3003"), QStringLiteral("Extravío"))
+                .stored);
     load(fx, ana, QStringLiteral("1002"), QStringLiteral("10"));
-    const qint64 beto = scalar(fx.main(), QStringLiteral("SELECT ID FROM Card WHERE CardSerial = '1002'")).toLongLong();
+    const qint64 beto =
+        scalar(fx.main(), QStringLiteral("SELECT ID FROM Card WHERE CardSerial = '1002'")).toLongLong();
     QVERIFY(CardRepository(fx.main(), fx.dialect()).remove(beto));
 
     // Columns: Nombre, Cajero, Estado, Tarjeta, Motivo, Autorizó.
@@ -149,13 +153,14 @@ void tst_recordsreasons::listAndWorkbookShowCardReasonAndApprover()
     }
     screen.resize(1260, 520);
     screen.list()->horizontalScrollBar()->setValue(screen.list()->horizontalScrollBar()->maximum());
-    shootScreen(QStringLiteral("frmRegistros-motivos-") + (fx.dialect().engine() == Engine::SqlServer ? QStringLiteral("postgresql") : QStringLiteral("sqlite")));
+    shootScreen(QStringLiteral("frmRegistros-motivos-") + (fx.dialect().engine() == Engine::SqlServer
+                                                               ? QStringLiteral("postgresql")
+                                                               : QStringLiteral("sqlite")));
 
     // The workbook: the same texts after "Estado", read back by xlrd.
     QTest::mouseClick(child<QToolButton>(&screen, QStringLiteral("cmdexport")), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(fx.dialogs().messages.size(), 1, 60000);
-    const QJsonArray rows =
-        sheetRows(RecordsExport::fileName(fx.folder().path(), QDate::currentDate()));
+    const QJsonArray rows = sheetRows(RecordsExport::fileName(fx.folder().path(), QDate::currentDate()));
     QCOMPARE(rows.size(), expected.size() + 1);
     QCOMPARE(rows.at(0).toArray().at(10).toString(), QStringLiteral("Estado"));
     QCOMPARE(rows.at(0).toArray().at(11).toString(), QStringLiteral("Tarjeta"));

@@ -121,9 +121,9 @@ void tst_recordsscreen::opensWithTodayStriped()
     QStringList headers;
     for (int column = 0; column < screen.records().columnCount(); ++column)
         headers << screen.records().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-    QCOMPARE(headers, (QStringList{"Id", "Sucursal", "Nombre", "Apellido", "Fecha", "Compras X", "V.Monedero",
-                                   "Puntos", "No.Recibo", "Cajero", "Estado", "Tarjeta", "Motivo",
-                                   "Autorizó"}));
+    QCOMPARE(headers,
+             (QStringList{"Id", "Sucursal", "Nombre", "Apellido", "Fecha", "Compras X", "V.Monedero",
+                          "Puntos", "No.Recibo", "Cajero", "Estado", "Tarjeta", "Motivo", "Autorizó"}));
     QStringList first;
     for (int column = 1; column < screen.records().columnCount(); ++column)
         first << screen.records().index(0, column).data().toString();

@@ -182,7 +182,8 @@ void tst_reportengine::notesFollowTheirRowOnItsPage()
         band.setText(QStringLiteral("Note"), QStringLiteral("Nota: ") + band.text(QStringLiteral("Note")));
     };
     // Every third row has a note; the others a Null or an empty text.
-    RowSet rows({QStringLiteral("Grp"), QStringLiteral("Name"), QStringLiteral("Amt"), QStringLiteral("Note")});
+    RowSet rows(
+        {QStringLiteral("Grp"), QStringLiteral("Name"), QStringLiteral("Amt"), QStringLiteral("Note")});
     for (int i = 0; i < 400; ++i)
         rows.append({ReportValue(QStringLiteral("G0")), ReportValue(QStringLiteral("fila%1").arg(i)),
                      ReportValue(Money::fromHundredths(10)),
