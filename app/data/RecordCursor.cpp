@@ -16,13 +16,15 @@ namespace {
 // The card is joined leniently: a transaction of a card deleted since is
 // still a transaction of the period. A row has at most one void (a unique
 // index), so joining it adds no rows.
-const QString kRecordsQuery = QStringLiteral(
-    "SELECT t.TransID, t.RetailerNum, c.FirstName, c.LastName, t.sDate, t.SumAmount, t.Amount, t.Point, "
-    "t.PosReceiptNum, t.Cashier, t.TransKind, v.TransID "
-    "FROM TransTab t LEFT JOIN Card c ON c.CardSerial = t.CardSerial "
-    "LEFT JOIN TransTab v ON v.LinkedTransID = t.TransID AND v.TransKind = 1 "
-    "WHERE t.sDate >= :first AND t.sDate < :after "
-    "ORDER BY t.sDate, t.TransID");
+const QString kRecordsQuery =
+    QStringLiteral(
+        "SELECT t.TransID, t.RetailerNum, c.FirstName, c.LastName, t.sDate, t.SumAmount, t.Amount, "
+        "t.Point, t.PosReceiptNum, t.Cashier, t.TransKind, v.TransID, t.CardSerial, t.Reason, %1 "
+        "FROM TransTab t LEFT JOIN Card c ON c.CardSerial = t.CardSerial "
+        "LEFT JOIN TransTab v ON v.LinkedTransID = t.TransID AND v.TransKind = 1 "
+        "WHERE t.sDate >= :first AND t.sDate < :after "
+        "ORDER BY t.sDate, t.TransID")
+        .arg(shownApproverSql(u"t"));
 
 QString newConnectionName()
 {
@@ -118,6 +120,9 @@ void readRow(const QSqlQuery& q, RecordList& rows)
     readText(q.value(9), rows, row, RecordRow::Cashier, true);
     row.TransKind = int(integerOf(q.value(10)));
     row.Voided = !q.value(11).isNull();
+    readText(q.value(12), rows, row, RecordRow::Card, true);
+    readText(q.value(13), rows, row, RecordRow::Reason, false);
+    readText(q.value(14), rows, row, RecordRow::Approver, true);
 }
 
 QString moneyText(const std::optional<Money>& value)
@@ -134,7 +139,8 @@ QStringList headers()
     return {QStringLiteral("Id"),         QStringLiteral("Sucursal"), QStringLiteral("Nombre"),
             QStringLiteral("Apellido"),   QStringLiteral("Fecha"),    QStringLiteral("Compras X"),
             QStringLiteral("V.Monedero"), QStringLiteral("Puntos"),   QStringLiteral("No.Recibo"),
-            QStringLiteral("Cajero"),     QStringLiteral("Estado")};
+            QStringLiteral("Cajero"),     QStringLiteral("Estado"),   QStringLiteral("Tarjeta"),
+            QStringLiteral("Motivo"),     QStringLiteral("Autorizó")};
 }
 
 QString text(const RecordList& rows, qsizetype row, int column)
@@ -165,6 +171,12 @@ QString text(const RecordList& rows, qsizetype row, int column)
         return rows.text(row, RecordRow::Cashier).toString();
     case 10:
         return transStatusText(rows.row(row).TransKind, rows.row(row).Voided);
+    case 11:
+        return rows.text(row, RecordRow::Card).toString();
+    case 12:
+        return rows.text(row, RecordRow::Reason).toString();
+    case 13:
+        return rows.text(row, RecordRow::Approver).toString();
     default:
         return QString();
     }
@@ -179,6 +191,13 @@ QString text(const TransTabRow& row, int column)
 }
 
 } // namespace recordColumns
+
+QString shownApproverSql(QStringView alias)
+{
+    return QStringLiteral(
+               "COALESCE(NULLIF(%1.Approver, ''), CASE WHEN %1.TransKind <> 0 THEN %1.Cashier END)")
+        .arg(alias);
+}
 
 QString recordsQuery()
 {

@@ -101,6 +101,9 @@ TransTabRow RecordList::at(qsizetype i) const
     row.Point = moneyOf(r, RecordRow::Point);
     row.PosReceiptNum = copied(view(r.texts[RecordRow::Receipt]));
     row.Cashier = copied(view(r.texts[RecordRow::Cashier]));
+    row.CardSerial = copied(view(r.texts[RecordRow::Card]));
+    row.Reason = copied(view(r.texts[RecordRow::Reason]));
+    row.Approver = copied(view(r.texts[RecordRow::Approver]));
     row.TransKind = r.TransKind;
     row.Voided = r.Voided;
     return row;
@@ -115,6 +118,9 @@ void RecordList::append(const TransTabRow& row)
     setRepeatedText(r, RecordRow::LastName, row.LastName);
     setText(r, RecordRow::Receipt, row.PosReceiptNum);
     setRepeatedText(r, RecordRow::Cashier, row.Cashier);
+    setRepeatedText(r, RecordRow::Card, row.CardSerial);
+    setText(r, RecordRow::Reason, row.Reason);
+    setRepeatedText(r, RecordRow::Approver, row.Approver);
     if (row.sDate.isValid()) {
         r.hasDate = true;
         r.julianDay = qint32(row.sDate.date().toJulianDay());

@@ -32,6 +32,9 @@ struct RecordRow
         LastName,
         Receipt,
         Cashier,
+        Card, // TransTab.CardSerial
+        Reason,
+        Approver, // as shownApproverSql gives it
         kTexts
     };
     enum Amount

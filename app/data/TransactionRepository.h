@@ -47,12 +47,15 @@ struct TransTabRow
     QString CardSerial;
     std::optional<int> CashierID;
     std::optional<Money> AvailableAmount; // the card's, read with the row
+    QString Reason;
+    QString Approver; // who allowed it, as the lists show it (shownApproverSql)
 };
 
-// The columns of the list, as shown and as exported; the row's mark
-// ("Anulada", "Anulación", …) comes last, after the ten older ones.
+// The columns of the list, as shown and as exported: the ten older ones, the
+// row's mark ("Anulada", "Anulación", …), then the card number (a deleted
+// card's rows still say whose they were), the reason and who allowed it.
 namespace recordColumns {
-constexpr int kCount = 11;
+constexpr int kCount = 14;
 QStringList headers();
 // The text the list shows in a column of a row.
 QString text(const RecordList& rows, qsizetype row, int column);
@@ -88,6 +91,12 @@ private:
     std::unique_ptr<QSqlQuery> m_query;
     bool m_atEnd = false;
 };
+
+// Who allowed a row, as lists and reports show it: the approver stored with
+// an over-limit operation, and for a void, an adjustment, a replacement or a
+// write-off whoever stored it (only a Manager or an Admin may), when no
+// approver was stored apart. `alias` names the TransTab row.
+QString shownApproverSql(QStringView alias);
 
 // The statement of the records list, for those who run it themselves.
 QString recordsQuery();

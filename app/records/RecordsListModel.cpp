@@ -9,7 +9,8 @@ namespace kavuro {
 namespace {
 
 // Width in pixels of each column, in the list's order.
-constexpr std::array<int, recordColumns::kCount> kWidths{60, 90, 120, 120, 85, 85, 85, 70, 80, 110, 120};
+constexpr std::array<int, recordColumns::kCount> kWidths{60, 90, 120, 120, 85, 85,  85,
+                                                         70, 80, 110, 120, 90, 180, 130};
 
 bool isAmount(int column)
 {

@@ -99,6 +99,8 @@ Report::BandRef Report::peek(const Cursor& c) const
         return {&m_layout.groups[std::size_t(c.level)].header, c.row, c.level};
     case Cursor::Detail:
         return {&m_layout.detail, c.row, -1};
+    case Cursor::Note:
+        return {&m_layout.detailNote, c.row, -1};
     case Cursor::Footers:
         return {&m_layout.groups[std::size_t(c.level)].footer, c.row - 1, -1};
     case Cursor::Done:
@@ -115,18 +117,15 @@ void Report::advance(Cursor& c) const
         if (++c.level >= groups)
             c.step = Cursor::Detail;
         break;
-    case Cursor::Detail: {
-        ++c.row;
-        const int level = c.row == m_rows.rowCount() ? 0 : breakLevel(c.row);
-        if (level < groups) {
-            c.step = Cursor::Footers;
-            c.level = groups - 1;
-            c.breakLevel = level;
-        } else if (c.row == m_rows.rowCount()) {
-            c.step = Cursor::Done;
-        }
+    case Cursor::Detail:
+        if (hasNote(c.row))
+            c.step = Cursor::Note;
+        else
+            afterDetail(c);
         break;
-    }
+    case Cursor::Note:
+        afterDetail(c);
+        break;
     case Cursor::Footers:
         if (--c.level < c.breakLevel) {
             if (c.row == m_rows.rowCount()) {
@@ -140,6 +139,34 @@ void Report::advance(Cursor& c) const
     case Cursor::Done:
         break;
     }
+}
+
+// The next row's detail, or the footers of the groups that end with this row.
+void Report::afterDetail(Cursor& c) const
+{
+    const int groups = int(m_layout.groups.size());
+    ++c.row;
+    const int level = c.row == m_rows.rowCount() ? 0 : breakLevel(c.row);
+    c.step = Cursor::Detail;
+    if (level < groups) {
+        c.step = Cursor::Footers;
+        c.level = groups - 1;
+        c.breakLevel = level;
+    } else if (c.row == m_rows.rowCount()) {
+        c.step = Cursor::Done;
+    }
+}
+
+bool Report::hasNote(std::size_t row) const
+{
+    for (const ReportControl& control : m_layout.detailNote.controls) {
+        if (control.dataField.isEmpty())
+            continue;
+        const ReportValue& value = m_rows.value(row, m_rows.column(control.dataField));
+        if (!value.isNull() && !value.text(m_layout.locale).isEmpty())
+            return true;
+    }
+    return false;
 }
 
 // A header restarts the sums of its group; a detail adds its row to every sum.
@@ -182,6 +209,8 @@ std::vector<QString> Report::bandTexts(const BandRef& ref, const Cursor& c) cons
         m_layout.PageHeader_Format(format);
     else if (ref.band == &m_layout.detail && m_layout.Detail_Format)
         m_layout.Detail_Format(format);
+    else if (ref.band == &m_layout.detailNote && m_layout.DetailNote_Format)
+        m_layout.DetailNote_Format(format);
     return texts;
 }
 
@@ -205,9 +234,11 @@ void Report::placeBand(const BandRef& ref, const Cursor& c, ReportPage& page, do
 }
 
 // A group header is not left alone at a page's foot: it needs room for the
-// headers after it and one detail.
+// headers after it and one detail. A detail keeps its note with it.
 double Report::keepWithNext(const Cursor& c) const
 {
+    if (c.step == Cursor::Detail)
+        return hasNote(c.row) ? m_layout.detailNote.height : 0;
     if (c.step != Cursor::Headers)
         return 0;
     double height = m_layout.detail.height;
@@ -222,7 +253,7 @@ void Report::repeatHeaders(const Cursor& c, ReportPage& page, double& y) const
 {
     int open = 0;
     std::size_t row = c.row;
-    if (c.step == Cursor::Detail) {
+    if (c.step == Cursor::Detail || c.step == Cursor::Note) {
         open = int(m_layout.groups.size());
     } else if (c.step == Cursor::Footers) {
         open = c.level + 1;

@@ -79,6 +79,7 @@ private:
         {
             Headers,
             Detail,
+            Note, // the detail's note line
             Footers,
             Done
         };
@@ -107,6 +108,8 @@ private:
     void indexBand(const ReportBand& band);
     BandRef peek(const Cursor& c) const;
     void advance(Cursor& c) const;
+    void afterDetail(Cursor& c) const;
+    bool hasNote(std::size_t row) const;
     void apply(const BandRef& ref, Cursor& c) const;
     int breakLevel(std::size_t row) const;
     std::shared_ptr<ReportPage> layOutPage(Cursor& c) const;

@@ -77,11 +77,15 @@ struct ReportLayout
     ReportBand pageHeader;
     std::vector<ReportGroup> groups;
     ReportBand detail;
+    // An optional line under a detail, drawn only for a row with a value in
+    // one of its bound text boxes (a reason, who allowed it), on the same page.
+    ReportBand detailNote;
     ReportBand pageFooter;
 
-    // Raised before each page header and each detail band is drawn.
+    // Raised before each page header, detail and detail note is drawn.
     std::function<void(BandFormat&)> PageHeader_Format;
     std::function<void(BandFormat&)> Detail_Format;
+    std::function<void(BandFormat&)> DetailNote_Format;
 
     // The printable width between the margins, in points.
     double contentWidth() const;

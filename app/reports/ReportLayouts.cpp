@@ -83,6 +83,37 @@ ReportControl statusBox(double x, double width)
     return c;
 }
 
+// The line under a row that has a reason or an approver: a void, an
+// adjustment, a replacement, a write-off or an over-limit operation.
+ReportBand noteBand(double x)
+{
+    ReportControl text = field({}, x, kWidth - x);
+    text.name = QStringLiteral("txtNota");
+    text.rect.setHeight(12);
+    text.fontSize = 8;
+    return ReportBand{QStringLiteral("Nota"),
+                      13,
+                      {text, hidden(QStringLiteral("Reason")), hidden(QStringLiteral("Approver"))}};
+}
+
+void writeNote(BandFormat& band)
+{
+    QStringList parts;
+    const QString reason = band.text(QStringLiteral("fldReason"));
+    const QString approver = band.text(QStringLiteral("fldApprover"));
+    if (!reason.isEmpty())
+        parts << QStringLiteral("Motivo: ") + reason;
+    if (!approver.isEmpty())
+        parts << QStringLiteral("Autorizó: ") + approver;
+    band.setText(QStringLiteral("txtNota"), parts.join(QStringLiteral("    ")));
+}
+
+void addNotes(ReportLayout& layout, double x)
+{
+    layout.detailNote = noteBand(x);
+    layout.DetailNote_Format = writeNote;
+}
+
 struct Column
 {
     QString caption;
@@ -213,6 +244,7 @@ ReportLayout movementsByGroup(const ReportHeading& heading, const QString& name,
                     field(QStringLiteral("Point2"), 365, 85, number, kRight), statusBox(458, 82),
                     hidden(QStringLiteral("TransKind")), hidden(QStringLiteral("Voided"))}};
     layout.Detail_Format = markStatus;
+    addNotes(layout, 95);
     layout.pageFooter = emptyBand(QStringLiteral("PageFooter"), 18);
     setHeadingHooks(layout, heading, true);
     return layout;
@@ -276,6 +308,7 @@ ReportLayout rptTarjetas(const ReportHeading& heading)
          field(QStringLiteral("sDate"), 386, 62, ReportFormat::Date), statusBox(452, 88),
          hidden(QStringLiteral("TransKind")), hidden(QStringLiteral("Voided"))}};
     layout.Detail_Format = markStatus;
+    addNotes(layout, 44);
     layout.pageFooter = emptyBand(QStringLiteral("PageFooter"), 18);
     setHeadingHooks(layout, heading, true);
     return layout;
@@ -356,8 +389,17 @@ ReportLayout rptSaldosPendientes(const ReportHeading& heading)
     layout.pageHeader = pageHeader(QStringLiteral("Saldos pendientes al %1").arg(heading.period.end), {});
     ReportGroup all;
     all.header = captions({{QStringLiteral("Sucursal"), 0, 200},
+                           {QStringLiteral("Tarjetas"), 200, 60, kRight},
                            {QStringLiteral("Monedero"), 260, 130, kRight},
                            {QStringLiteral("Puntos"), 410, 130, kRight}});
+    // What a branch's figure is, over the captions of every page.
+    for (ReportControl& c : all.header.controls)
+        c.rect.translate(0, 16);
+    all.header.height += 16;
+    all.header.controls.push_back(label(QStringLiteral("lblDefinicion"),
+                                        QStringLiteral("Saldo de cada tarjeta en la sucursal de su última "
+                                                       "operación de caja."),
+                                        QRectF(0, 0, kWidth, 14), 8));
     all.footer = ReportBand{QStringLiteral("gfDummy"), 26, {rule(2)}};
     all.footer.controls.push_back(label({}, QStringLiteral("Totales"), QRectF(0, 5, 100, kRow), 9, true));
     all.footer.controls.push_back(
@@ -368,8 +410,14 @@ ReportLayout rptSaldosPendientes(const ReportHeading& heading)
     layout.detail = ReportBand{QStringLiteral("Detail"),
                                kRow,
                                {field(QStringLiteral("RetailerNum"), 0, 200),
+                                field(QStringLiteral("Tarjetas"), 200, 60, ReportFormat::None, kRight),
                                 field(QStringLiteral("Monedero"), 260, 130, ReportFormat::Currency, kRight),
                                 field(QStringLiteral("Puntos"), 410, 130, ReportFormat::Number, kRight)}};
+    // Rows stored without a branch (an administrator's) still need a name.
+    layout.Detail_Format = [](BandFormat& band) {
+        if (band.text(QStringLiteral("RetailerNum")).isEmpty())
+            band.setText(QStringLiteral("RetailerNum"), QStringLiteral("Sin sucursal"));
+    };
     layout.pageFooter = emptyBand(QStringLiteral("PageFooter"), 18);
     setHeadingHooks(layout, heading, false);
     return layout;

@@ -28,8 +28,11 @@ public:
     // Balance and points report: every card, newest first.
     RowSet balancesAndPoints() const;
     // Liability report: wallet money (Monedero) and points (Puntos) owed to
-    // card holders at the end of `at`, summed from every TransTab row up to
-    // then, one row per branch (RetailerNum).
+    // card holders at the end of `at`, each card's balance rebuilt from its
+    // rows up to then and counted at the branch of its last till operation;
+    // one row per branch (RetailerNum, "" for rows stored without one) with
+    // the cards that hold something (Tarjetas). For today the totals are the
+    // sums of the cards' balances.
     RowSet liabilities(QDate at) const;
 
     // Company row 1's name, as the page headers print it.

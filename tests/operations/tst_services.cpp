@@ -5,7 +5,6 @@
 #include "ReadBack.h"
 #include "Report.h"
 #include "ReportLayouts.h"
-#include "ReportOutput.h"
 #include "ReportRepository.h"
 #include "Sql.h"
 #include "TestDatabases.h"
@@ -16,7 +15,6 @@
 #include "UserService.h"
 #include "VoidReceipt.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <functional>
@@ -105,8 +103,7 @@ private:
 
 } // namespace
 
-// Voids, adjustments, card replacement, cashier limits and the liability
-// report on both engines.
+// Voids, adjustments, card replacement and cashier limits on both engines.
 class tst_operations : public QObject
 {
     Q_OBJECT
@@ -125,7 +122,6 @@ private Q_SLOTS:
     void cashierLimits_data();
     void cashierLimits();
     void approvalComesFromAnotherUser();
-    void liabilityReport();
     void reportsMarkTheRows();
     void voidReceiptLines();
 };
@@ -515,90 +511,6 @@ void tst_operations::approvalComesFromAnotherUser()
     QCOMPARE(row.value(QStringLiteral("approver")).toString(), QStringLiteral("Administrador"));
     QVERIFY(service.load({card, QStringLiteral("100"), {}}).isStored()); // at the limit, alone
     QVERIFY(transRow(fx.main(), approved.stored.TransID + 1).value(QStringLiteral("approver")).isNull());
-}
-
-void tst_operations::liabilityReport()
-{
-    KAVURO_ENGINE_FIXTURE(fx);
-    addCard(fx.main(), fx.dialect(), {});
-    addCard(fx.main(), fx.dialect(), {.serial = QStringLiteral("1002")});
-    // Hand-made history: two days ago, yesterday and today, on two branches.
-    const auto row = [&](const QString& branch, const QString& serial, const QString& when, qint64 amount,
-                         qint64 point) {
-        runSql(
-            fx.main(),
-            QStringLiteral("INSERT INTO TransTab (sDate, RetailerNum, CardSerial, Point, SumAmount, Amount) "
-                           "VALUES (:d, :b, :s, :p, 0, :a)"),
-            {{QStringLiteral("d"), fx.dialect().dateTimeValue(QDateTime::fromString(when, Qt::ISODate))},
-             {QStringLiteral("b"), branch},
-             {QStringLiteral("s"), serial},
-             {QStringLiteral("p"), fx.dialect().moneyValue(cents(point))},
-             {QStringLiteral("a"), fx.dialect().moneyValue(cents(amount))}});
-        runSql(fx.main(),
-               QStringLiteral("UPDATE Card SET AvailableAmount = %1, LoyaltyPoint = %2 WHERE CardSerial = :s")
-                   .arg(fx.dialect().addMoney(QStringLiteral("AvailableAmount"), QStringLiteral(":a")),
-                        fx.dialect().addMoney(QStringLiteral("LoyaltyPoint"), QStringLiteral(":p"))),
-               {{QStringLiteral("s"), serial},
-                {QStringLiteral("a"), fx.dialect().moneyValue(cents(amount))},
-                {QStringLiteral("p"), fx.dialect().moneyValue(cents(point))}});
-    };
-    const QDate today = QDate::currentDate();
-    const auto at = [](QDate d, const char* time) {
-        return d.toString(Qt::ISODate) + u'T' + QLatin1String(time);
-    };
-    row(QStringLiteral("S1"), QStringLiteral("1001"), at(today.addDays(-2), "10:00:00"), 10010, 1001);
-    row(QStringLiteral("S2"), QStringLiteral("1002"), at(today.addDays(-2), "23:59:59"), 20, 3);
-    row(QStringLiteral("S1"), QStringLiteral("1001"), at(today.addDays(-1), "00:00:00"), -10, 0);
-    row(QStringLiteral("S2"), QStringLiteral("1001"), at(today, "00:00:01"), 99999, 7);
-    reports::ReportRepository repo(fx.main(), fx.dialect());
-
-    // Two days ago, hand-computed: S1 100.10 / 10.01, S2 0.20 / 0.03.
-    const reports::RowSet past = repo.liabilities(today.addDays(-2));
-    QCOMPARE(past.rowCount(), std::size_t(2));
-    QCOMPARE(past.value(0, 0).text(QLocale::c()), QStringLiteral("S1"));
-    QCOMPARE(past.value(0, 1).money(), cents(10010));
-    QCOMPARE(past.value(0, 2).money(), cents(1001));
-    QCOMPARE(past.value(1, 1).money(), cents(20));
-    QCOMPARE(past.value(1, 2).money(), cents(3));
-
-    // Today, after real operations too: the totals are the cards' balances.
-    load(fx, QStringLiteral("1002"), QStringLiteral("33.33"));
-    OperationsService(fx.main(), fx.dialect(), manager())
-        .adjust(QStringLiteral("1001"), cents(-1), cents(2), QStringLiteral("x"));
-    const reports::RowSet now = repo.liabilities(today);
-    Money wallet, points;
-    for (std::size_t i = 0; i < now.rowCount(); ++i) {
-        wallet = wallet + now.value(i, 1).money();
-        points = points + now.value(i, 2).money();
-    }
-    QCOMPARE(wallet,
-             Money::fromVariant(scalar(fx.main(), QStringLiteral("SELECT SUM(AvailableAmount) FROM Card"))));
-    QCOMPARE(points,
-             Money::fromVariant(scalar(fx.main(), QStringLiteral("SELECT SUM(LoyaltyPoint) FROM Card"))));
-    QCOMPARE(wallet, cents(10010 + 20 - 10 + 99999 + 3333 - 1));
-
-    // The layout prints one line per branch and the totals.
-    reports::ReportHeading heading;
-    heading.companyName = QStringLiteral("Abarrotes Doña Lupe");
-    heading.period = reports::ReportPeriod::of(today, today);
-    heading.locale = kMexico;
-    reports::Report report(reports::ReportLayouts::rptSaldosPendientes(heading));
-    report.setDataSource(now);
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("saldos.pdf"));
-    QVERIFY(reports::ReportOutput::exportPdf(report, pdf).ok());
-    keepForLooking(pdf, QStringLiteral("rptSaldosPendientes.pdf"));
-    QStringList lines;
-    for (const QStringList& page : pdfPages(pdf))
-        lines << page;
-    QString missing;
-    QVERIFY2(inOrder(lines,
-                     {QStringLiteral("Abarrotes Doña Lupe Saldos pendientes al ") + heading.period.end,
-                      QStringLiteral("Sucursal Monedero Puntos"), QStringLiteral("Centro $33.32 3.35"),
-                      QStringLiteral("S1 $100.00 10.01"), QStringLiteral("S2 $1,000.19 0.10"),
-                      QStringLiteral("Totales $1,133.51 13.46")},
-                     &missing),
-             qPrintable(missing + u'\n' + lines.join(u'\n')));
 }
 
 // Every text a report prints, in page order.

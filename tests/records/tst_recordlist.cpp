@@ -25,6 +25,9 @@ TransTabRow sample(int i)
     row.Point = i % 3 ? std::optional(Money::fromHundredths(i % 1000)) : std::nullopt;
     row.TransKind = i % 4;
     row.Voided = i % 6 == 0;
+    row.CardSerial = QStringLiteral("%1").arg(7000 + i % 400);
+    row.Reason = i % 4 ? QStringLiteral("Motivo %1").arg(i) : QString();
+    row.Approver = i % 4 ? QStringLiteral("Gerente %1").arg(i % 2) : QString();
     return row;
 }
 
@@ -41,7 +44,10 @@ QStringList shown(const TransTabRow& row)
             row.PosReceiptNum,
             row.Cashier,
             QString::number(row.TransKind),
-            row.Voided ? QStringLiteral("anulada") : QString()};
+            row.Voided ? QStringLiteral("anulada") : QString(),
+            row.CardSerial,
+            row.Reason,
+            row.Approver};
 }
 
 } // namespace
@@ -69,6 +75,8 @@ void tst_recordlist::rowsComeBackAsGiven()
         QCOMPARE(shown(row), shown(sample(i)));
         for (int column : {1, 2, 3, 8, 9})
             QCOMPARE(recordColumns::text(list, i, column), shown(sample(i)).at(column));
+        for (int column : {11, 12, 13})
+            QCOMPARE(recordColumns::text(list, i, column), shown(sample(i)).at(column + 1));
     }
     QCOMPARE(recordColumns::text(list, 13, 4), QString()); // no date
     QCOMPARE(recordColumns::text(list, 14, 4), QStringLiteral("15/03/2025"));

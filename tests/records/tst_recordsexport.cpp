@@ -67,6 +67,9 @@ TransTabRow sampleRow(qint64 id)
     // The first is voided by the second; the third is an ordinary operation.
     row.Voided = id == 1;
     row.TransKind = id == 2 ? 1 : 0;
+    row.CardSerial = QStringLiteral("000%1").arg(id);
+    row.Reason = id == 2 ? QStringLiteral("Cobro doble") : QString();
+    row.Approver = id == 1 ? QString() : QStringLiteral("Gerardo Ruiz");
     return row;
 }
 
@@ -133,9 +136,17 @@ void tst_recordsexport::readBackByTwoReaders()
         QCOMPARE(row[5].toArray()[1].toDouble(), (12345 + r) / 100.0);
         QCOMPARE(row[6].toArray()[0].toInt(), r % 2 ? kXlrdNumber : kXlrdEmpty);
         QCOMPARE(row[7].toArray()[1].toDouble(), 6.17);
-        // The mark comes after the older columns, which keep their places.
-        QCOMPARE(row.size(), 11);
+        // The mark, the card, the reason and who allowed it come after the
+        // older columns, which keep their places; a card number stays text.
+        QCOMPARE(row.size(), 14);
         QCOMPARE(row[10].toArray()[1].toString(), QStringList({"Anulada", "Anulación", ""}).at(r - 1));
+        for (int c : {11, 12, 13})
+            QCOMPARE(row[c].toArray()[0].toInt(),
+                     recordColumns::text(expected, c).isEmpty() ? kXlrdEmpty : kXlrdText);
+        QCOMPARE(row[11].toArray()[1].toString(), QStringLiteral("000%1").arg(r));
+        QCOMPARE(row[12].toArray()[1].toString(), QStringList({"", "Cobro doble", ""}).at(r - 1));
+        QCOMPARE(row[13].toArray()[1].toString(),
+                 QStringList({"", "Gerardo Ruiz", "Gerardo Ruiz"}).at(r - 1));
     }
 
     const QString csv = readWithXls2csv(result.path);

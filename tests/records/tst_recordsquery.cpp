@@ -159,7 +159,7 @@ void tst_recordsquery::columnsAsShown()
         shown << recordColumns::text(rows[0], column);
     QCOMPARE(shown, (QStringList{QString::number(id), "Sucursal Norte", "José", "Peña",
                                  when.date().toString("dd/MM/yyyy"), "-250.5", "-250.5", "-10.01", "",
-                                 "Ana López", ""}));
+                                 "Ana López", "", "3003", "", ""}));
     QCOMPARE(rows[0].Amount, std::optional(Money::fromHundredths(-25050)));
     RecordList listed;
     listed.append(rows[0]);

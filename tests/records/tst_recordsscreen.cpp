@@ -121,14 +121,17 @@ void tst_recordsscreen::opensWithTodayStriped()
     QStringList headers;
     for (int column = 0; column < screen.records().columnCount(); ++column)
         headers << screen.records().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-    QCOMPARE(headers, (QStringList{"Id", "Sucursal", "Nombre", "Apellido", "Fecha", "Compras X", "V.Monedero",
-                                   "Puntos", "No.Recibo", "Cajero", "Estado"}));
+    QCOMPARE(headers,
+             (QStringList{"Id", "Sucursal", "Nombre", "Apellido", "Fecha", "Compras X", "V.Monedero",
+                          "Puntos", "No.Recibo", "Cajero", "Estado", "Tarjeta", "Motivo", "Autorizó"}));
     QStringList first;
     for (int column = 1; column < screen.records().columnCount(); ++column)
         first << screen.records().index(0, column).data().toString();
     QCOMPARE(first, (QStringList{"Centro", "Begoña", "Muñoz Pérez", now.toString(u"dd/MM/yyyy"), "12.5", "",
-                                 "0.62", "a minute ago", "Ana López", ""}));
-    QCOMPARE(screen.records().index(1, 2).data().toString(), QString()); // the card is gone
+                                 "0.62", "a minute ago", "Ana López", "", "1001", "", ""}));
+    // The card is gone; its number still says whose the row was.
+    QCOMPARE(screen.records().index(1, 2).data().toString(), QString());
+    QCOMPARE(screen.records().index(1, 11).data().toString(), u"2002"_qs);
     QVERIFY(screen.list()->alternatingRowColors());
     QCOMPARE(screen.list()->palette().color(QPalette::AlternateBase), listStripeGrey());
     QVERIFY(!screen.filling());
@@ -228,7 +231,7 @@ void tst_recordsscreen::exportWaitsForTheWholeListAndOpensTheFile()
 
     const QJsonObject sheet = readWithXlrd(path);
     QCOMPARE(sheet.value(u"rows").toInt(), kRows + 1);
-    QCOMPARE(sheet.value(u"header").toArray().size(), 11);
+    QCOMPARE(sheet.value(u"header").toArray().size(), 14);
     QCOMPARE(sheet.value(u"header").toArray().at(6).toString(), u"V.Monedero"_qs);
     const QJsonArray last = sheet.value(u"last").toArray();
     QCOMPARE(last.at(2).toArray().at(1).toString(), u"Begoña"_qs);

@@ -101,6 +101,7 @@ private Q_SLOTS:
     void formats_data();
     void formats();
     void groupsSumExactlyAndFootersShowTheLastRow();
+    void notesFollowTheirRowOnItsPage();
     void pagesLaidOutAgainAreTheSame();
     void startedRunShowsPagesBeforeItEnds();
     void cancelledExportLeavesNoFile_data();
@@ -173,6 +174,48 @@ void tst_reportengine::groupsSumExactlyAndFootersShowTheLastRow()
     // A continued group shows its header again at the top of the next page.
     QCOMPARE(texts(*report.page(1)).mid(0, 2),
              QStringList({QStringLiteral("Encabezado"), QStringLiteral("G0")}));
+}
+
+void tst_reportengine::notesFollowTheirRowOnItsPage()
+{
+    ReportLayout layout = groupedLayout();
+    // A tall note: the first page ends where a row's note no longer fits under it.
+    layout.detailNote = ReportBand{QStringLiteral("Nota"), 100, {box(QStringLiteral("Note"), 20)}};
+    layout.DetailNote_Format = [](BandFormat& band) {
+        band.setText(QStringLiteral("Note"), QStringLiteral("Nota: ") + band.text(QStringLiteral("Note")));
+    };
+    // Every third row has a note; the others a Null or an empty text.
+    RowSet rows(
+        {QStringLiteral("Grp"), QStringLiteral("Name"), QStringLiteral("Amt"), QStringLiteral("Note")});
+    for (int i = 0; i < 400; ++i)
+        rows.append({ReportValue(QStringLiteral("G0")), ReportValue(QStringLiteral("fila%1").arg(i)),
+                     ReportValue(Money::fromHundredths(10)),
+                     i % 3 == 0 ? ReportValue(QStringLiteral("n%1").arg(i))
+                                : (i % 2 ? ReportValue() : ReportValue(QString()))});
+    Report report(layout);
+    report.setDataSource(rows);
+    QVERIFY(report.run());
+    QVERIFY(report.pageCount() > 2);
+    QStringList all;
+    for (int i = 0; i < report.pageCount(); ++i) {
+        const QStringList page = texts(*report.page(i));
+        // A page never opens with a note cut off from its row.
+        QVERIFY2(!page.value(2).startsWith(QStringLiteral("Nota")), qPrintable(page.join(u'|')));
+        all << page;
+    }
+    int notes = 0;
+    for (int i = 0; i < 400; ++i) {
+        const qsizetype at = all.indexOf(QStringLiteral("FILA%1").arg(i));
+        QVERIFY(at > 0);
+        const bool hasNote = all.value(at + 2).startsWith(QStringLiteral("Nota"));
+        QCOMPARE(hasNote, i % 3 == 0);
+        if (hasNote) {
+            QCOMPARE(all.value(at + 2), QStringLiteral("Nota: n%1").arg(i));
+            ++notes;
+        }
+    }
+    QCOMPARE(notes, 134);
+    QVERIFY(all.contains(QStringLiteral("40.00"))); // notes add nothing to the sums
 }
 
 void tst_reportengine::pagesLaidOutAgainAreTheSame()
