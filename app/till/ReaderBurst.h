@@ -14,7 +14,7 @@ class ReaderBurst
 public:
     // The longest pause between two keys of a reader, and the fewest keys
     // (a card number's shortest) it types before Enter.
-    static constexpr qint64 kMaxGapMs = 30;
+    static constexpr qint64 kMaxGapMs = 50;
     static constexpr int kMinKeys = 4;
 
     // A character typed at `atMs` (nullopt: time not known).
