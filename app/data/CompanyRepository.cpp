@@ -137,4 +137,17 @@ void CompanyRepository::setProgrammeType(ProgrammeType type) const
                type == ProgrammeType::PointsOnly ? QStringLiteral("2") : QStringLiteral("1"));
 }
 
+Money CompanyRepository::tillConfirmAmount() const
+{
+    // Stored in the C form ("10000.00") whatever the PC's locale.
+    const auto text = setting(QStringLiteral("CONFIRMAR"));
+    const auto amount = text ? Money::parse(text->trimmed(), QLocale::c()) : std::nullopt;
+    return amount && !amount->isNegative() ? *amount : defaultTillConfirmAmount();
+}
+
+void CompanyRepository::setTillConfirmAmount(const Money& amount) const
+{
+    setSetting(QStringLiteral("CONFIRMAR"), amount.toSqlString());
+}
+
 } // namespace kavuro

@@ -63,6 +63,12 @@ public:
     // Changes the first row of the type, adding one when there is none.
     void setSetting(const QString& type, const QString& value) const;
 
+    // The amount above which a till asks the cashier to confirm what was
+    // typed (Setting "CONFIRMAR"); the default while none is set.
+    Money tillConfirmAmount() const;
+    void setTillConfirmAmount(const Money& amount) const;
+    static Money defaultTillConfirmAmount() { return Money::fromHundredths(1000000); }
+
     // The ETYPE value's raw text ("1", "2", or anything typed by hand).
     std::optional<QString> programmeTypeText() const { return setting(QStringLiteral("ETYPE")); }
     void setProgrammeType(ProgrammeType type) const;

@@ -18,6 +18,23 @@ QString CompanyService::percentRefused()
                           "como máximo (por ejemplo 5 o 5,5).");
 }
 
+QString CompanyService::confirmAmountRefused()
+{
+    return QStringLiteral("La cantidad que se confirma en caja debe ser un número mayor a 0, sin separador "
+                          "de miles y con dos decimales como máximo (por ejemplo 10000 o 10000,00).");
+}
+
+std::optional<Money> CompanyService::parseConfirmAmount(const QString& text, const QLocale& locale)
+{
+    const QString t = text.trimmed();
+    std::optional<Money> value = Money::parse(t, locale);
+    if (!value)
+        value = Money::parse(QString(t).replace(u',', u'.'), QLocale::c());
+    if (!value || value->hundredths() <= 0 || !value->storable())
+        return std::nullopt;
+    return value;
+}
+
 QString CompanyService::savedMessage()
 {
     return QStringLiteral("Los cambios en el registro an sido guardados exitosamente.");
@@ -59,6 +76,12 @@ SaveOutcome CompanyService::save(const CompanyEntry& entry) const
         if (!percent)
             return SaveOutcome::refused(percentRefused());
     }
+    std::optional<Money> confirmAbove;
+    if (!entry.confirmAbove.trimmed().isEmpty()) {
+        confirmAbove = parseConfirmAmount(entry.confirmAbove, m_locale);
+        if (!confirmAbove)
+            return SaveOutcome::refused(confirmAmountRefused());
+    }
     try {
         const CompanyRepository repository(m_main);
         CompanyRow row = typed;
@@ -69,6 +92,8 @@ SaveOutcome CompanyService::save(const CompanyEntry& entry) const
             row.PointAddPer = percent ? *percent : (stored ? stored->PointAddPer : Money());
             repository.save(row);
             repository.setProgrammeType(entry.programme);
+            if (confirmAbove)
+                repository.setTillConfirmAmount(*confirmAbove);
             guard.commit();
         }
         if (!entry.logoPath.isEmpty())

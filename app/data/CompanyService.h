@@ -16,6 +16,8 @@ struct CompanyEntry
     QString percent; // empty keeps the stored percentage
     ProgrammeType programme = ProgrammeType::PointsOnly;
     QString logoPath; // empty keeps the stored path
+    // The amount above which the tills ask the cashier to confirm; empty keeps the stored one.
+    QString confirmAbove;
 };
 
 // Saving the company screen: company row 1 and "ETYPE" together on the main
@@ -33,6 +35,9 @@ public:
     // between 0 and 100 with at most two decimals. nullopt otherwise.
     static std::optional<Money> parsePercent(const QString& text, const QLocale& locale);
     static QString percentRefused();
+    // A confirmation amount as typed: above 0, two decimals at most.
+    static std::optional<Money> parseConfirmAmount(const QString& text, const QLocale& locale);
+    static QString confirmAmountRefused();
     static QString savedMessage();
 
 private:

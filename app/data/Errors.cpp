@@ -77,6 +77,12 @@ AppError::AppError(int number, QString description, QString source)
 {
 }
 
+AppError::AppError(int number, QString description, QString source, QString explanation)
+    : AppError(number, std::move(description), std::move(source))
+{
+    m_explanation = std::move(explanation);
+}
+
 AppError AppError::fromSql(const QSqlError& error)
 {
     bool numeric = false;
@@ -84,10 +90,11 @@ AppError AppError::fromSql(const QSqlError& error)
     if (!numeric || number == 0)
         number = -2147467259; // the generic provider failure
     const QString detail = error.text().trimmed();
-    QString description = explainSqlError(error);
+    const QString explanation = explainSqlError(error);
+    QString description = explanation;
     if (!detail.isEmpty())
         description += QStringLiteral(" (") + detail + u')';
-    return AppError(number, description, sqlSource());
+    return AppError(number, description, sqlSource(), explanation);
 }
 
 QString ErrorLocation(const QString& source, const QString& screen, const QString& procedure)

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <libpq-fe.h>
 #include <optional>
+#include <poll.h>
 #include <sqlite3.h>
 
 namespace kavuro {
@@ -358,6 +359,9 @@ QByteArray positionalSql(const QString& sql, QStringList& names)
 // never meets the server.
 #define KAVURO_LIBPQ_FUNCTIONS(F)                                                                            \
     F(PQstatus)                                                                                              \
+    F(PQtransactionStatus)                                                                                   \
+    F(PQsocket)                                                                                              \
+    F(PQconsumeInput)                                                                                        \
     F(PQbackendPID)                                                                                          \
     F(PQprepare)                                                                                             \
     F(PQexecPrepared)                                                                                        \
@@ -767,6 +771,28 @@ bool NativeStatement::connectionBroken(const QSqlDatabase& db)
     PGconn* conn = postgresHandle(db);
     const Libpq* pq = conn ? Libpq::loaded() : nullptr;
     return pq && pq->PQstatus(conn) == CONNECTION_BAD;
+}
+
+bool NativeStatement::sessionEnded(const QSqlDatabase& db)
+{
+    PGconn* conn = postgresHandle(db);
+    const Libpq* pq = conn ? Libpq::loaded() : nullptr;
+    if (!pq)
+        return false;
+    if (pq->PQstatus(conn) == CONNECTION_BAD)
+        return true;
+    // Between statements the server says nothing unless it ends the session
+    // (a restart sends its notice, then closes): only then is there input.
+    if (pq->PQtransactionStatus(conn) != PQTRANS_IDLE)
+        return false;
+    pollfd input{pq->PQsocket(conn), POLLIN, 0};
+    if (input.fd < 0 || ::poll(&input, 1, 0) <= 0)
+        return false;
+    // The first read takes the notice, the second meets the closed socket.
+    for (int read = 0; read < 2; ++read)
+        if (!pq->PQconsumeInput(conn))
+            return true;
+    return pq->PQstatus(conn) == CONNECTION_BAD;
 }
 
 bool NativeStatement::syncWriteAheadLog(const QSqlDatabase& db)

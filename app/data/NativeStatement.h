@@ -27,6 +27,9 @@ public:
     static bool available(const QSqlDatabase& db);
     // True when the server engine's client library found the connection broken.
     static bool connectionBroken(const QSqlDatabase& db);
+    // True when an idle server connection was ended by the server (it
+    // restarted, or the network closed it), found without a round trip.
+    static bool sessionEnded(const QSqlDatabase& db);
     // True when a transaction's BEGIN can wait for the transaction's first
     // statement and go to the server with it, in one round trip.
     static bool sendsBeginWithStatement(const QSqlDatabase& db);

@@ -110,13 +110,20 @@ void reopenLostConnection(const QSqlDatabase& db)
 
 // Before a statement: a lost connection is opened again, or the statement is
 // refused with the reason.
+AppError unreachable(const QSqlError& error)
+{
+    const AppError explained = AppError::fromSql(error);
+    return AppError(kServerUnreachableError, explained.description(), explained.source(),
+                    explained.explanation());
+}
+
 void reopenIfLost(const QSqlDatabase& db)
 {
     if (!lostConnections().contains(db) || db.isOpen())
         return;
     QSqlDatabase connection = db;
     if (!connection.open())
-        throw AppError::fromSql(connection.lastError());
+        throw unreachable(connection.lastError());
     lostConnections().clear(db.connectionName());
     qCInfo(lcSql) << "the database server's connection is open again";
 }
@@ -125,9 +132,11 @@ void reopenIfLost(const QSqlDatabase& db)
 // for the next statement; this one (and its transaction) is not repeated.
 [[noreturn]] void statementFailed(const QSqlDatabase& db, const QSqlError& error)
 {
-    if (connectionLost(db, error))
-        reopenLostConnection(db);
-    throw AppError::fromSql(error);
+    if (!connectionLost(db, error))
+        throw AppError::fromSql(error);
+    reopenLostConnection(db);
+    const AppError explained = AppError::fromSql(error);
+    throw AppError(kSessionLostError, explained.description(), explained.source(), explained.explanation());
 }
 
 // Refused before the driver sees it, so both engines answer alike.
@@ -340,6 +349,16 @@ qint64 insertReturningKey(const QSqlDatabase& db, const QString& sql, const Stat
     return key;
 }
 
+void reopenIfSessionEnded(const QSqlDatabase& db)
+{
+    reopenIfLost(db);
+    if (!NativeStatement::sessionEnded(db))
+        return;
+    reopenLostConnection(db);
+    if (!db.isOpen())
+        throw unreachable(db.lastError());
+}
+
 void releasePreparedQueries(const QString& connectionName)
 {
     preparedByConnection().erase(connectionName);
@@ -361,6 +380,7 @@ TransactionGuard::TransactionGuard(const QSqlDatabase& db, const SqlDialect& dia
 {
     // The server takes no lock and no snapshot at BEGIN, so it can travel
     // with the first statement: a round trip less for every till operation.
+    reopenIfSessionEnded(db);
     if (m_beginDeferred) {
         reopenIfLost(db);
         preparedFor(db).beginPending = true;

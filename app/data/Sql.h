@@ -18,6 +18,18 @@ bool isStorableText(const QString& text);
 // The error number of a bound text no column can hold; callers that judge
 // typed input check isStorableText first and answer as for any bad value.
 constexpr int kUnstorableTextError = 9001;
+// A statement whose server session was lost under it: it did not complete,
+// and for a COMMIT nobody can tell from here whether the server committed.
+constexpr int kSessionLostError = 9002;
+// A statement not sent at all: the server's session was lost and the server
+// cannot be reached again yet.
+constexpr int kServerUnreachableError = 9003;
+
+// Opens again a server session the server ended while it was idle, before
+// anything is sent on it. Call it where no statement of the connection is
+// under way. Throws AppError (kServerUnreachableError) when the server
+// cannot be reached yet.
+void reopenIfSessionEnded(const QSqlDatabase& db);
 
 // Runs one statement with its values bound by name (":name" → values["name"]).
 // Numbers come back exact (NUMERIC as text). Throws AppError when it fails.

@@ -110,9 +110,9 @@ qint64 TransactionRepository::insertTillRow(const TransTabRow& row,
         m_db,
         QStringLiteral(
             "INSERT INTO TransTab (RetailerNum, CardSerial, CustomerNum, Point, SumAmount, Amount, "
-            "PosReceiptNum, AuthorizationNum, Cashier, CashierID, ApproverID, Approver) VALUES (:branch, "
-            ":serial, 'CustomerNum', :point, :sum, :amount, :receipt, '', :cashier, :cashierId, :approverId, "
-            ":approver) RETURNING TransID"),
+            "PosReceiptNum, AuthorizationNum, Cashier, CashierID, ApproverID, Approver, OperationID) VALUES "
+            "(:branch, :serial, 'CustomerNum', :point, :sum, :amount, :receipt, '', :cashier, :cashierId, "
+            ":approverId, :approver, :operation) RETURNING TransID"),
         {{QStringLiteral("branch"), typed(row.RetailerNum)},
          {QStringLiteral("serial"), row.CardSerial},
          {QStringLiteral("point"), money(row.Point)},
@@ -123,7 +123,41 @@ qint64 TransactionRepository::insertTillRow(const TransTabRow& row,
          {QStringLiteral("cashierId"), row.CashierID ? QVariant(*row.CashierID) : noNumber},
          {QStringLiteral("approverId"), approver ? QVariant(approver->id) : noNumber},
          {QStringLiteral("approver"),
-          approver ? QVariant(approver->name) : QVariant(QMetaType::fromType<QString>())}});
+          approver ? QVariant(approver->name) : QVariant(QMetaType::fromType<QString>())},
+         {QStringLiteral("operation"),
+          row.OperationID.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(row.OperationID)}});
+}
+
+std::optional<TransactionRepository::StoredTillRow>
+TransactionRepository::findOperation(const QString& operationId) const
+{
+    QSqlQuery query = runSql(m_db,
+                             QStringLiteral("SELECT t.TransID, t.CardSerial, t.Point, t.SumAmount, t.Amount, "
+                                            "c.SumAmount, c.LoyaltyPoint, c.AvailableAmount FROM TransTab t "
+                                            "LEFT JOIN Card c ON c.CardSerial = t.CardSerial "
+                                            "WHERE t.OperationID = :operation"),
+                             {{QStringLiteral("operation"), operationId}});
+    if (!query.next())
+        return std::nullopt;
+    StoredTillRow found;
+    found.row.TransID = query.value(0).toLongLong();
+    found.row.CardSerial = FieldText(query.value(1));
+    found.row.Point = moneyOf(query.value(2));
+    found.row.SumAmount = moneyOf(query.value(3));
+    found.row.Amount = moneyOf(query.value(4));
+    found.row.OperationID = operationId;
+    found.card = CardBalance{Money::fromVariant(query.value(5)), Money::fromVariant(query.value(6)),
+                             Money::fromVariant(query.value(7))};
+    return found;
+}
+
+bool TransactionRepository::isRepeatedOperation(const AppError& error)
+{
+    // The server names the index ("transtab_operationid"), SQLite the column
+    // ("TransTab.OperationID"); both say it is a unique key.
+    const QString text = error.description().toLower();
+    return text.contains(QLatin1String("operationid")) &&
+           (text.contains(QLatin1String("unique")) || text.contains(QLatin1String("duplicate")));
 }
 
 std::optional<TransactionRepository::ReceiptRows> TransactionRepository::findForReceipt(const QSqlDatabase& db,

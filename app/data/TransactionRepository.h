@@ -5,6 +5,7 @@
 #include "CompanyRepository.h"
 #include "Money.h"
 #include "SqlDialect.h"
+#include "Errors.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -46,6 +47,7 @@ struct TransTabRow
     bool Voided = false; // a void row reverses this one
     QString CardSerial;
     std::optional<int> CashierID;
+    QString OperationID; // the till's identity of the operation; empty on other rows
     std::optional<Money> AvailableAmount; // the card's, read with the row
     QString Reason;
     QString Approver; // who allowed it, as the lists show it (shownApproverSql)
@@ -138,7 +140,18 @@ public:
     std::optional<CardBalance> addToBalance(const QString& serial, const CardBalance& add, Debit debit,
                                             CardRule rule) const;
     // The till's row, with the approver who allowed it; returns its TransID.
+    // A row whose OperationID is stored already is refused by the database.
     qint64 insertTillRow(const TransTabRow& row, const std::optional<Approver>& approver) const;
+    // The row a till stored under this operation identity, with the card's
+    // balances as they are now; nullopt when there is none.
+    struct StoredTillRow
+    {
+        TransTabRow row;
+        CardBalance card;
+    };
+    std::optional<StoredTillRow> findOperation(const QString& operationId) const;
+    // True when an error is the database refusing a second row of one operation.
+    static bool isRepeatedOperation(const AppError& error);
     // What a receipt prints: the operation's row and company row 1 (nullopt
     // when there is none), read in one statement.
     struct ReceiptRows

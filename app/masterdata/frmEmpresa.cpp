@@ -39,6 +39,7 @@ void frmEmpresa::opening()
             showTextsFromTheStart();
         }
         showProgramme(repository.programmeTypeText());
+        m_ui->txtConfirmar->setText(repository.tillConfirmAmount().format(locale()));
     });
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("Form_Load"), [this] {
         const auto choice = m_context.database().config().readChoice();
@@ -119,6 +120,7 @@ CompanyEntry frmEmpresa::form() const
     entry.programme =
         m_ui->OpMonedero->isChecked() ? ProgrammeType::WalletAndPoints : ProgrammeType::PointsOnly;
     entry.logoPath = m_ui->txtRutaFoto->text();
+    entry.confirmAbove = m_ui->txtConfirmar->text();
     return entry;
 }
 
@@ -132,6 +134,8 @@ void frmEmpresa::save()
     const SaveOutcome outcome = service.save(entry);
     if (!outcome.saved() && outcome.message == CompanyService::percentRefused())
         m_ui->txtPuntos->setFocus();
+    if (!outcome.saved() && outcome.message == CompanyService::confirmAmountRefused())
+        m_ui->txtConfirmar->setFocus();
     showOutcome(outcome, QStringLiteral("cmdSave_Click"));
 }
 

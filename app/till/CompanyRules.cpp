@@ -4,7 +4,10 @@ namespace kavuro {
 
 CompanyRules CompanyRules::read(const QSqlDatabase& db)
 {
-    return from(CompanyRepository(db).company());
+    const CompanyRepository repository(db);
+    CompanyRules rules = from(repository.company());
+    rules.ConfirmAbove = repository.tillConfirmAmount();
+    return rules;
 }
 
 CompanyRules CompanyRules::from(const std::optional<CompanyRow>& row)

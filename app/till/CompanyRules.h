@@ -12,6 +12,10 @@ struct CompanyRules : CompanyRow
 {
     bool nipRequired() const { return IncludeNip == 1; }
     bool receiptRequired() const { return PosRequire == 1; }
+    // An amount typed above this is stored only once the cashier confirms it.
+    const Money& confirmAbove() const { return ConfirmAbove; }
+
+    Money ConfirmAbove = CompanyRepository::defaultTillConfirmAmount();
 
     // Throws AppError when the row cannot be read; a missing row gives the defaults.
     static CompanyRules read(const QSqlDatabase& db);

@@ -57,6 +57,14 @@ bool ReceiptPrinter::print(const QString& receiptText, const QString& printerNam
             qCWarning(lcReceipt) << "no printer named" << printerName;
             return false;
         }
+        // A stopped queue would keep the receipt and print it whenever it is
+        // started again, long after the customer left: it does not print.
+        const QPrinterInfo info =
+            printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(printerName);
+        if (!info.isNull() && info.state() == QPrinter::Error) {
+            qCWarning(lcReceipt) << "the printer" << info.printerName() << "is stopped";
+            return false;
+        }
         QPrinter printer(QPrinter::HighResolution);
         if (!printerName.isEmpty())
             printer.setPrinterName(printerName);

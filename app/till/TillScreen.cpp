@@ -1,5 +1,6 @@
 #include "TillScreen.h"
 
+#include "AmountBox.h"
 #include "Database.h"
 #include "DecoratedFrame.h"
 #include "Dialogs.h"
@@ -9,8 +10,10 @@
 #include "ReceiptPrinter.h"
 #include "ScreenContext.h"
 #include "ScreenKeys.h"
+#include "Sql.h"
 #include "TillRepository.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QGridLayout>
@@ -24,7 +27,6 @@
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
-#include <QValidator>
 
 Q_LOGGING_CATEGORY(lcTillScreen, "kavuro.till.screen")
 
@@ -33,20 +35,24 @@ namespace kavuro {
 namespace {
 
 const QString kNotApproved = QStringLiteral("La operación no se autorizó. No se guardó nada.");
+const QString kNotConfirmed = QStringLiteral("La cantidad no se confirmó. No se guardó nada.");
+const QString kNothingStored = QStringLiteral("La operación no se guardó.");
+const QString kCardNotRead = QStringLiteral("La tarjeta no se leyó; intente de nuevo.");
+const QString kReceiptNotPrinted =
+    QStringLiteral("La operación quedó guardada (Recibo Num.: %1), pero el recibo no se pudo imprimir%2. "
+                   "Revise la impresora y oprima \"Reimprimir\" para imprimirlo otra vez.");
+const QString kLookAgain = QStringLiteral("No se guardó nada: la cantidad no quedó como se escribió (%1) "
+                                          "Revise la cantidad y oprima Enter otra vez.");
+const QString kUnreachable = QStringLiteral("No se pudo conectar con el servidor de base de datos.");
+
+// The time the keyboard gave a key; none for keys a program made up.
+std::optional<qint64> keyboardTime(const QKeyEvent& key)
+{
+    return key.timestamp() != 0 ? std::optional<qint64>(qint64(key.timestamp())) : std::nullopt;
+}
 
 constexpr int kKeypadLimit = 10;
 constexpr int kStatusPanels = 11;
-
-// Leaves everything but an amount beyond the limit to the box's own check.
-class AmountLimit final : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        return TillService::amountTypable(input) ? Acceptable : Invalid;
-    }
-};
 
 QLineEdit* lineEdit(const QString& name, QWidget* parent)
 {
@@ -59,7 +65,8 @@ QLineEdit* lineEdit(const QString& name, QWidget* parent)
 
 TillScreen::TillScreen(ScreenContext& context, TillKind kind, const QString& screenName,
                        const QString& subject, QWidget* parent)
-    : ChildScreen(context, parent, Qt::Window), m_kind(kind), m_screenName(screenName)
+    : ChildScreen(context, parent, Qt::Window), m_kind(kind), m_screenName(screenName),
+      m_keyClock(keyboardTime)
 {
     setObjectName(screenName);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -106,9 +113,35 @@ void TillScreen::setFieldColour(QWidget* field, bool next)
     field->setPalette(palette);
 }
 
-void TillScreen::limitAmountBox(QLineEdit* box)
+void TillScreen::watchAmountBox(QLineEdit* box)
 {
-    box->setValidator(new AmountLimit(box));
+    auto* validator = new AmountValidator(box);
+    box->setValidator(validator);
+    // Only what the cashier types counts: points the screen computes and
+    // shows in a locked box may have more decimals.
+    connect(box, &QLineEdit::inputRejected, this, [this, box, validator] {
+        if (box->hasFocus() && !box->isReadOnly())
+            showAmountNote(validator->lastRefusal());
+    });
+    m_amountBoxes << box;
+}
+
+void TillScreen::showAmountNote(const QString& note)
+{
+    // The note stays until the amount is stored, looked at again or cleared:
+    // an amount that lost a keystroke is not stored without a second look.
+    if (!note.isEmpty())
+        QApplication::beep();
+    m_lblAvisoCantidad->setText(note);
+}
+
+bool TillScreen::amountLostKeystrokes()
+{
+    if (m_lblAvisoCantidad->text().isEmpty())
+        return false;
+    m_context.dialogs().information(kLookAgain.arg(m_lblAvisoCantidad->text()));
+    showAmountNote(QString());
+    return true;
 }
 
 void TillScreen::buildCommon(const QString& subject)
@@ -150,7 +183,11 @@ void TillScreen::buildCommon(const QString& subject)
     m_lblCardName->setStyleSheet(QStringLiteral("font-weight: bold"));
     m_txtAdd = lineEdit(QStringLiteral("txtAdd"), this);
     m_txtAdd->setStyleSheet(QStringLiteral("color: red; font-weight: bold; font-size: 12pt"));
-    limitAmountBox(m_txtAdd);
+    m_lblAvisoCantidad = new QLabel(this);
+    m_lblAvisoCantidad->setObjectName(QStringLiteral("lblAvisoCantidad"));
+    m_lblAvisoCantidad->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+    m_lblAvisoCantidad->setWordWrap(true);
+    watchAmountBox(m_txtAdd);
     m_lblReciboNum = new QLabel(this);
     m_lblReciboNum->setObjectName(QStringLiteral("lblReciboNum"));
     m_lblReciboNum->hide();
@@ -171,6 +208,7 @@ void TillScreen::buildCommon(const QString& subject)
     m_form->addWidget(m_txtVigencia, 3, 3);
 
     m_buttons = new QHBoxLayout;
+    left->addWidget(m_lblAvisoCantidad);
     left->addLayout(m_buttons);
     left->addWidget(buildKeypad());
     left->addStretch(1);
@@ -187,7 +225,17 @@ void TillScreen::buildCommon(const QString& subject)
     ticketFont.setBold(true);
     ticketFont.setPointSizeF(8.25);
     m_txtTicket->setFont(ticketFont);
-    receiptFrame->setWidget(m_txtTicket);
+    auto* receiptBox = new QWidget(receiptFrame);
+    auto* receiptColumn = new QVBoxLayout(receiptBox);
+    receiptColumn->setContentsMargins(0, 0, 0, 0);
+    receiptColumn->addWidget(m_txtTicket, 1);
+    m_cmdReimprimir = new QPushButton(QStringLiteral("Reimprimir"), receiptBox);
+    m_cmdReimprimir->setObjectName(QStringLiteral("cmdReimprimir"));
+    m_cmdReimprimir->setFocusPolicy(Qt::NoFocus);
+    m_cmdReimprimir->setEnabled(false);
+    connect(m_cmdReimprimir, &QPushButton::clicked, this, &TillScreen::reprintReceipt);
+    receiptColumn->addWidget(m_cmdReimprimir, 0, Qt::AlignHCenter);
+    receiptFrame->setWidget(receiptBox);
     outerFrame->setWidget(receiptFrame);
     outerFrame->setMinimumWidth(m_txtTicket->minimumWidth() + 50);
     top->addWidget(outerFrame, 2);
@@ -224,18 +272,25 @@ QWidget* TillScreen::buildKeypad()
     m_cmdCe = new QPushButton(QStringLiteral("CE"), keypad);
     m_cmdCe->setObjectName(QStringLiteral("cmdCe"));
     m_cmdCe->setFocusPolicy(Qt::NoFocus);
-    connect(m_cmdCe, &QPushButton::clicked, m_txtAdd, &QLineEdit::clear);
+    connect(m_cmdCe, &QPushButton::clicked, this, [this] {
+        m_txtAdd->clear();
+        showAmountNote(QString());
+    });
     grid->addWidget(m_cmdCe, 3, 2);
     return keypad;
 }
 
 void TillScreen::keypadPressed(const QString& caption)
 {
+    // A reader never presses the keypad: what came before was typed by hand.
+    m_burst.interrupted();
     // A locked box holds computed points; the keypad never changes them.
     if (m_txtAdd->isReadOnly() || m_txtAdd->text().size() >= kKeypadLimit)
         return;
     const QString typed = m_txtAdd->text() + caption;
-    if (TillService::amountTypable(typed))
+    const auto refused = AmountValidator::refusal(typed);
+    showAmountNote(refused.value_or(QString()));
+    if (!refused)
         m_txtAdd->setText(typed);
 }
 
@@ -312,6 +367,11 @@ bool TillScreen::eventFilter(QObject* watched, QEvent* event)
         // never stores an amount on the card shown before.
         if (watched == m_txtCodigo)
             return codigoKey(key);
+        if (auto* box = qobject_cast<QLineEdit*>(watched); box && m_amountBoxes.contains(box))
+            if (const auto number = m_burst.enter(m_keyClock(*key))) {
+                cardReadIntoAmount(*number);
+                return true;
+            }
         enterPressed();
         return true;
     default:
@@ -319,7 +379,34 @@ bool TillScreen::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == m_txtCodigo && !key->text().isEmpty())
         return codigoKey(key);
+    if (auto* box = qobject_cast<QLineEdit*>(watched); box && m_amountBoxes.contains(box))
+        return amountBoxKey(box, key);
     return QWidget::eventFilter(watched, event);
+}
+
+bool TillScreen::amountBoxKey(QLineEdit* box, QKeyEvent* key)
+{
+    // Every character counts, also those the box refuses: a card number may hold them.
+    if (!key->text().isEmpty() && key->text().at(0).isPrint())
+        m_burst.typed(key->text(), m_keyClock(*key));
+    else
+        m_burst.interrupted();
+    return QWidget::eventFilter(box, key);
+}
+
+void TillScreen::cardReadIntoAmount(const QString& number)
+{
+    qCInfo(lcTillScreen) << "a card read into the amount box was taken as a card read";
+    // The NIP box holds the previous holder's NIP, if any.
+    m_txtNip->clear();
+    m_txtCodigo->setText(number);
+    m_txtCodigo->setFocus();
+    if (m_txtNip->isVisible()) {
+        clearAmounts();
+        codigoKey(nullptr);
+        return;
+    }
+    findCard();
 }
 
 bool TillScreen::codigoKey(QKeyEvent* key)
@@ -331,7 +418,7 @@ bool TillScreen::codigoKey(QKeyEvent* key)
         m_txtCodigo->setFocus();
         return true;
     }
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+    if (key && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
         findCard();
         return true;
     }
@@ -342,11 +429,12 @@ void TillScreen::findCard()
 {
     if (!m_lookup)
         return;
-    std::optional<LookupResult> result;
-    // A card is only ever shown from a lookup that read it.
+    // A card is only ever shown from a lookup that read it, and nothing
+    // typed for the customer before stays for this one.
     forgetCard();
-    runGuarded(m_context.dialogs(), m_screenName, QStringLiteral("findCard"),
-               [&] { result = m_lookup->findCard(m_txtCodigo->text(), m_txtNip->text()); });
+    clearAmounts();
+    showAmountNote(QString());
+    const std::optional<LookupResult> result = lookUp();
     if (!result)
         return;
     if (!result->shown()) {
@@ -358,6 +446,30 @@ void TillScreen::findCard()
         return;
     }
     showCard(*result->card);
+}
+
+std::optional<LookupResult> TillScreen::lookUp()
+{
+    // A read changes nothing: on a session the server ended under it, it is read again once.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            reopenIfSessionEnded(m_context.database().MainConnection());
+            return m_lookup->findCard(m_txtCodigo->text(), m_txtNip->text());
+        } catch (const AppError& e) {
+            if (e.number() == kSessionLostError && attempt == 0)
+                continue;
+            showDatabaseTrouble(e, kCardNotRead);
+            return std::nullopt;
+        }
+    }
+}
+
+void TillScreen::showDatabaseTrouble(const AppError& error, const QString& consequence)
+{
+    // The driver's own words go to the log; the cashier reads what happened.
+    qCWarning(lcTillScreen) << "database failure at the till:" << error.number() << error.description();
+    const bool unreachable = error.number() == kServerUnreachableError || error.number() == kSessionLostError;
+    m_context.dialogs().warning((unreachable ? kUnreachable : error.explanation()) + u' ' + consequence);
 }
 
 void TillScreen::showCard(const CardInfo& card)
@@ -376,6 +488,7 @@ void TillScreen::showCard(const CardInfo& card)
 void TillScreen::forgetCard()
 {
     m_card.reset();
+    m_operation = OperationId::make();
     m_lblCardName->clear();
     m_txtLast->clear();
     m_txtVigencia->clear();
@@ -402,26 +515,47 @@ void TillScreen::clearScreen()
     setFieldColour(m_txtCodigo, true);
     setFieldColour(m_txtAdd, false);
     clearOwnFields();
+    showAmountNote(QString());
     m_txtCodigo->setFocus();
 }
 
-std::optional<TillResult>
-TillScreen::runOperation(const std::function<TillResult(const std::optional<Approver>&)>& operation)
+std::optional<TillResult> TillScreen::runOperation(const Operation& operation)
 {
+    if (amountLostKeystrokes())
+        return std::nullopt;
+    OperationGrant grant{m_operation, false};
     try {
-        const TillResult result = operation(std::nullopt);
-        if (!result.needsApproval)
-            return result;
-        // Above this cashier's limit: an Admin or Manager logs in on the spot.
-        const auto approver = askApprover(m_context, result.message.text, this);
-        if (!approver) {
-            m_context.dialogs().information(kNotApproved);
+        TillResult result = operation(grant, std::nullopt);
+        if (result.needsConfirmation) {
+            // A large amount is the cashier's to confirm before anything else.
+            if (!m_context.dialogs().askYesNo(result.message.text, MessageIcon::Question, appTitle())) {
+                m_context.dialogs().information(kNotConfirmed);
+                m_txtAdd->setFocus();
+                return std::nullopt;
+            }
+            grant.confirmed = true;
+            result = operation(grant, std::nullopt);
+        }
+        if (result.needsApproval) {
+            // Above this cashier's limit: an Admin or Manager logs in on the spot.
+            const auto approver = askApprover(m_context, result.message.text, this);
+            if (!approver) {
+                m_context.dialogs().information(kNotApproved);
+                return std::nullopt;
+            }
+            result = operation(grant, approver);
+        }
+        // Sent once: any later try of it looks for it first.
+        m_operation.sentBefore = true;
+        if (result.isUnknown()) {
+            result.message.show(m_context.dialogs());
             return std::nullopt;
         }
-        return operation(approver);
+        return result;
     } catch (const AppError& e) {
         // Rolled back: nothing of the operation is stored and the fields stay.
-        m_context.dialogs().information(e.description());
+        m_operation.sentBefore = true;
+        showDatabaseTrouble(e, kNothingStored);
     }
     return std::nullopt;
 }
@@ -448,20 +582,48 @@ void TillScreen::finishStored(const TillResult& result, ReceiptRequest request)
 {
     m_lblReciboNum->setText(QString::number(result.stored.TransID));
     request.TransID = result.stored.TransID;
+    bool printed = true;
     runGuarded(m_context.dialogs(), m_screenName, QStringLiteral("printTicket"), [&] {
         const QString receipt = m_receipts->build(request);
         m_txtTicket->setPlainText(receipt);
         m_txtTicket->selectAll();
         m_txtTicket->setAlignment(Qt::AlignHCenter);
         m_txtTicket->moveCursor(QTextCursor::Start);
-        // The operation is stored: a printer that fails changes nothing.
-        if (m_rules.PrintTicket && !ReceiptPrinter::print(receipt, m_printerName))
-            qCWarning(lcTillScreen) << "the receipt could not be printed on" << m_printerName;
+        m_lastReceiptId = result.stored.TransID;
+        m_lastReceipt = receipt;
+        m_cmdReimprimir->setEnabled(true);
+        if (m_rules.PrintTicket)
+            printed = printReceipt(receipt, result.stored.TransID);
     });
     clearScreen();
-    // Stored, but with something the cashier must know (the disk did not confirm it).
+    // Stored, but with something the cashier must know (the disk did not
+    // confirm it, or the answer was lost and it was found stored).
     if (!result.message.text.isEmpty())
         result.message.show(m_context.dialogs());
+    // The operation is stored whatever the printer does; the cashier learns
+    // that the receipt is missing and can print it again.
+    if (!printed)
+        m_context.dialogs().warning(kReceiptNotPrinted.arg(result.stored.TransID)
+                                        .arg(m_printerName.isEmpty() ? QString()
+                                                                     : QStringLiteral(" en ") + m_printerName));
+}
+
+bool TillScreen::printReceipt(const QString& receipt, qint64 transId)
+{
+    if (ReceiptPrinter::print(receipt, m_printerName))
+        return true;
+    qCWarning(lcTillScreen) << "receipt" << transId << "could not be printed on" << m_printerName;
+    return false;
+}
+
+void TillScreen::reprintReceipt()
+{
+    if (m_lastReceipt.isEmpty())
+        return;
+    if (!printReceipt(m_lastReceipt, m_lastReceiptId))
+        m_context.dialogs().warning(kReceiptNotPrinted.arg(m_lastReceiptId)
+                                        .arg(m_printerName.isEmpty() ? QString()
+                                                                     : QStringLiteral(" en ") + m_printerName));
 }
 
 void TillScreen::closeEvent(QCloseEvent* event)

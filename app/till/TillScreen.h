@@ -3,6 +3,8 @@
 #include "CardLookup.h"
 #include "ChildScreen.h"
 #include "CompanyRules.h"
+#include "Errors.h"
+#include "ReaderBurst.h"
 #include "ReceiptBuilder.h"
 #include "TillService.h"
 
@@ -18,6 +20,7 @@ class QLineEdit;
 class QPushButton;
 class QStatusBar;
 class QTextEdit;
+class QKeyEvent;
 class DecoratedFrame;
 
 namespace kavuro {
@@ -37,6 +40,11 @@ public:
     // The records screen asked for by "Registros" is open: this one hides.
     void requestedScreenOpened(const QString& key) override;
 
+    // When a key was pressed, in milliseconds, as the keyboard said (nullopt
+    // when not known). Tests drive a card reader's burst through it.
+    using KeyClock = std::function<std::optional<qint64>(const QKeyEvent&)>;
+    void setKeyClock(KeyClock clock) { m_keyClock = std::move(clock); }
+
 protected:
     TillScreen(ScreenContext& context, TillKind kind, const QString& screenName, const QString& subject,
                QWidget* parent);
@@ -54,6 +62,8 @@ protected:
     virtual void showBalances() = 0;
     virtual void clearBalances() = 0;
     virtual void clearOwnFields() = 0;
+    // Empties the boxes an amount is typed into: a new card read starts afresh.
+    virtual void clearAmounts() = 0;
     virtual void enterPressed() = 0;
     virtual void downPressed() = 0;
 
@@ -63,13 +73,23 @@ protected:
     void applyRefusal(const TillResult& result, QWidget* receiptBox);
     // Builds and shows the receipt, prints it when the company says so, clears the screen.
     void finishStored(const TillResult& result, ReceiptRequest request);
-    // Runs an operation; a database failure is shown and leaves the fields as they are.
-    std::optional<TillResult>
-    runOperation(const std::function<TillResult(const std::optional<Approver>&)>& operation);
+    // What the screen adds to the typed values of one operation: its
+    // identity, and whether the cashier confirmed a large amount.
+    struct OperationGrant
+    {
+        OperationId operation;
+        bool confirmed = false;
+    };
+    using Operation = std::function<TillResult(const OperationGrant&, const std::optional<Approver>&)>;
+    // Runs an operation, asking the cashier to confirm a large amount and an
+    // approver for one above the cashier's limit. A database failure, or an
+    // outcome the server could not tell, is shown and leaves the fields as they are.
+    std::optional<TillResult> runOperation(const Operation& operation);
 
     static void setFieldColour(QWidget* field, bool next);
-    // An amount box takes no keystroke past what a money column holds.
-    static void limitAmountBox(QLineEdit* box);
+    // An amount box takes digits and one decimal separator, says why it
+    // refuses any other keystroke, and tells a card reader's burst from typing.
+    void watchAmountBox(QLineEdit* box);
     static QLabel* caption(const QString& text, QWidget* parent);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -98,6 +118,8 @@ protected:
     QTextEdit* m_txtTicket = nullptr;
     QPushButton* m_cmdCe = nullptr;
     QPushButton* m_cmdCerrar = nullptr;
+    QPushButton* m_cmdReimprimir = nullptr;
+    QLabel* m_lblAvisoCantidad = nullptr;
     QList<QPushButton*> m_cmdDigits;
     QStatusBar* m_statusBar = nullptr;
 
@@ -111,9 +133,28 @@ private:
     void showCard(const CardInfo& card);
     void forgetCard();
     void cardNumberEdited(const QString& text);
+    bool amountBoxKey(QLineEdit* box, QKeyEvent* key);
+    // A reader's burst typed into an amount box: the number is the next card.
+    void cardReadIntoAmount(const QString& number);
+    void showAmountNote(const QString& note);
+    // True (and says so) when a keystroke of the amount was refused since it
+    // was last looked at: the amount shown is not all that was typed.
+    bool amountLostKeystrokes();
+    void reprintReceipt();
+    bool printReceipt(const QString& receipt, qint64 transId);
+    void showDatabaseTrouble(const AppError& error, const QString& consequence);
+    std::optional<LookupResult> lookUp();
     // A button with its key legend below it.
     static QWidget* withLegend(QPushButton* button, const QString& legend, QWidget* parent);
 
+    ReaderBurst m_burst;
+    KeyClock m_keyClock;
+    QList<QLineEdit*> m_amountBoxes;
+    // The operation of the card shown, until it is stored or another card is read.
+    OperationId m_operation;
+    // The last receipt built, as it prints, for "Reimprimir".
+    qint64 m_lastReceiptId = 0;
+    QString m_lastReceipt;
     QGridLayout* m_form = nullptr;
     QHBoxLayout* m_buttons = nullptr;
     QList<QLabel*> m_panels;

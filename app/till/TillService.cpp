@@ -32,6 +32,39 @@ const QString kPointsNeedApproval = QStringLiteral(
 const QString kBadReceipt =
     QStringLiteral(" El Campo- Concepto o No. De Recibo - tiene caracteres que no se pueden guardar");
 
+const QString kConfirmAmount =
+    QStringLiteral("¿Es correcta la cantidad %1? Pasa de %2, la cantidad que la empresa pide confirmar.");
+const QString kStoredDespiteLoss =
+    QStringLiteral("Se perdió la respuesta del servidor, pero la operación sí quedó guardada "
+                   "(Recibo Num.: %1). No la repita.");
+const QString kAlreadyStored =
+    QStringLiteral("Esta operación ya estaba guardada (Recibo Num.: %1); no se guardó otra vez.");
+const QString kNotStoredAfterLoss =
+    QStringLiteral("Se perdió la conexión con el servidor y la operación no se guardó. Intente de nuevo.");
+const QString kUnreachableNothingStored =
+    QStringLiteral("No se pudo conectar con el servidor de base de datos. La operación no se guardó; "
+                   "intente de nuevo cuando el servidor responda.");
+const QString kOutcomeUnknown =
+    QStringLiteral("No se pudo conectar con el servidor de base de datos y no se sabe todavía si la "
+                   "operación se guardó. Cuando el servidor responda oprima Enter otra vez: si ya estaba "
+                   "guardada se mostrará su recibo y no se guardará dos veces.");
+
+TillResult notStoredUnreachable()
+{
+    TillResult result;
+    result.status = TillResult::Status::Refused;
+    result.message = TillMessage{kUnreachableNothingStored, MessageIcon::Warning};
+    return result;
+}
+
+TillResult unknownOutcome()
+{
+    TillResult result;
+    result.status = TillResult::Status::Unknown;
+    result.message = TillMessage{kOutcomeUnknown, MessageIcon::Warning};
+    return result;
+}
+
 bool isAsciiDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
@@ -76,6 +109,11 @@ TransactionRepository::CardRule cardRuleOf(TillKind till)
 }
 
 } // namespace
+
+OperationId OperationId::make()
+{
+    return {QUuid::createUuid().toString(QUuid::WithoutBraces), false};
+}
 
 TillService::TillService(QSqlDatabase db, const SqlDialect& dialect, CompanyRules rules, CurrentUserInfo user,
                          QLocale locale)
@@ -200,6 +238,9 @@ TillResult TillService::award(const PointsInput& input, const std::optional<Appr
     change.receipt = input.receipt;
     change.cardSumAmount = purchase;
     change.approver = approver;
+    change.typed = purchase;
+    change.confirmed = input.confirmed;
+    change.operation = input.operation;
     return save(change);
 }
 
@@ -223,6 +264,9 @@ TillResult TillService::redeem(const PointsInput& input, const std::optional<App
     change.receipt = input.receipt;
     change.debit = Debit::Points;
     change.approver = approver;
+    change.typed = wanted;
+    change.confirmed = input.confirmed;
+    change.operation = input.operation;
     return save(change);
 }
 
@@ -244,6 +288,9 @@ TillResult TillService::load(const WalletInput& input, const std::optional<Appro
     change.cardWallet = amount;
     change.till = TillKind::Wallet;
     change.approver = approver;
+    change.typed = amount;
+    change.confirmed = input.confirmed;
+    change.operation = input.operation;
     return save(change);
 }
 
@@ -264,6 +311,9 @@ TillResult TillService::pay(const WalletInput& input, const std::optional<Approv
     change.debit = Debit::Wallet;
     change.till = TillKind::Wallet;
     change.approver = approver;
+    change.typed = wanted;
+    change.confirmed = input.confirmed;
+    change.operation = input.operation;
     return save(change);
 }
 
@@ -279,11 +329,8 @@ std::optional<QString> TillService::beyondCashierLimit(const Change& change) con
 
 TillResult TillService::save(const Change& change) const
 {
-    return retryAfterFullDisk(m_db, m_dialect.engine(), [&] { return saveOnce(change); });
-}
-
-TillResult TillService::saveOnce(const Change& change) const
-{
+    if (auto question = confirmationNeeded(change))
+        return *question;
     if (change.approver && !approvesFor(*change.approver, m_user.UserId))
         return refusal(TillMessage::information(ownApprovalRefused()), TillField::Amount);
     if (const auto beyond = change.approver ? std::nullopt : beyondCashierLimit(change)) {
@@ -291,6 +338,90 @@ TillResult TillService::saveOnce(const Change& change) const
         result.needsApproval = true;
         return result;
     }
+    return storeOnce(change);
+}
+
+std::optional<TillResult> TillService::confirmationNeeded(const Change& change) const
+{
+    if (change.confirmed || change.typed <= m_rules.confirmAbove())
+        return std::nullopt;
+    TillResult result;
+    result.message = TillMessage{
+        kConfirmAmount.arg(change.typed.format(m_locale), m_rules.confirmAbove().format(m_locale)),
+        MessageIcon::Question};
+    result.focus = TillField::Amount;
+    result.needsConfirmation = true;
+    return result;
+}
+
+TillResult TillService::storeOnce(const Change& given) const
+{
+    Change change = given;
+    if (change.operation.id.isEmpty())
+        change.operation = OperationId::make();
+    // Sent before without a known outcome: it may be stored already, and a
+    // refusal judged on the balances it left must not hide that.
+    if (change.operation.sentBefore) {
+        try {
+            if (auto stored = storedBefore(change, kAlreadyStored))
+                return *stored;
+        } catch (const AppError& e) {
+            if (e.number() != kServerUnreachableError && e.number() != kSessionLostError)
+                throw;
+            return unknownOutcome();
+        }
+    }
+    for (int attempt = 0;; ++attempt) {
+        bool commitSent = false;
+        try {
+            return retryAfterFullDisk(m_db, m_dialect.engine(), [&] { return write(change, commitSent); });
+        } catch (const AppError& e) {
+            if (TransactionRepository::isRepeatedOperation(e))
+                return outcomeAfterLoss(change, kAlreadyStored);
+            if (e.number() != kSessionLostError && e.number() != kServerUnreachableError)
+                throw;
+            if (commitSent)
+                return outcomeAfterLoss(change, kStoredDespiteLoss);
+            // Lost before COMMIT went out: the server rolled it back, so it
+            // goes again, once, on the session opened since.
+            if (e.number() == kServerUnreachableError || attempt > 0)
+                return notStoredUnreachable();
+        }
+    }
+}
+
+TillResult TillService::outcomeAfterLoss(const Change& change, const QString& storedMessage) const
+{
+    try {
+        if (auto stored = storedBefore(change, storedMessage))
+            return *stored;
+        return refusal(TillMessage::information(kNotStoredAfterLoss), TillField::Amount);
+    } catch (const AppError& e) {
+        if (e.number() != kServerUnreachableError && e.number() != kSessionLostError)
+            throw;
+        return unknownOutcome();
+    }
+}
+
+std::optional<TillResult> TillService::storedBefore(const Change& change, const QString& message) const
+{
+    const auto found = m_transactions.findOperation(change.operation.id);
+    if (!found)
+        return std::nullopt;
+    TillResult result;
+    result.status = TillResult::Status::Stored;
+    result.message = TillMessage{message.arg(found->row.TransID), MessageIcon::Information};
+    result.stored.TransID = found->row.TransID;
+    result.stored.Point = found->row.Point.value_or(Money());
+    result.stored.SumAmount = found->row.SumAmount.value_or(Money());
+    result.stored.Amount = found->row.Amount;
+    // As the card stands now: another till may have changed it since.
+    result.stored.after = found->card;
+    return result;
+}
+
+TillResult TillService::write(const Change& change, bool& commitSent) const
+{
     // The disk is waited for after the next till has its turn (see handOn below).
     TillWriteTurn turn(m_db, m_dialect.engine(), TillWriteTurn::Flush::AfterTurn);
     TransactionGuard transaction(m_db, m_dialect);
@@ -326,6 +457,7 @@ TillResult TillService::saveOnce(const Change& change) const
         return refusal(TillMessage::information(CardLookup::stateRefusal(change.till)));
     TillResult result;
     result.stored.TransID = insertRow(change);
+    commitSent = true;
     transaction.commit();
     // Stored only once it is on disk; a disk that fails then cannot undo it.
     if (!turn.handOn())
@@ -349,6 +481,7 @@ qint64 TillService::insertRow(const Change& change) const
     row.PosReceiptNum = change.receipt;
     row.Cashier = m_cashierName;
     row.CashierID = m_user.UserId;
+    row.OperationID = change.operation.id;
     return m_transactions.insertTillRow(row, change.approver);
 }
 

@@ -12,9 +12,22 @@
 #include <QLocale>
 #include <QSqlDatabase>
 #include <QString>
+#include <QUuid>
 #include <optional>
 
 namespace kavuro {
+
+// The identity of one till operation, made by the till before the operation
+// is first sent and kept until it is known to be stored. An operation sent
+// again under the same identity is looked up first, and the database's
+// unique index refuses a second row of it: it is stored once.
+struct OperationId
+{
+    QString id;              // a UUID; empty: the service makes one for this call
+    bool sentBefore = false; // an earlier try of it ended without a known outcome
+
+    static OperationId make();
+};
 
 // What the cashier typed on the points till, with the card it shows
 // (none while the holder's name is empty).
@@ -25,6 +38,8 @@ struct PointsInput
     QString points;   // txtAdd
     QString nip;      // txtNip
     QString receipt;  // txtRecibo
+    OperationId operation;
+    bool confirmed = false; // the cashier confirmed an amount above the company's limit
 };
 
 // What the cashier typed on the wallet till.
@@ -33,6 +48,8 @@ struct WalletInput
     std::optional<CardInfo> card;
     QString amount;  // txtAdd, always positive
     QString receipt; // txtRecibo
+    OperationId operation;
+    bool confirmed = false;
 };
 
 // The box a refusal sends the cashier back to.
@@ -59,7 +76,8 @@ struct TillResult
     {
         Nothing,
         Refused,
-        Stored
+        Stored,
+        Unknown // the server could not be reached to tell whether it was stored
     };
 
     Status status = Status::Nothing;
@@ -73,9 +91,13 @@ struct TillResult
     std::optional<CardBalance> current;
     // Above the cashier's limit: stored nothing; asks for an approver.
     bool needsApproval = false;
+    // Above the company's confirmation amount: stored nothing; the message
+    // is the question to ask the cashier.
+    bool needsConfirmation = false;
 
     bool isStored() const { return status == Status::Stored; }
     bool isRefused() const { return status == Status::Refused; }
+    bool isUnknown() const { return status == Status::Unknown; }
 };
 
 // What a change of the purchase box means for the points box.
@@ -143,6 +165,9 @@ private:
         // Whose rule the card must still pass when its balances change.
         TillKind till = TillKind::Points;
         std::optional<Approver> approver;
+        Money typed; // the amount the cashier typed, judged against the confirmation amount
+        bool confirmed = false;
+        OperationId operation;
     };
 
     std::optional<TillResult> checkText1(const PointsInput& input, const std::optional<Decimal>& points,
@@ -151,7 +176,14 @@ private:
     std::optional<TillResult> checkReceipt(const QString& receipt, TillField focus) const;
     TillResult beyondLimit() const;
     TillResult save(const Change& change) const;
-    TillResult saveOnce(const Change& change) const;
+    std::optional<TillResult> confirmationNeeded(const Change& change) const;
+    // Stores the change once: sent again on a new session when the old one was
+    // lost before its COMMIT, looked up when the answer to COMMIT was lost.
+    TillResult storeOnce(const Change& change) const;
+    TillResult write(const Change& change, bool& commitSent) const;
+    // What became of an operation whose answer was lost, read on a new session.
+    TillResult outcomeAfterLoss(const Change& change, const QString& storedMessage) const;
+    std::optional<TillResult> storedBefore(const Change& change, const QString& message) const;
     // Why the change needs an approver; nullopt within the cashier's limits.
     std::optional<QString> beyondCashierLimit(const Change& change) const;
     qint64 insertRow(const Change& change) const;

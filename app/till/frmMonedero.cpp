@@ -1,5 +1,7 @@
 #include "frmMonedero.h"
 
+#include "AmountBox.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,9 +62,12 @@ void frmMonedero::buildFields()
 
 void frmMonedero::amountChanged()
 {
-    // The points of a load follow from the amount when it is stored; here
-    // only a text that is not a number is taken away.
-    if (m_service && !m_txtAdd->text().isEmpty() && !TillService::parseAmount(m_txtAdd->text())) {
+    // The points of a load follow from the amount when it is stored. The box
+    // takes only what an amount may hold; a text put there another way that
+    // is no amount at all is taken away and said so.
+    const QString typed = m_txtAdd->text();
+    if (m_service && AmountValidator::refusal(typed)) {
+        m_lblAvisoCantidad->setText(*AmountValidator::refusal(typed));
         m_txtAdd->clear();
         m_txtAdd->setFocus();
     }
@@ -95,6 +100,11 @@ void frmMonedero::clearOwnFields()
     m_lblSaldoNew->clear();
 }
 
+void frmMonedero::clearAmounts()
+{
+    m_txtAdd->clear();
+}
+
 void frmMonedero::enterPressed()
 {
     if (!m_txtAdd->text().isEmpty())
@@ -121,8 +131,8 @@ void frmMonedero::store(bool isPayment)
     if (!m_service)
         return;
     m_txtAdd->setText(m_txtAdd->text().trimmed());
-    const WalletInput typed{m_card, m_txtAdd->text(), m_txtRecibo->text()};
-    const auto result = runOperation([&](const std::optional<Approver>& approver) {
+    const auto result = runOperation([&](const OperationGrant& grant, const std::optional<Approver>& approver) {
+        const WalletInput typed{m_card, m_txtAdd->text(), m_txtRecibo->text(), grant.operation, grant.confirmed};
         return isPayment ? m_service->pay(typed, approver) : m_service->load(typed, approver);
     });
     if (!result || result->status == TillResult::Status::Nothing)

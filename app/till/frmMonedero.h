@@ -21,6 +21,7 @@ private:
     void showBalances() override;
     void clearBalances() override;
     void clearOwnFields() override;
+    void clearAmounts() override;
     void enterPressed() override;
     void downPressed() override;
     void amountChanged();

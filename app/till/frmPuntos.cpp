@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -37,7 +38,7 @@ void frmPuntos::buildFields()
     m_txtCompra = new QLineEdit(this);
     m_txtCompra->setObjectName(QStringLiteral("txtCompra"));
     m_txtCompra->setFont(big);
-    limitAmountBox(m_txtCompra);
+    watchAmountBox(m_txtCompra);
     m_txtRecibo = new QPlainTextEdit(this);
     m_txtRecibo->setObjectName(QStringLiteral("txtRecibo"));
     m_txtRecibo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -153,6 +154,15 @@ void frmPuntos::clearOwnFields()
     setFieldColour(m_txtRecibo, false);
 }
 
+void frmPuntos::clearAmounts()
+{
+    // Quietly: an empty purchase box is no refusal to act on.
+    const QSignalBlocker quiet(m_txtCompra);
+    m_txtCompra->clear();
+    m_txtAdd->clear();
+    m_txtAdd->setReadOnly(false);
+}
+
 void frmPuntos::enterPressed()
 {
     const PurchaseChange purchase =
@@ -167,9 +177,10 @@ void frmPuntos::downPressed()
     redemption();
 }
 
-PointsInput frmPuntos::input() const
+PointsInput frmPuntos::input(const OperationGrant& grant) const
 {
-    return {m_card, m_txtCompra->text(), m_txtAdd->text(), m_txtNip->text(), m_txtRecibo->toPlainText()};
+    return {m_card,          m_txtCompra->text(), m_txtAdd->text(), m_txtNip->text(), m_txtRecibo->toPlainText(),
+            grant.operation, grant.confirmed};
 }
 
 void frmPuntos::award()
@@ -192,9 +203,9 @@ void frmPuntos::store(
     const std::function<TillResult(const PointsInput&, const std::optional<Approver>&)>& operation)
 {
     m_txtAdd->setText(m_txtAdd->text().trimmed());
-    const PointsInput typed = input();
-    const auto result =
-        runOperation([&](const std::optional<Approver>& approver) { return operation(typed, approver); });
+    const auto result = runOperation([&](const OperationGrant& grant, const std::optional<Approver>& approver) {
+        return operation(input(grant), approver);
+    });
     if (!result || result->status == TillResult::Status::Nothing)
         return;
     if (result->isRefused()) {

@@ -26,6 +26,7 @@ private:
     void showBalances() override;
     void clearBalances() override;
     void clearOwnFields() override;
+    void clearAmounts() override;
     void enterPressed() override;
     void downPressed() override;
     void txtCompra_Change();
@@ -33,7 +34,7 @@ private:
     void redemption();
     void
     store(const std::function<TillResult(const PointsInput&, const std::optional<Approver>&)>& operation);
-    PointsInput input() const;
+    PointsInput input(const OperationGrant& grant) const;
 
     QLineEdit* m_txtCompra = nullptr;
     QPlainTextEdit* m_txtRecibo = nullptr;

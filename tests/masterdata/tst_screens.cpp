@@ -78,6 +78,15 @@ private Q_SLOTS:
                            "máximo (por ejemplo 5 o 5,5)."));
         QVERIFY(window.navigationBar()->itemKeys("MONEDEROS").contains("DEBITO"));
         box(screen, "txtPuntos")->setText(QStringLiteral("5,5"));
+        // The amount above which the tills ask the cashier to confirm: a
+        // default no sale meets by accident, changed here.
+        QCOMPARE(box(screen, "txtConfirmar")->text(), QStringLiteral("10000") + QLocale().decimalPoint() + "00");
+        box(screen, "txtConfirmar")->setText(QStringLiteral("1.500,00"));
+        click(screen, "cmdSave");
+        QCOMPARE(shell.dialogs().messageTexts().last(),
+                 QStringLiteral("La cantidad que se confirma en caja debe ser un número mayor a 0, sin separador de "
+                                "miles y con dos decimales como máximo (por ejemplo 10000 o 10000,00)."));
+        box(screen, "txtConfirmar")->setText(QStringLiteral("2500,5"));
         click(screen, "cmdSave");
         QCOMPARE(shell.dialogs().messageTexts().last(),
                  QStringLiteral("Los cambios en el registro an sido guardados exitosamente."));
@@ -85,6 +94,7 @@ private Q_SLOTS:
         QCOMPARE(window.windowTitle(), QStringLiteral("Kavuro vr. 1.0 - Café Ñandú"));
         QVERIFY(childNames(window).isEmpty());
         QCOMPARE(CompanyRepository(shell.main()).company()->PointAddPer.hundredths(), 550);
+        QCOMPARE(CompanyRepository(shell.main()).tillConfirmAmount().hundredths(), 250050);
     }
 
     void companyRequiredFields()

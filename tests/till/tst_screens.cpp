@@ -1,3 +1,4 @@
+#include "CompanyRepository.h"
 #include "Database.h"
 #include "ScreenContext.h"
 #include "ScreenTestHelpers.h"
@@ -21,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <optional>
 #include <QTextEdit>
 
 using namespace kavuro;
@@ -53,6 +55,15 @@ struct TillDesk
 
     EngineFixture fx;
     ScreenContext context{fx.database(), fx.dialogs()};
+    // The keyboard's clock: each key comes keyGap ms after the one before,
+    // a cashier's pace unless a card reader is typing.
+    qint64 keyTime = 0;
+    qint64 keyGap = 200;
+
+    void timeKeys(TillScreen& screen)
+    {
+        screen.setKeyClock([this](const QKeyEvent&) { return keyTime += keyGap; });
+    }
 };
 
 QString balances(TillDesk& desk)
@@ -85,7 +96,10 @@ bool isNextField(QWidget* screen, const QString& name)
 }
 
 // The card reader and the cashier as a script: "card:N" reads a card into
-// the number box (click, number, Enter), "box:NAME:TEXT" types into a box,
+// the number box (click, number, Enter), "burst:NAME:N" is the reader typing
+// N and Enter into another box, "hand:NAME:TEXT" the cashier typing TEXT and
+// Enter there, "answer:yes|no" the cashier's answer to the next question,
+// "box:NAME:TEXT" types into a box,
 // "key:NAME:Return|Down" presses a key there, "pad:C" presses a keypad
 // button, "other:COLUMN:DELTA" is another till changing card 1001 meanwhile.
 void play(QWidget* screen, TillDesk& desk, const QString& script)
@@ -104,6 +118,16 @@ void play(QWidget* screen, TillDesk& desk, const QString& script)
             QTest::mouseClick(
                 child<QPushButton>(screen, QStringLiteral("cmdDigits_%1").arg(pad.indexOf(part[1]))),
                 Qt::LeftButton);
+        } else if (part[0] == QLatin1String("burst")) {
+            desk.keyTime += 1000; // the next customer's card comes after a pause
+            desk.keyGap = 4;      // a card reader: a few milliseconds a key, then Enter
+            type(screen, part[1], part[2], Qt::Key_Return);
+            desk.keyGap = 200;
+        } else if (part[0] == QLatin1String("hand")) {
+            type(screen, part[1], part[2], Qt::Key_Return);
+        } else if (part[0] == QLatin1String("answer")) {
+            desk.fx.dialogs().answers.enqueue(part[1] == QLatin1String("yes") ? DialogAnswer::Yes
+                                                                               : DialogAnswer::No);
         } else if (part[0] == QLatin1String("other")) {
             runSql(desk.fx.main(),
                    QStringLiteral("UPDATE Card SET %1 = %1 + :delta WHERE CardSerial = '1001'").arg(part[1]),
@@ -146,6 +170,9 @@ void checkKeystrokes(QWidget* screen, TillDesk& desk)
     QFETCH(QString, after);
     QFETCH(QStringList, receipt);
     QFETCH(QStringList, fields);
+    // "{d}" in a message stands for the locale's decimal separator.
+    for (QString& message : messages)
+        message.replace(QStringLiteral("{d}"), QLocale().decimalPoint());
     QCOMPARE(desk.fx.dialogs().messageTexts(), messages);
     QCOMPARE(transCount(desk.fx.main()), qint64(rows));
     QCOMPARE(balances(desk), after);
@@ -155,8 +182,12 @@ void checkKeystrokes(QWidget* screen, TillDesk& desk)
         QCOMPARE(ticketLines(screen).mid(13, 3), receipt);
     }
     for (const QString& field : fields) {
+        // "name==text": the text as it stands, not as the locale shows amounts.
         const qsizetype eq = field.indexOf(u'=');
-        QCOMPARE(text(screen, field.left(eq)), shown(field.mid(eq + 1)));
+        if (field.mid(eq + 1).startsWith(u'='))
+            QCOMPARE(text(screen, field.left(eq)), field.mid(eq + 2));
+        else
+            QCOMPARE(text(screen, field.left(eq)), shown(field.mid(eq + 1)));
     }
 }
 
@@ -176,6 +207,36 @@ void shoot(QWidget* widget, const QString& name)
         return;
     QTest::qWait(100);
     widget->grab().save(folder + u'/' + name + QStringLiteral(".png"));
+}
+
+// The question a till asks for an amount above the company's (1000.00 in the keystroke tests).
+QString confirmQuestion(const QString& amount)
+{
+    return QStringLiteral("¿Es correcta la cantidad %1{d}00? Pasa de 1000{d}00, la cantidad que la empresa pide "
+                          "confirmar.")
+        .arg(amount);
+}
+const QString kNotConfirmed = QStringLiteral("La cantidad no se confirmó. No se guardó nada.");
+const QString kTwoDecimals =
+    QStringLiteral("Una cantidad lleva a lo más dos decimales, los centavos; no escriba separador de miles.");
+QString notAnAmount(QChar c)
+{
+    return QStringLiteral("«%1» no va en una cantidad: escriba solo números y un punto o una coma para los "
+                          "centavos.")
+        .arg(c);
+}
+// What Enter says when the box refused a keystroke of the amount shown.
+QString lookAgain(const QString& note)
+{
+    return QStringLiteral("No se guardó nada: la cantidad no quedó como se escribió (%1) Revise la cantidad y "
+                          "oprima Enter otra vez.")
+        .arg(note);
+}
+
+// The company's confirmation amount of the keystroke tests.
+void confirmAbove1000(TillDesk& desk)
+{
+    CompanyRepository(desk.fx.main()).setTillConfirmAmount(Money::fromHundredths(100000));
 }
 
 } // namespace
@@ -227,7 +288,7 @@ void tst_tillscreens::pointsAwardWithEnter()
     type(&screen, "txtRecibo", "Ticket 'A-7'");
     type(&screen, "txtCompra", "", Qt::Key_Return);
 
-    QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList());
+    QCOMPARE(desk.fx.dialogs().messageTexts().join("|"), QString());
     QCOMPARE(transCount(desk.fx.main()), qint64(1));
     const qint64 id = text(&screen, "lblReciboNum").toLongLong();
     const QVariantMap row = transRow(desk.fx.main(), id);
@@ -392,6 +453,9 @@ void tst_tillscreens::walletRefusals()
     child<QLineEdit>(&screen, "txtAdd")->clear();
     readCard(&screen);
     type(&screen, "txtAdd", "0.004", Qt::Key_Return);
+    QCOMPARE(dialogs.messageTexts(), QStringList{lookAgain(kTwoDecimals)});
+    dialogs.clear();
+    QTest::keyClick(child(&screen, "txtAdd"), Qt::Key_Return);
     QCOMPARE(dialogs.messageTexts(), QStringList{"La Cantidad debe ser mayor a 0"});
 
     dialogs.clear();
@@ -462,9 +526,42 @@ void tst_tillscreens::pointsKeystrokes_data()
     addKeystrokeColumns();
     const QString untouched = QStringLiteral("120.00 100.00 500.00");
     const QString notEnough = QStringLiteral(" No tiene suficiente Puntos para hacer esta operacion");
-    addLocaleRows("a new card read with an amount typed is looked up, nothing stored",
+    addLocaleRows("a new card read with an amount typed is looked up, the amounts cleared, nothing stored",
                   "card:1001|box:txtCompra:200|card:1002", {}, 0, untouched, {},
-                  {"lblCardName=Pedro Páramo", "lblNewA=0.00", "txtEstatus=Activa"});
+                  {"lblCardName=Pedro Páramo", "lblNewA=0.00", "txtEstatus=Activa", "txtCompra=", "txtAdd="});
+    const QStringList nextCard{"lblCardName=Pedro Páramo", "txtCodigo=1002", "txtCompra=", "txtAdd=",
+                               "txtEstatus=Activa", "lblNewA=0.00"};
+    addLocaleRows("a reader's burst into the purchase box is the next card read", "card:1001|burst:txtCompra:1002",
+                  {}, 0, untouched, {}, nextCard);
+    addLocaleRows("a burst after a purchase typed by hand is the next card read",
+                  "card:1001|box:txtCompra:50|burst:txtCompra:1002", {}, 0, untouched, {}, nextCard);
+    addLocaleRows("a burst into the points of a redemption is the next card read",
+                  "card:1001|box:txtCompra:0|burst:txtAdd:1002", {}, 0, untouched, {}, nextCard);
+    addLocaleRows("a burst of an unknown card is refused as a card", "card:1001|burst:txtCompra:99999",
+                  {"Esta Tarjeta no cuenta con registros"}, 0, untouched, {},
+                  {"lblCardName=", "txtCompra=", "txtCodigo="});
+    addLocaleRows("the number typed by hand is a purchase, above the company's amount once confirmed",
+                  "card:1001|answer:yes|hand:txtCompra:1002", {confirmQuestion("1002")}, 1,
+                  "170.10 100.00 1502.00", {"Saldo Anterior:$120.00", "Total:$50.10", "Nuevo Saldo:$170.10"},
+                  {});
+    addLocaleRows("a purchase above the company's amount not confirmed stores nothing",
+                  "card:1001|hand:txtCompra:1002", {confirmQuestion("1002"), kNotConfirmed}, 0, untouched, {},
+                  {"txtCompra=1002", "lblCardName=Lupita Ramírez"});
+    addLocaleRows("a purchase of the company's amount asks nothing", "card:1001|hand:txtCompra:1000", {}, 1,
+                  "170.00 100.00 1500.00", {}, {});
+    addLocaleRows("a grouped amount loses keystrokes visibly and Enter stores nothing",
+                  "card:1001|box:txtCompra:1.234,56|key:txtCompra:Return", {lookAgain(kTwoDecimals)}, 0,
+                  untouched, {}, {"txtCompra==1.23"});
+    addLocaleRows("a minus sign is refused as typed and Enter stores nothing",
+                  "card:1001|box:txtCompra:-5|key:txtCompra:Return", {lookAgain(notAnAmount(u'-'))}, 0,
+                  untouched, {}, {"txtCompra==5"});
+    addLocaleRows("an exponent is refused as typed and Enter stores nothing",
+                  "card:1001|box:txtCompra:1e5|key:txtCompra:Return", {lookAgain(notAnAmount(u'e'))}, 0,
+                  untouched, {}, {"txtCompra==15"});
+    addLocaleRows("once looked at again, Enter stores what the box shows",
+                  "card:1001|box:txtCompra:-5|key:txtCompra:Return|key:txtCompra:Return",
+                  {lookAgain(notAnAmount(u'-'))}, 1, "120.25 100.00 505.00",
+                  {"Saldo Anterior:$120.00", "Total:$0.25", "Nuevo Saldo:$120.25"}, {});
     addLocaleRows("the keypad leaves the computed points alone",
                   "card:1001|box:txtCompra:200|pad:5|pad:0|key:txtCompra:Return", {}, 1,
                   "130.00 100.00 700.00", {"Saldo Anterior:$120.00", "Total:$10.00", "Nuevo Saldo:$130.00"},
@@ -484,12 +581,12 @@ void tst_tillscreens::pointsKeystrokes_data()
     addLocaleRows("purchase typed with twenty digits stops at the limit",
                   "card:1001|box:txtCompra:99999999999999999999", {}, 0, untouched, {},
                   {"txtCompra=999999999999"});
-    addLocaleRows("a redemption of 0.004 is refused",
-                  "card:1001|box:txtCompra:0|box:txtAdd:0.004|key:txtAdd:Down",
-                  {"La Cantidad debe ser mayor a 0"}, 0, untouched, {}, {});
-    addLocaleRows("a purchase with three decimals is rounded",
-                  "card:1001|box:txtCompra:12.345|key:txtCompra:Return", {}, 1, "120.62 100.00 512.35",
-                  {"Saldo Anterior:$120.00", "Total:$0.62", "Nuevo Saldo:$120.62"}, {});
+    addLocaleRows("a redemption of 0.004: the third decimal refused as typed, 0.00 refused at Enter",
+                  "card:1001|box:txtCompra:0|box:txtAdd:0.004|key:txtAdd:Down|key:txtAdd:Down",
+                  {lookAgain(kTwoDecimals), "La Cantidad debe ser mayor a 0"}, 0, untouched, {}, {});
+    addLocaleRows("a third decimal is refused as typed and Enter stores nothing",
+                  "card:1001|box:txtCompra:12.345|key:txtCompra:Return", {lookAgain(kTwoDecimals)}, 0,
+                  untouched, {}, {"txtCompra==12.34"});
     addLocaleRows("another till spent the points: the screen shows what is left",
                   "card:1001|other:LoyaltyPoint:-100|box:txtCompra:0|box:txtAdd:50|key:txtAdd:Down",
                   {notEnough}, 0, "20.00 100.00 500.00", {}, {"lblNewA=20.00", "txtAdd="});
@@ -509,7 +606,9 @@ void tst_tillscreens::pointsKeystrokes()
     QLocale::setDefault(QLocale(locale));
     TillDesk desk;
     addSecondCard(desk);
+    confirmAbove1000(desk);
     frmPuntos screen(desk.context);
+    desk.timeKeys(screen);
     showActive(&screen);
     play(&screen, desk, script);
     checkKeystrokes(&screen, desk);
@@ -520,9 +619,37 @@ void tst_tillscreens::walletKeystrokes_data()
 {
     addKeystrokeColumns();
     const QString untouched = QStringLiteral("120.00 100.00 500.00");
-    addLocaleRows("a new card read with an amount typed is looked up, nothing stored",
+    addLocaleRows("a new card read with an amount typed is looked up, the amount cleared, nothing stored",
                   "card:1001|box:txtAdd:50|card:1002", {}, 0, untouched, {},
-                  {"lblCardName=Pedro Páramo", "lblSaldoNew=0.00", "txtEstatus=Activa"});
+                  {"lblCardName=Pedro Páramo", "lblSaldoNew=0.00", "txtEstatus=Activa", "txtAdd="});
+    const QStringList nextCard{"lblCardName=Pedro Páramo", "txtCodigo=1002", "txtAdd=", "lblSaldoNew=0.00"};
+    addLocaleRows("a reader's burst into the amount box is the next card read", "card:1001|burst:txtAdd:1002", {},
+                  0, untouched, {}, nextCard);
+    addLocaleRows("a burst after an amount typed by hand is the next card read",
+                  "card:1001|box:txtAdd:50|burst:txtAdd:1002", {}, 0, untouched, {}, nextCard);
+    addLocaleRows("a long card number in a burst is looked up whole, never an amount",
+                  "card:1001|burst:txtAdd:123456789012345", {"Esta Tarjeta no cuenta con registros"}, 0, untouched,
+                  {}, {"txtAdd=", "lblCardName=", "lblAvisoCantidad=="});
+    addLocaleRows("the number typed by hand is a load, above the company's amount once confirmed",
+                  "card:1001|answer:yes|hand:txtAdd:1002", {confirmQuestion("1002")}, 1, "170.10 1102.00 1502.00",
+                  {"Saldo Anterior:$100.00", "Total:$1002.00", "Nuevo Saldo:$1102.00"}, {});
+    addLocaleRows("a load above the company's amount not confirmed stores nothing", "card:1001|hand:txtAdd:1002",
+                  {confirmQuestion("1002"), kNotConfirmed}, 0, untouched, {}, {"txtAdd=1002"});
+    addLocaleRows("the keypad's amount above the company's asks too",
+                  "card:1001|pad:2|pad:0|pad:0|pad:0|key:txtAdd:Return", {confirmQuestion("2000"), kNotConfirmed}, 0,
+                  untouched, {}, {"txtAdd=2000"});
+    addLocaleRows("a grouped amount loses keystrokes visibly and Enter stores nothing",
+                  "card:1001|box:txtAdd:1.234,56|key:txtAdd:Return", {lookAgain(kTwoDecimals)}, 0, untouched, {},
+                  {"txtAdd==1.23"});
+    addLocaleRows("a minus sign is refused as typed and Enter stores nothing",
+                  "card:1001|box:txtAdd:-5|key:txtAdd:Return", {lookAgain(notAnAmount(u'-'))}, 0, untouched, {},
+                  {"txtAdd==5"});
+    addLocaleRows("an exponent is refused as typed and Enter stores nothing",
+                  "card:1001|box:txtAdd:1e5|key:txtAdd:Return", {lookAgain(notAnAmount(u'e'))}, 0, untouched, {},
+                  {"txtAdd==15"});
+    addLocaleRows("once looked at again, Enter stores what the box shows",
+                  "card:1001|box:txtAdd:-5|key:txtAdd:Return|key:txtAdd:Return", {lookAgain(notAnAmount(u'-'))}, 1,
+                  "120.25 105.00 505.00", {}, {});
     addLocaleRows("a typed point separates the decimals", "card:1001|box:txtAdd:12.5|key:txtAdd:Return", {},
                   1, "120.63 112.50 512.50",
                   {"Saldo Anterior:$100.00", "Total:$12.50", "Nuevo Saldo:$112.50"}, {});
@@ -532,8 +659,9 @@ void tst_tillscreens::walletKeystrokes_data()
                   {"Saldo Anterior:$100.00", "Movimiento:$1.50", "Nuevo Saldo:$98.50"}, {});
     addLocaleRows("twenty digits stop at the limit", "card:1001|box:txtAdd:99999999999999999999", {}, 0,
                   untouched, {}, {"txtAdd=999999999999"});
-    addLocaleRows("a load of 0.004 is refused", "card:1001|box:txtAdd:0.004|key:txtAdd:Return",
-                  {"La Cantidad debe ser mayor a 0"}, 0, untouched, {}, {});
+    addLocaleRows("a load of 0.004: the third decimal refused as typed, 0.00 refused at Enter",
+                  "card:1001|box:txtAdd:0.004|key:txtAdd:Return|key:txtAdd:Return",
+                  {lookAgain(kTwoDecimals), "La Cantidad debe ser mayor a 0"}, 0, untouched, {}, {});
     addLocaleRows("another till spent the wallet: the screen shows what is left",
                   "card:1001|other:AvailableAmount:-80|box:txtAdd:30|key:txtAdd:Down",
                   {" No tiene suficiente saldo para hacer esta operacion"}, 0, "120.00 20.00 500.00", {},
@@ -553,7 +681,9 @@ void tst_tillscreens::walletKeystrokes()
     QLocale::setDefault(QLocale(locale));
     TillDesk desk;
     addSecondCard(desk);
+    confirmAbove1000(desk);
     frmMonedero screen(desk.context);
+    desk.timeKeys(screen);
     showActive(&screen);
     play(&screen, desk, script);
     checkKeystrokes(&screen, desk);
@@ -582,8 +712,11 @@ void tst_tillscreens::failedStatementRollsTheCardBack()
                 : "card:1001|box:txtCompra:200|key:txtCompra:Return");
 
     const QStringList messages = desk.fx.dialogs().messageTexts();
+    // Said in the system's words; the driver's own text goes to the log.
     QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages.first().contains(QLatin1String("disco lleno")), qPrintable(messages.first()));
+    QVERIFY2(messages.first().endsWith(QStringLiteral("La operación no se guardó.")) &&
+                 !messages.first().contains(QLatin1String("disco lleno")),
+             qPrintable(messages.first()));
     QCOMPARE(balances(desk), QStringLiteral("120.00 100.00 500.00"));
     QCOMPARE(transCount(desk.fx.main()), qint64(0));
     // Nothing printed or cleared: the cashier can try again.
@@ -602,37 +735,23 @@ void tst_tillscreens::printing_data()
 {
     QTest::addColumn<bool>("printTicket");
     QTest::addColumn<bool>("installed"); // the till's POS printer is the test queue
-    QTest::newRow("PrintTicket on, the till's printer") << true << true;
-    QTest::newRow("PrintTicket off") << false << true;
-    QTest::newRow("PrintTicket on, printer not installed") << true << false;
+    QTest::addColumn<bool>("stopped");   // and that queue is stopped
+    QTest::newRow("PrintTicket on, the till's printer") << true << true << false;
+    QTest::newRow("PrintTicket off") << false << true << false;
+    QTest::newRow("PrintTicket on, printer not installed") << true << false << false;
+    QTest::newRow("PrintTicket on, the till's printer stopped") << true << true << true;
 }
 
-void tst_tillscreens::printing()
+namespace {
+
+// The PDF files the test queue wrote since `before`, once one has content;
+// waits up to `ms` for it (long enough to see one that should not come).
+QStringList newPdfs(const QString& folder, const QStringList& before, int ms)
 {
-    QFETCH(bool, printTicket);
-    QFETCH(bool, installed);
-    const QString queue = qEnvironmentVariable("KAVURO_TEST_PRINTER");
-    const QString folder = qEnvironmentVariable("KAVURO_TEST_PRINTER_OUT");
-    if (queue.isEmpty() || folder.isEmpty())
-        QSKIP("no test CUPS queue (KAVURO_TEST_PRINTER, see scripts/lib/cups.sh)");
-    TillDesk desk({.printTicket = printTicket},
-                  installed ? queue : QStringLiteral("Impresora que no existe"));
-    const QStringList before = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
-    frmMonedero screen(desk.context);
-    showActive(&screen);
-    play(&screen, desk, "card:1001|box:txtAdd:30|key:txtAdd:Down");
-
-    // Stored, shown and cleared whatever the printer does; no message either way.
-    QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList());
-    QCOMPARE(transCount(desk.fx.main()), qint64(1));
-    QCOMPARE(ticketLines(&screen).at(14), shown(QStringLiteral("Movimiento:$30.00")));
-    QCOMPARE(text(&screen, "lblCardName"), QString());
-
-    // A receipt leaves the queue as one PDF; wait long enough to see one that should not come.
     QStringList added;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < (printTicket && installed ? 60000 : 5000)) {
+    while (timer.elapsed() < ms) {
         added = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
         for (const QString& old : before)
             added.removeAll(old);
@@ -640,18 +759,89 @@ void tst_tillscreens::printing()
             break;
         QTest::qWait(200);
     }
-    // Not installed: the receipt goes to whatever printer is current, if any
-    // (waited for above, so that it does not land in a later test's folder).
+    return added;
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess pdftotext;
+    QTest::qWait(500);
+    pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    pdftotext.waitForFinished(30000);
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
+// Stops the test queue (it keeps taking jobs but prints none) until it goes out of scope.
+struct StoppedQueue
+{
+    explicit StoppedQueue(const QString& queue) : m_queue(queue)
+    {
+        QProcess::execute(QStringLiteral("cupsdisable"), {m_queue});
+    }
+    ~StoppedQueue() { start(); }
+    void start()
+    {
+        if (!m_queue.isEmpty())
+            QProcess::execute(QStringLiteral("cupsenable"), {std::exchange(m_queue, QString())});
+    }
+    QString m_queue;
+};
+
+} // namespace
+
+void tst_tillscreens::printing()
+{
+    QFETCH(bool, printTicket);
+    QFETCH(bool, installed);
+    QFETCH(bool, stopped);
+    const QString queue = qEnvironmentVariable("KAVURO_TEST_PRINTER");
+    const QString folder = qEnvironmentVariable("KAVURO_TEST_PRINTER_OUT");
+    if (queue.isEmpty() || folder.isEmpty())
+        QSKIP("no test CUPS queue (KAVURO_TEST_PRINTER, see scripts/lib/cups.sh)");
+    TillDesk desk({.printTicket = printTicket},
+                  installed ? queue : QStringLiteral("Impresora que no existe"));
+    std::optional<StoppedQueue> stop;
+    if (stopped)
+        stop.emplace(queue);
+    QStringList before = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    frmMonedero screen(desk.context);
+    showActive(&screen);
+    play(&screen, desk, "card:1001|box:txtAdd:30|key:txtAdd:Down");
+
+    // Stored, shown and cleared whatever the printer does.
+    QCOMPARE(transCount(desk.fx.main()), qint64(1));
+    QCOMPARE(ticketLines(&screen).at(14), shown(QStringLiteral("Movimiento:$30.00")));
+    QCOMPARE(text(&screen, "lblCardName"), QString());
+    const QString notPrinted = QStringLiteral("La operación quedó guardada (Recibo Num.: %1), pero el recibo no se "
+                                              "pudo imprimir en %2. Revise la impresora y oprima \"Reimprimir\" "
+                                              "para imprimirlo otra vez.")
+                                   .arg(text(&screen, "lblReciboNum"), queue);
+    if (stopped) {
+        // Said at once, with the way to print it again; the queue is not left holding it.
+        QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList{notPrinted});
+        QVERIFY(child(&screen, "cmdReimprimir")->isEnabled());
+        QCOMPARE(newPdfs(folder, before, 3000), QStringList());
+        stop->start();
+        desk.fx.dialogs().clear();
+        QTest::mouseClick(child<QPushButton>(&screen, "cmdReimprimir"), Qt::LeftButton);
+        QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList());
+        const QStringList added = newPdfs(folder, before, 60000);
+        QCOMPARE(added.size(), 1);
+        const QString printed = pdfText(QDir(folder).filePath(added.first()));
+        QVERIFY2(printed.contains(QLatin1String("Pago con:")) && printed.contains(QLatin1String("Lupita")),
+                 qPrintable(printed));
+        return;
+    }
+    // Not installed: the receipt goes to whatever printer is current, if any,
+    // and the cashier hears of it only when there is none.
+    if (installed)
+        QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList());
+    const QStringList added = newPdfs(folder, before, printTicket && installed ? 60000 : 5000);
     if (!installed)
         return;
     QCOMPARE(added.size(), printTicket ? 1 : 0);
     if (!added.isEmpty()) {
-        QProcess pdftotext;
-        QTest::qWait(500);
-        pdftotext.start(QStringLiteral("pdftotext"),
-                        {QDir(folder).filePath(added.first()), QStringLiteral("-")});
-        QVERIFY(pdftotext.waitForFinished(30000));
-        const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        const QString printed = pdfText(QDir(folder).filePath(added.first()));
         QVERIFY2(printed.contains(QLatin1String("Pago con:")) && printed.contains(QLatin1String("Lupita")),
                  qPrintable(printed));
     }

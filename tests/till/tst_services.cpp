@@ -736,13 +736,14 @@ void tst_tillservices::oneLimitOnBothEngines()
     Till till(fx, wallet ? TillKind::Wallet : TillKind::Points, rules);
     const CardInfo card = till.card();
 
+    // Amounts this large are confirmed by the cashier first; what is judged here is what a column holds.
     TillResult result;
     if (operation == QLatin1String("award"))
-        result = till.service.award({card, purchase, {}, {}, {}});
+        result = till.service.award({card, purchase, {}, {}, {}, {}, true});
     else if (operation == QLatin1String("redeem"))
-        result = till.service.redeem({card, purchase, amount, {}, {}});
+        result = till.service.redeem({card, purchase, amount, {}, {}, {}, true});
     else
-        result = till.service.load({card, amount, {}});
+        result = till.service.load({card, amount, {}, {}, true});
 
     QCOMPARE(result.message.text, message);
     QCOMPARE(result.isStored(), message.isEmpty());
