@@ -1,6 +1,5 @@
 #include "CardRepository.h"
 #include "OperationsService.h"
-#include "OperatorRepository.h"
 #include "ReadBack.h"
 #include "Report.h"
 #include "ReportLayouts.h"
@@ -11,7 +10,6 @@
 #include "TestDatabases.h"
 #include "TillService.h"
 #include "TillTestData.h"
-#include "TransKind.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,26 +24,6 @@ const QLocale kMexico(QStringLiteral("es_MX"));
 Money cents(qint64 h)
 {
     return Money::fromHundredths(h);
-}
-
-// A user stored as the users screen stores one, as the log-in hands it on.
-CurrentUserInfo addUser(EngineFixture& fx, const QString& role, const QString& first, const QString& last,
-                        const QString& branch)
-{
-    OperatorRow row;
-    row.OperatorNum = first.left(4).toLower();
-    row.Type = role;
-    row.FirstName = first;
-    row.LastName = last;
-    row.RetailerNum = branch;
-    CurrentUserInfo user;
-    user.UserId = int(OperatorRepository(fx.main()).insert(row));
-    user.FirstName = first;
-    user.LastName = last;
-    user.Role = role;
-    user.Branch = branch;
-    user.LoginName = row.OperatorNum;
-    return user;
 }
 
 // The seeded administrator, who belongs to no branch.
@@ -103,22 +81,19 @@ void deleteCard(EngineFixture& fx, const QString& serial)
         qFatal("card %s not deleted", qPrintable(serial));
 }
 
-// What deleting a card with balances stores: its balances written off by
-// rows, so the card's rows sum to zero.
+// A card with balances deleted through the office service: the write-off
+// rows take it to zero, so the card's rows still sum to what it held.
 void writeOffAndDelete(EngineFixture& fx, const QString& serial)
 {
     const CardBalances left = balancesOf(fx.main(), serial);
-    runSql(fx.main(),
-           QStringLiteral(
-               "INSERT INTO TransTab (RetailerNum, CardSerial, CustomerNum, Point, SumAmount, Amount, "
-               "PosReceiptNum, AuthorizationNum, Cashier, CashierID, TransKind, Reason, ApproverID, "
-               "Approver) VALUES ('', :s, 'CustomerNum', :p, 0, :a, '', '', 'Administrador', 1, :k, "
-               "'Cliente dado de baja', 1, 'Administrador')"),
-           {{QStringLiteral("s"), serial},
-            {QStringLiteral("p"), fx.dialect().moneyValue(Money() - left.points)},
-            {QStringLiteral("a"), fx.dialect().moneyValue(Money() - left.wallet)},
-            {QStringLiteral("k"), int(TransKind::WriteOff)}});
-    deleteCard(fx, serial);
+    const qint64 id = scalar(fx.main(), QStringLiteral("SELECT ID FROM Card WHERE CardSerial = :s"),
+                             {{QStringLiteral("s"), serial}})
+                          .toLongLong();
+    const OperationOutcome deleted =
+        OperationsService(fx.main(), fx.dialect(), administrator())
+            .deleteCard(id, left.wallet, left.points, QStringLiteral("Cliente dado de baja"));
+    if (!deleted.stored)
+        qFatal("card %s not written off: %s", qPrintable(serial), qPrintable(deleted.message));
 }
 
 // Every stored row a day earlier: what was done so far happened yesterday.
@@ -232,9 +207,9 @@ private Q_SLOTS:
 void tst_officereports::voidNetsOutOnTheCashiersAndBranchsReport()
 {
     KAVURO_ENGINE_FIXTURE(fx);
-    const CurrentUserInfo ana = addUser(fx, QStringLiteral("Cashier"), QStringLiteral("Ana"),
+    const CurrentUserInfo ana = addUser(fx.main(), QStringLiteral("Cashier"), QStringLiteral("Ana"),
                                         QStringLiteral("López"), QStringLiteral("Norte"));
-    const CurrentUserInfo gerardo = addUser(fx, QStringLiteral("Manager"), QStringLiteral("Gerardo"),
+    const CurrentUserInfo gerardo = addUser(fx.main(), QStringLiteral("Manager"), QStringLiteral("Gerardo"),
                                             QStringLiteral("Ruiz"), QStringLiteral("Centro"));
     addCard(fx.main(), fx.dialect(), {});
     const qint64 voided = load(fx, ana, QStringLiteral("1001"), QStringLiteral("100"));
@@ -313,9 +288,9 @@ void tst_officereports::voidNetsOutOnTheCashiersAndBranchsReport()
 void tst_officereports::liabilityEqualsTheCards()
 {
     KAVURO_ENGINE_FIXTURE(fx);
-    const CurrentUserInfo ana = addUser(fx, QStringLiteral("Cashier"), QStringLiteral("Ana"),
+    const CurrentUserInfo ana = addUser(fx.main(), QStringLiteral("Cashier"), QStringLiteral("Ana"),
                                         QStringLiteral("López"), QStringLiteral("Norte"));
-    const CurrentUserInfo gerardo = addUser(fx, QStringLiteral("Manager"), QStringLiteral("Gerardo"),
+    const CurrentUserInfo gerardo = addUser(fx.main(), QStringLiteral("Manager"), QStringLiteral("Gerardo"),
                                             QStringLiteral("Ruiz"), QStringLiteral("Centro"));
     const CurrentUserInfo admin = administrator();
     for (const char* serial : {"1001", "1002", "1003", "1004", "1005"})

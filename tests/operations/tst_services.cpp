@@ -31,10 +31,17 @@ Money cents(qint64 h)
     return Money::fromHundredths(h);
 }
 
+// The office's manager: another user than the cashier, at another branch, so
+// a void or an adjustment can never pass for the cashier's own work.
 CurrentUserInfo manager()
 {
-    CurrentUserInfo user = cashier();
+    CurrentUserInfo user;
+    user.UserId = 2;
+    user.FirstName = QStringLiteral("Gerardo");
+    user.LastName = QStringLiteral("Ruiz");
     user.Role = QStringLiteral("Manager");
+    user.Branch = QStringLiteral("Norte");
+    user.LoginName = QStringLiteral("gerardo");
     return user;
 }
 

@@ -1,6 +1,5 @@
 #include "CardRepository.h"
 #include "OperationsService.h"
-#include "OperatorRepository.h"
 #include "RecordsExport.h"
 #include "RecordsListModel.h"
 #include "ScreenContext.h"
@@ -25,24 +24,6 @@ using namespace kavuro::test;
 namespace {
 
 const QLocale kMexico(QStringLiteral("es_MX"));
-
-CurrentUserInfo addUser(EngineFixture& fx, const QString& role, const QString& first, const QString& last,
-                        const QString& branch)
-{
-    OperatorRow row;
-    row.OperatorNum = first.left(4).toLower();
-    row.Type = role;
-    row.FirstName = first;
-    row.LastName = last;
-    row.RetailerNum = branch;
-    CurrentUserInfo user;
-    user.UserId = int(OperatorRepository(fx.main()).insert(row));
-    user.FirstName = first;
-    user.LastName = last;
-    user.Role = role;
-    user.Branch = branch;
-    return user;
-}
 
 qint64 load(EngineFixture& fx, const CurrentUserInfo& user, const QString& serial, const QString& amount,
             const std::optional<Approver>& approver = std::nullopt)
@@ -104,9 +85,9 @@ private Q_SLOTS:
 void tst_recordsreasons::listAndWorkbookShowCardReasonAndApprover()
 {
     KAVURO_ENGINE_FIXTURE(fx);
-    const CurrentUserInfo ana = addUser(fx, QStringLiteral("Cashier"), QStringLiteral("Ana"),
+    const CurrentUserInfo ana = addUser(fx.main(), QStringLiteral("Cashier"), QStringLiteral("Ana"),
                                         QStringLiteral("López"), QStringLiteral("Norte"));
-    const CurrentUserInfo gerardo = addUser(fx, QStringLiteral("Manager"), QStringLiteral("Gerardo"),
+    const CurrentUserInfo gerardo = addUser(fx.main(), QStringLiteral("Manager"), QStringLiteral("Gerardo"),
                                             QStringLiteral("Ruiz"), QStringLiteral("Centro"));
     addCard(fx.main(), fx.dialect(), {});
     addCard(fx.main(), fx.dialect(), {.serial = QStringLiteral("1002"), .firstName = QStringLiteral("Beto")});

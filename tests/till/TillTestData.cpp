@@ -1,5 +1,6 @@
 #include "TillTestData.h"
 
+#include "OperatorRepository.h"
 #include "PasswordHash.h"
 #include "Sql.h"
 
@@ -56,6 +57,25 @@ CurrentUserInfo cashier()
     user.LastName = QStringLiteral("General");
     user.Branch = QStringLiteral("Centro");
     user.LoginName = QStringLiteral("admin");
+    return user;
+}
+
+CurrentUserInfo addUser(const QSqlDatabase& db, const QString& role, const QString& first,
+                        const QString& last, const QString& branch)
+{
+    OperatorRow row;
+    row.OperatorNum = first.left(4).toLower();
+    row.Type = role;
+    row.FirstName = first;
+    row.LastName = last;
+    row.RetailerNum = branch;
+    CurrentUserInfo user;
+    user.UserId = int(OperatorRepository(db).insert(row));
+    user.FirstName = first;
+    user.LastName = last;
+    user.Role = role;
+    user.Branch = branch;
+    user.LoginName = row.OperatorNum;
     return user;
 }
 

@@ -48,6 +48,10 @@ void setCompany(const QSqlDatabase& db, const SqlDialect& dialect, const RulesSe
 
 CurrentUserInfo cashier();
 
+// A user stored as the users screen stores one, as the log-in hands it on.
+CurrentUserInfo addUser(const QSqlDatabase& db, const QString& role, const QString& first,
+                        const QString& last, const QString& branch);
+
 struct CardBalances
 {
     Money points;
