@@ -469,14 +469,15 @@ void tst_operations::cashierLimits()
     const CurrentUserInfo ana =
         userWithLimits(fx, QStringLiteral("ana"), QStringLiteral("Cajero"), maxValue, maxPoints);
     const TillService service = tillOf(fx, ana);
+    // Large amounts are confirmed by the cashier: only the cashier's limits are judged here.
     const TillResult result = [&] {
         if (operation == u"load" || operation == u"pay") {
-            const WalletInput input{shown(fx, QStringLiteral("1001")), typed, {}};
+            const WalletInput input{shown(fx, QStringLiteral("1001")), typed, {}, {}, true};
             return operation == u"load" ? service.load(input) : service.pay(input);
         }
         const CardInfo card = shown(fx, QStringLiteral("1001"), TillKind::Points);
-        return operation == u"award" ? service.award({card, typed, {}, {}, {}})
-                                     : service.redeem({card, QStringLiteral("0"), typed, {}, {}});
+        return operation == u"award" ? service.award({card, typed, {}, {}, {}, {}, true})
+                                     : service.redeem({card, QStringLiteral("0"), typed, {}, {}, {}, true});
     }();
     QCOMPARE(result.isStored(), refusal.isEmpty());
     QCOMPARE(result.needsApproval, !refusal.isEmpty());
@@ -558,16 +559,27 @@ void tst_operations::reportsMarkTheRows()
                      &missing),
              qPrintable(missing + u'\n' + statementTexts.join(u'|')));
 
-    // The cashier report: the load and its void both count, and cancel out.
+    // The cashier report: the load and the manager's void of it both count, and
+    // cancel out; the manager's own adjustment is on his report, not hers.
     reports::Report cashiers(reports::ReportLayouts::rptCajeros(heading));
     cashiers.setDataSource(repo.cashierMovements(QString::number(cashier().UserId), today, today));
     const QStringList cashierTexts = reportTexts(cashiers);
     QVERIFY2(inOrder(cashierTexts,
-                     {QStringLiteral("Anulada"), QStringLiteral("Anulación"), QStringLiteral("Ajuste"),
-                      QStringLiteral("Totales"), QStringLiteral("$105.00"), QStringLiteral("$100.00"),
+                     {QStringLiteral("Anulada"), QStringLiteral("Anulación"),
+                      QStringLiteral("Motivo: Cobro doble    Autorizó: Gerardo Ruiz"),
+                      QStringLiteral("Totales"), QStringLiteral("$100.00"), QStringLiteral("$100.00"),
                       QStringLiteral("10.00"), QStringLiteral("10.00")},
                      &missing),
              qPrintable(missing + u'\n' + cashierTexts.join(u'|')));
+    QVERIFY2(!cashierTexts.contains(QStringLiteral("Ajuste")), qPrintable(cashierTexts.join(u'|')));
+    reports::Report managers(reports::ReportLayouts::rptCajeros(heading));
+    managers.setDataSource(repo.cashierMovements(QString::number(manager().UserId), today, today));
+    const QStringList managerTexts = reportTexts(managers);
+    QVERIFY2(inOrder(managerTexts,
+                     {QStringLiteral("Ajuste"), QStringLiteral("Totales"), QStringLiteral("$5.00")},
+                     &missing),
+             qPrintable(missing + u'\n' + managerTexts.join(u'|')));
+    QVERIFY2(!managerTexts.contains(QStringLiteral("Anulación")), qPrintable(managerTexts.join(u'|')));
 
     // The balance report marks a replaced card.
     QVERIFY(
