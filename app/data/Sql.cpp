@@ -374,15 +374,15 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantMap& v
 }
 
 TransactionGuard::TransactionGuard(const QSqlDatabase& db, const SqlDialect& dialect)
-    : m_db(db),
-      m_prepared(dialect.preparesTransactionControl() || NativeStatement::available(db)),
+    : m_db(db), m_prepared(dialect.preparesTransactionControl() || NativeStatement::available(db)),
       m_beginDeferred(NativeStatement::sendsBeginWithStatement(db))
 {
+    // A session the server ended while idle is opened again first, so the
+    // transaction does not fail on it.
+    reopenIfSessionEnded(db);
     // The server takes no lock and no snapshot at BEGIN, so it can travel
     // with the first statement: a round trip less for every till operation.
-    reopenIfSessionEnded(db);
     if (m_beginDeferred) {
-        reopenIfLost(db);
         preparedFor(db).beginPending = true;
     } else {
         run(dialect.beginWrite());
@@ -409,8 +409,7 @@ TransactionGuard::~TransactionGuard()
 bool isDiskFull(const AppError& error)
 {
     // The primary result code is the low byte of an extended one.
-    return error.source() == AppError::sqlSource() && error.number() > 0 &&
-           (error.number() & 0xff) == 13;
+    return error.source() == AppError::sqlSource() && error.number() > 0 && (error.number() & 0xff) == 13;
 }
 
 bool checkpointLog(const QSqlDatabase& db)

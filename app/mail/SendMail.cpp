@@ -125,11 +125,11 @@ void SendMail::loadRemembered()
     setEncodeType(store.value(QStringLiteral("EncodeType"), encodeType()).toInt());
     m_request.useAuthentication =
         store.value(QStringLiteral("UseAuthentication"), m_request.useAuthentication).toBool();
-    m_request.tls = store.value(QStringLiteral("Security")).toInt() == int(MailTls::Implicit) ? MailTls::Implicit
-                                                                                             : MailTls::Automatic;
+    m_request.tls = store.value(QStringLiteral("Security")).toInt() == int(MailTls::Implicit)
+                        ? MailTls::Implicit
+                        : MailTls::Automatic;
     m_request.caFile = store.value(QStringLiteral("CAFile"), m_request.caFile).toString();
-    m_request.allowPlainLogin =
-        store.value(plainLoginKey).toStringList().contains(serverKey(m_request.smtpHost, m_request.smtpPort));
+    m_request.allowPlainLogin = plainLoginChosenFor(m_request.smtpHost, m_request.smtpPort);
 }
 
 bool SendMail::plainLoginChosenFor(const QString& host, int port)

@@ -56,10 +56,24 @@ LookupResult CardLookup::findCard(const QString& typedNumber, const QString& typ
     // No stored number holds such a character: the answer is "not found" on either engine.
     if (!isStorableText(number))
         return refused(LookupResult::Outcome::NotFound, kNotFound);
-    const std::optional<Card> card = CardRepository::findForTill(m_db, number);
+    const std::optional<Card> card = read(number);
     if (!card)
         return refused(LookupResult::Outcome::NotFound, kNotFound);
     return judge(*card, typedNip, today);
+}
+
+std::optional<Card> CardLookup::read(const QString& number) const
+{
+    // A read changes nothing: on a session the server ended under it, it is read again once.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            reopenIfSessionEnded(m_db);
+            return CardRepository::findForTill(m_db, number);
+        } catch (const AppError& e) {
+            if (e.number() != kSessionLostError || attempt > 0)
+                throw;
+        }
+    }
 }
 
 LookupResult CardLookup::judge(const Card& stored, const QString& typedNip, const QDate& today) const

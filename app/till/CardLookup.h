@@ -80,6 +80,7 @@ public:
                           const QDate& today = QDate::currentDate()) const;
 
 private:
+    std::optional<Card> read(const QString& number) const;
     LookupResult judge(const Card& stored, const QString& typedNip, const QDate& today) const;
     bool nipMatches(const QString& storedNip, const QString& typedNip) const;
 

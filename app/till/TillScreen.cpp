@@ -450,17 +450,11 @@ void TillScreen::findCard()
 
 std::optional<LookupResult> TillScreen::lookUp()
 {
-    // A read changes nothing: on a session the server ended under it, it is read again once.
-    for (int attempt = 0;; ++attempt) {
-        try {
-            reopenIfSessionEnded(m_context.database().MainConnection());
-            return m_lookup->findCard(m_txtCodigo->text(), m_txtNip->text());
-        } catch (const AppError& e) {
-            if (e.number() == kSessionLostError && attempt == 0)
-                continue;
-            showDatabaseTrouble(e, kCardNotRead);
-            return std::nullopt;
-        }
+    try {
+        return m_lookup->findCard(m_txtCodigo->text(), m_txtNip->text());
+    } catch (const AppError& e) {
+        showDatabaseTrouble(e, kCardNotRead);
+        return std::nullopt;
     }
 }
 
@@ -476,8 +470,8 @@ void TillScreen::showCard(const CardInfo& card)
 {
     m_card = card;
     m_lblCardName->setText(card.holderName());
-    m_txtVigencia->setText(
-        card.ExpDate.isValid() ? QLocale().toString(card.ExpDate, QLocale::ShortFormat) : QString());
+    m_txtVigencia->setText(card.ExpDate.isValid() ? QLocale().toString(card.ExpDate, QLocale::ShortFormat)
+                                                  : QString());
     m_txtLast->setText(card.LastVisited.isValid() ? card.LastVisited.toString(QStringLiteral("dd/MM/yyyy"))
                                                   : QString());
     m_txtEstatus->setText(QStringLiteral("Activa"));
@@ -603,9 +597,9 @@ void TillScreen::finishStored(const TillResult& result, ReceiptRequest request)
     // The operation is stored whatever the printer does; the cashier learns
     // that the receipt is missing and can print it again.
     if (!printed)
-        m_context.dialogs().warning(kReceiptNotPrinted.arg(result.stored.TransID)
-                                        .arg(m_printerName.isEmpty() ? QString()
-                                                                     : QStringLiteral(" en ") + m_printerName));
+        m_context.dialogs().warning(
+            kReceiptNotPrinted.arg(result.stored.TransID)
+                .arg(m_printerName.isEmpty() ? QString() : QStringLiteral(" en ") + m_printerName));
 }
 
 bool TillScreen::printReceipt(const QString& receipt, qint64 transId)
@@ -621,9 +615,9 @@ void TillScreen::reprintReceipt()
     if (m_lastReceipt.isEmpty())
         return;
     if (!printReceipt(m_lastReceipt, m_lastReceiptId))
-        m_context.dialogs().warning(kReceiptNotPrinted.arg(m_lastReceiptId)
-                                        .arg(m_printerName.isEmpty() ? QString()
-                                                                     : QStringLiteral(" en ") + m_printerName));
+        m_context.dialogs().warning(
+            kReceiptNotPrinted.arg(m_lastReceiptId)
+                .arg(m_printerName.isEmpty() ? QString() : QStringLiteral(" en ") + m_printerName));
 }
 
 void TillScreen::closeEvent(QCloseEvent* event)

@@ -5,12 +5,13 @@
 #include "MDIForm1.h"
 #include "MailPeer.h"
 #include "MailScreens.h"
+#include "MailShots.h"
+#include "QtDialogs.h"
 #include "ReadBack.h"
 #include "ReportFixture.h"
 #include "ScreenKeys.h"
 #include "ScreenTestHelpers.h"
 #include "SecretStore.h"
-#include "QtDialogs.h"
 #include "ShellFixture.h"
 #include "Sql.h"
 #include "frmClientesLista.h"
@@ -18,20 +19,19 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace kavuro;
@@ -41,30 +41,15 @@ namespace {
 
 const QString kPassword = QStringLiteral("Cl4ve-Del-Correo");
 
-// Keeps a picture of the screen, when run under a real display for looking at.
-void shoot(QWidget* screen, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("KAVURO_MAIL_SHOTS");
-    if (dir.isEmpty())
-        return;
-    screen->show();
-    screen->raise();
-    screen->activateWindow();
-    QTest::qWait(600);
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                 dir + QLatin1Char('/') + name + QStringLiteral(".png")});
-}
-
 // Shows a recorded message as the program's real message box would, for a picture.
 void shootMessage(const ScriptedDialogs::Message& message, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("KAVURO_MAIL_SHOTS");
+    const QString dir = mailshots::folder();
     if (dir.isEmpty())
         return;
     installSpanishTranslation(*QCoreApplication::instance());
     QTimer::singleShot(800, [dir, name] {
-        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                     dir + QLatin1Char('/') + name + QStringLiteral(".png")});
+        mailshots::takeRoot(dir, name);
         if (QWidget* box = QApplication::activeModalWidget())
             box->close();
     });
@@ -340,7 +325,8 @@ void tst_mailmainwindow::welcomeAndStatementKeepTheirOwnTexts()
     promotion = shop.windows<frmEmailMasivo>().first();
     QCOMPARE(text(promotion, "txtSubject"), QStringLiteral("Dos por uno en café"));
     QCOMPARE(child<QPlainTextEdit>(promotion, "txtMsg")->toPlainText(), QStringLiteral("Solo este sábado."));
-    shop.window->openScreen(screenkeys::welcomeEmail(), {{screenkeys::toArg(), QStringLiteral("x@example.org")}});
+    shop.window->openScreen(screenkeys::welcomeEmail(),
+                            {{screenkeys::toArg(), QStringLiteral("x@example.org")}});
     QCOMPARE(child<QPlainTextEdit>(shop.windows<frmEnviaEmail>().first(), "txtMsg")->toPlainText(),
              QStringLiteral("Gracias por unirse."));
 }
@@ -359,7 +345,8 @@ void tst_mailmainwindow::loginNeedsEncryptionUnlessChosen()
     const QString key = certificates.filePath("key.pem");
     MailPeer clear(QStringLiteral("auth"), {"--password", kPassword, "--require-auth"});
     QVERIFY2(clear.start(), qPrintable(clear.error()));
-    MailPeer tls(QStringLiteral("starttls"), {"--password", kPassword, "--require-auth", "--cert", cert, "--key", key});
+    MailPeer tls(QStringLiteral("starttls"),
+                 {"--password", kPassword, "--require-auth", "--cert", cert, "--key", key});
     QVERIFY2(tls.start(), qPrintable(tls.error()));
 
     shop.window->vbalExplorerBarCtl1_ItemClick(screenkeys::cardHolders());
@@ -394,7 +381,8 @@ void tst_mailmainwindow::loginNeedsEncryptionUnlessChosen()
     QVERIFY(sendAndWait(screen));
     QCOMPARE(text(screen, "lblError"), QStringLiteral("Envio Exitoso!"));
     QVERIFY(clear.waitForMessages(1));
-    QCOMPARE(clear.message(0).value("envelope").toObject().value("login").toString(), QStringLiteral("cajero"));
+    QCOMPARE(clear.message(0).value("envelope").toObject().value("login").toString(),
+             QStringLiteral("cajero"));
 
     // Another server: the choice does not follow; STARTTLS with its certificate.
     box(screen, "txtPort")->setText(QString::number(tls.smtpPort()));
@@ -402,7 +390,7 @@ void tst_mailmainwindow::loginNeedsEncryptionUnlessChosen()
     QVERIFY(!child<QWidget>(screen, "lblSinCifrar")->isVisible());
     QCOMPARE(child<QComboBox>(screen, "cboSeguridad")->currentText(), QStringLiteral("STARTTLS"));
     box(screen, "txtCertificado")->setText(cert);
-    shoot(screen, QStringLiteral("frmEmailMasivo-settings-login-tls"));
+    mailshots::shoot(screen, QStringLiteral("frmEmailMasivo-settings-login-tls"));
     QVERIFY(sendAndWait(screen));
     QCOMPARE(text(screen, "lblError"), QStringLiteral("Envio Exitoso!"));
     QVERIFY(tls.waitForMessages(1));
@@ -420,7 +408,7 @@ void tst_mailmainwindow::loginNeedsEncryptionUnlessChosen()
     box(screen, "txtPort")->setText(QString::number(clear.smtpPort()));
     QVERIFY(child<QCheckBox>(screen, "chkSinCifrar")->isChecked());
     child<QAction>(screen, "mnuConfig")->trigger();
-    shoot(screen, QStringLiteral("frmEmailMasivo-settings-plain-chosen"));
+    mailshots::shoot(screen, QStringLiteral("frmEmailMasivo-settings-plain-chosen"));
 }
 
 // 200 holders, 30 without an address; the server goes away after 103
@@ -437,15 +425,17 @@ void tst_mailmainwindow::aRunCutHalfwayIsContinuedWithoutDuplicates()
         for (int i = 0; i < 200; ++i) {
             const bool hasAddress = i % 20 > 2;
             const QString address =
-                hasAddress ? QStringLiteral("cliente%1@example.com").arg(i, 3, 10, QLatin1Char('0')) : QString();
+                hasAddress ? QStringLiteral("cliente%1@example.com").arg(i, 3, 10, QLatin1Char('0'))
+                           : QString();
             if (hasAddress)
                 addresses << address;
-            runSql(shop.shell.main(),
-                   QStringLiteral("INSERT INTO Card (CardSerial, FirstName, LastName, Email, Active, ExpMode) "
-                                  "VALUES (:serial, :first, 'Pérez', :email, 0, 0)"),
-                   {{QStringLiteral("serial"), QString::number(7000 + i)},
-                    {QStringLiteral("first"), QStringLiteral("Cliente %1").arg(i)},
-                    {QStringLiteral("email"), address}});
+            runSql(
+                shop.shell.main(),
+                QStringLiteral("INSERT INTO Card (CardSerial, FirstName, LastName, Email, Active, ExpMode) "
+                               "VALUES (:serial, :first, 'Pérez', :email, 0, 0)"),
+                {{QStringLiteral("serial"), QString::number(7000 + i)},
+                 {QStringLiteral("first"), QStringLiteral("Cliente %1").arg(i)},
+                 {QStringLiteral("email"), address}});
         }
         transaction.commit();
     }
@@ -475,12 +465,13 @@ void tst_mailmainwindow::aRunCutHalfwayIsContinuedWithoutDuplicates()
     child<QPushButton>(list, "cmdSendEmails")->click();
     QVERIFY(QTest::qWaitFor([&] { return runs.count() == 1; }, 120000));
     QCOMPARE(shop.windows<frmEmailMasivo>().size(), 1);
-    QCOMPARE(text(screen, "lblError"), QStringLiteral("Error de envio(s): \r\nNo se enviaron 67 de 170 correos."));
+    QCOMPARE(text(screen, "lblError"),
+             QStringLiteral("Error de envio(s): \r\nNo se enviaron 67 de 170 correos."));
     QCOMPARE(failureRows(screen), addresses.mid(103));
     QVERIFY(shop.dialogs().messages.last().text.startsWith(
         QStringLiteral("No se enviaron 67 de 170 correos (67 con error, 0 sin enviar)")));
     QCOMPARE(peer.envelopeRecipients(), addresses.mid(0, 103));
-    shoot(screen, QStringLiteral("frmEmailMasivo-failure-list"));
+    mailshots::shoot(screen, QStringLiteral("frmEmailMasivo-failure-list"));
     shootMessage(shop.dialogs().messages.last(), QStringLiteral("failure-message"));
 
     // Another list sent while this run goes is refused with the reason.
@@ -490,15 +481,18 @@ void tst_mailmainwindow::aRunCutHalfwayIsContinuedWithoutDuplicates()
     child<QPushButton>(list, "cmdSendEmails")->click();
     QVERIFY(QTest::qWaitFor([&] { return !shop.dialogs().messages.isEmpty(); }, 30000));
     const QString question = shop.dialogs().messages[0].text;
-    QVERIFY2(question.contains(QStringLiteral("(\"Promoción de marzo\") no terminó: de 170 correos se enviaron "
-                                              "103, fallaron 67 y quedaron 0 sin enviar.")),
-             qPrintable(question));
+    QVERIFY2(
+        question.contains(QStringLiteral("(\"Promoción de marzo\") no terminó: de 170 correos se enviaron "
+                                         "103, fallaron 67 y quedaron 0 sin enviar.")),
+        qPrintable(question));
     QCOMPARE(shop.dialogs().messages[0].buttons, MessageButtons::YesNoCancel);
     const ScriptedDialogs::Message continueQuestion = shop.dialogs().messages[0];
     QVERIFY(screen->isSending());
-    shop.window->openScreen(screenkeys::massEmail(),
-                            {{screenkeys::recipientsArg(), QVariantList{QVariantMap{{screenkeys::toArg(), "z@x.mx"}}}}});
-    QVERIFY(shop.dialogs().messages.last().text.startsWith(QStringLiteral("Esta pantalla está enviando correos")));
+    shop.window->openScreen(
+        screenkeys::massEmail(),
+        {{screenkeys::recipientsArg(), QVariantList{QVariantMap{{screenkeys::toArg(), "z@x.mx"}}}}});
+    QVERIFY(shop.dialogs().messages.last().text.startsWith(
+        QStringLiteral("Esta pantalla está enviando correos")));
     QVERIFY(QTest::qWaitFor([&] { return runs.count() == 2; }, 120000));
     QCOMPARE(text(screen, "lblError"), QStringLiteral("Envio Exitoso!"));
     QCOMPARE(text(screen, "txtSubject"), QStringLiteral("Promoción de marzo"));
@@ -526,8 +520,9 @@ void tst_mailmainwindow::readingTheListCanBeCancelled()
 {
     Shop shop;
     QVERIFY(shop.shell.ready());
-    runSql(shop.shell.main(), QStringLiteral("INSERT INTO Card (CardSerial, FirstName, LastName, Email, Active, "
-                                             "ExpMode) VALUES ('9001', 'Ana', 'Peña', 'ana@example.com', 0, 0)"));
+    runSql(shop.shell.main(),
+           QStringLiteral("INSERT INTO Card (CardSerial, FirstName, LastName, Email, Active, "
+                          "ExpMode) VALUES ('9001', 'Ana', 'Peña', 'ana@example.com', 0, 0)"));
     shop.window->vbalExplorerBarCtl1_ItemClick(screenkeys::cardHolders());
     QWidget* list = shop.onlyChild();
     auto* send = child<QPushButton>(list, "cmdSendEmails");

@@ -4,6 +4,7 @@
 // PDF that arrives.
 #include "MailPeer.h"
 #include "MailScreens.h"
+#include "MailShots.h"
 #include "ReadBack.h"
 #include "ReportFixture.h"
 #include "ScreenContext.h"
@@ -26,7 +27,6 @@
 #include <QListWidget>
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -79,20 +79,6 @@ QString settingsFileText()
 {
     QFile file(QSettings(QStringLiteral("Kavuro"), QStringLiteral("Kavuro")).fileName());
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// Keeps a picture of the screen for looking at, when run under a real display.
-void shoot(QWidget* screen, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("KAVURO_MAIL_SHOTS");
-    if (dir.isEmpty())
-        return;
-    screen->show();
-    screen->raise();
-    screen->activateWindow();
-    QTest::qWait(600);
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                 dir + QLatin1Char('/') + name + QStringLiteral(".png")});
 }
 
 } // namespace
@@ -191,9 +177,10 @@ void tst_mailscreens::promotionalRunSendsOncePerAddressInOrder()
     QCOMPARE(text(screen, "lblerr"), QStringLiteral("0"));
     QCOMPARE(text(screen, "lblRows"), QStringLiteral("170 de 170"));
     QCOMPARE(text(screen, "lblError"), QStringLiteral("Envio Exitoso!"));
-    QCOMPARE(m_fx->dialogs().messageTexts(),
-             QStringList{QStringLiteral("Se enviará el correo \"Promoción de marzo\" a 170 tarjetahabientes, uno "
-                                        "a cada uno.\n\n¿Desea enviarlo?")});
+    QCOMPARE(
+        m_fx->dialogs().messageTexts(),
+        QStringList{QStringLiteral("Se enviará el correo \"Promoción de marzo\" a 170 tarjetahabientes, uno "
+                                   "a cada uno.\n\n¿Desea enviarlo?")});
     QVERIFY(peer.waitForMessages(1 + 170));
     QTest::qWait(300); // nothing more arrives
     QCOMPARE(peer.envelopeRecipients(), expected);
@@ -234,7 +221,7 @@ void tst_mailscreens::failuresEndClearlyAndAreCounted_data()
     QTest::newRow("server down") << ""
                                  << "closed" << ok << "" << false;
     QTest::newRow("login without encryption refused") << "auth"
-                                   << "" << ok << "" << true;
+                                                      << "" << ok << "" << true;
     QTest::newRow("port not a number") << "plain"
                                        << "2x5" << ok << "" << false;
     QTest::newRow("address syntax") << "plain"
@@ -422,7 +409,7 @@ void tst_mailscreens::statementArrivesAsAttachment()
     QCOMPARE(text(&statements, "txtEmailSend"), QStringLiteral("lupita@example.com"));
     child<QDateEdit>(&statements, "DTPicker1")->setDate(QDate(2026, 3, 1));
     child<QDateEdit>(&statements, "DTPicker2")->setDate(QDate(2026, 3, 31));
-    shoot(&statements, QStringLiteral("frmEmailMovimientos-") + QTest::currentDataTag());
+    mailshots::shoot(&statements, QStringLiteral("frmEmailMovimientos-") + QTest::currentDataTag());
     child<QPushButton>(&statements, "cmdSendEmail")->click();
     QCOMPARE(asked.count(), 1);
     QCOMPARE(asked[0][0].toString(), screenkeys::reportEmail());
@@ -445,9 +432,9 @@ void tst_mailscreens::statementArrivesAsAttachment()
     QVERIFY(!QFile::exists(statementFile)); // sent: gone
     if (QTest::currentDataTag() == QLatin1String("sqlite")) {
         child<QAction>(mail, "mnuConfig")->trigger();
-        shoot(mail, QStringLiteral("frmReporteEmail-after-send-settings-open"));
+        mailshots::shoot(mail, QStringLiteral("frmReporteEmail-after-send-settings-open"));
         child<QPushButton>(mail, "cmdOk")->click();
-        shoot(mail, QStringLiteral("frmReporteEmail-after-send"));
+        mailshots::shoot(mail, QStringLiteral("frmReporteEmail-after-send"));
     }
 
     QVERIFY(peer.waitForMessages(1));

@@ -69,14 +69,6 @@ Filler cancel()
 const QString kWrongApprover =
     QStringLiteral("Usuario o contraseña incorrectos, o el usuario no es Administrador ni Gerente.");
 
-QWidget* visibleWindow(const QString& name)
-{
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->objectName() == name)
-            return window;
-    return nullptr;
-}
-
 // A shop's office on a file database: the administrator's password is
 // "clave", one branch, one card with 100.00 in the wallet, 10 % points, and
 // the screens of the users and of the tills in the main window.

@@ -23,14 +23,6 @@ using namespace kavuro::test;
 
 namespace {
 
-QWidget* visibleWindow(const QString& name)
-{
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->objectName() == name)
-            return window;
-    return nullptr;
-}
-
 // What each listed row is.
 QList<TransKind> kinds(const frmRegistros& screen)
 {

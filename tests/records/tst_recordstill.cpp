@@ -18,18 +18,6 @@
 using namespace kavuro;
 using namespace kavuro::test;
 
-namespace {
-
-QWidget* visibleWindow(const QString& name)
-{
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->objectName() == name)
-            return window;
-    return nullptr;
-}
-
-} // namespace
-
 // The till screens' "Registros" with the real records screen: the till
 // hides, keeping what it shows, and the navigation brings it back as it was.
 class tst_recordstill : public QObject

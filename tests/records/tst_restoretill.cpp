@@ -26,14 +26,6 @@ namespace {
 
 const QString kTillCode = QStringLiteral("CAJA-PRUEBA-0001");
 
-QWidget* visibleWindow(const QString& name)
-{
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->objectName() == name)
-            return window;
-    return nullptr;
-}
-
 // A shop's PC with the real screens: a card with 100.00 in its wallet and a
 // cashier logged in on this PC's till.
 struct Shop
@@ -133,8 +125,10 @@ void tst_restoretill::tillWindowWorksOnTheRestoredData()
     QCOMPARE(question.icon, MessageIcon::Question);
     QCOMPARE(question.buttons, MessageButtons::YesNo);
     QVERIFY2(question.text.contains(QDir::toNativeSeparators(backup)), qPrintable(question.text));
-    QVERIFY(question.text.contains(QLocale().toString(QFileInfo(backup).lastModified(), u"dd/MM/yyyy HH:mm")));
-    QVERIFY(question.text.contains(QDir::toNativeSeparators(shop.folder.file(QStringLiteral("Kavuro-antes-de-restaurar-")))));
+    QVERIFY(
+        question.text.contains(QLocale().toString(QFileInfo(backup).lastModified(), u"dd/MM/yyyy HH:mm")));
+    QVERIFY(question.text.contains(
+        QDir::toNativeSeparators(shop.folder.file(QStringLiteral("Kavuro-antes-de-restaurar-")))));
     QCOMPARE(shop.wallet(), Money::fromHundredths(15000));
     QCOMPARE(safetyCopies(shop.folder.path()), QStringList());
 
@@ -146,8 +140,8 @@ void tst_restoretill::tillWindowWorksOnTheRestoredData()
     QCOMPARE(copies.size(), 1);
     const QString safety = shop.folder.file(copies[0]);
     QVERIFY(shop.dialogs->messages.front().text.contains(QDir::toNativeSeparators(safety)));
-    QCOMPARE(shop.dialogs->messages.last().text, BackupService::restoreDone() + QStringLiteral("\r\n") +
-                                                       BackupService::safetyCopyNote(safety));
+    QCOMPARE(shop.dialogs->messages.last().text,
+             BackupService::restoreDone() + QStringLiteral("\r\n") + BackupService::safetyCopyNote(safety));
     QCOMPARE(shop.wallet(), Money::fromHundredths(10000));
 
     // The till window left open works on the restored data.

@@ -73,4 +73,12 @@ ModalFiller fillAndPress(const QMap<QString, QString>& boxes, const QString& but
     };
 }
 
+QWidget* visibleWindow(const QString& name)
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->objectName() == name)
+            return window;
+    return nullptr;
+}
+
 } // namespace kavuro::test

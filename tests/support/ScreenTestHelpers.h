@@ -41,6 +41,9 @@ void showActive(QWidget* screen);
 // The text of a line edit or label named `name`.
 QString text(const QObject* screen, const QString& name);
 
+// The visible top-level window named `name`; null when there is none.
+QWidget* visibleWindow(const QString& name);
+
 // Hides and shows a screen again: displayed anew.
 void redisplay(QWidget* screen);
 
