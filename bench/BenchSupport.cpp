@@ -41,7 +41,7 @@ void seedCards(const QSqlDatabase& db, Engine engine, int cards)
 {
     // One statement: 100,000 cards one by one would take minutes on the server.
     const QString sql =
-        engine == Engine::Access
+        engine == Engine::Sqlite
             ? QStringLiteral("INSERT INTO Card (CardSerial, FirstName, LastName) "
                              "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                              "SELECT 'CARD' || printf('%06d', i), 'Ana', 'Ruiz' FROM n")
@@ -177,7 +177,7 @@ void addTransactions(Database& database, int count, int cards)
     const QSqlDatabase db = database.MainConnection();
     // One row every 26 seconds from 2025-01-01: about 100,000 a month at 1,000,000.
     const QString sql =
-        database.engine() == Engine::Access
+        database.engine() == Engine::Sqlite
             ? QStringLiteral(
                   "INSERT INTO TransTab (sDate, RetailerNum, CardSerial, CustomerNum, Point, SumAmount, "
                   "Amount, "
@@ -207,13 +207,13 @@ bool postgresConfigured()
 
 const char* engineLabel(Engine engine)
 {
-    return engine == Engine::Access ? "SQLite" : "PostgreSQL";
+    return engine == Engine::Sqlite ? "SQLite" : "PostgreSQL";
 }
 
 void onEachEngine(const std::function<void(const char*, Database&, const QString&)>& body)
 {
-    for (const Engine engine : {Engine::Access, Engine::SqlServer}) {
-        if (engine == Engine::SqlServer && !postgresConfigured()) {
+    for (const Engine engine : {Engine::Sqlite, Engine::Postgres}) {
+        if (engine == Engine::Postgres && !postgresConfigured()) {
             std::printf("PostgreSQL  skipped: set KAVURO_TEST_PG_* (scripts/lib/pg-server.sh)\n");
             return;
         }

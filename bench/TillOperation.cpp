@@ -35,7 +35,7 @@ QString balanceSql(const SqlDialect& d)
 {
     return QStringLiteral(
                "SELECT SumAmount, LoyaltyPoint, AvailableAmount FROM Card WHERE CardSerial = :serial") +
-           (d.engine() == Engine::SqlServer ? QStringLiteral(" FOR UPDATE") : QString());
+           (d.engine() == Engine::Postgres ? QStringLiteral(" FOR UPDATE") : QString());
 }
 
 QString updateSql(const SqlDialect& d)
@@ -154,8 +154,8 @@ RawSqlite::RawSqlite(const QString& path, int cardCount) : db(openRawSqlite(path
         sqlite3_prepare_v2(db, positional(sql, false).c_str(), -1, stmt, nullptr);
     };
     prepare(QLatin1String(kSelectCard), &card);
-    prepare(balanceSql(SqlDialect::of(Engine::Access)), &balance);
-    prepare(updateSql(SqlDialect::of(Engine::Access)), &update);
+    prepare(balanceSql(SqlDialect::of(Engine::Sqlite)), &balance);
+    prepare(updateSql(SqlDialect::of(Engine::Sqlite)), &update);
     prepare(QLatin1String(kInsert), &insert);
     prepare(QLatin1String(kSelectCompany), &company);
     prepare(QLatin1String(kSelectRow), &row);
@@ -220,8 +220,8 @@ RawPostgres::RawPostgres(const QString& catalog, int cardCount)
         check(conn, PQprepare(conn, name, positional(sql, true).c_str(), 0, nullptr));
     };
     prepare("card", QLatin1String(kSelectCard));
-    prepare("balance", balanceSql(SqlDialect::of(Engine::SqlServer)));
-    prepare("upd", updateSql(SqlDialect::of(Engine::SqlServer)));
+    prepare("balance", balanceSql(SqlDialect::of(Engine::Postgres)));
+    prepare("upd", updateSql(SqlDialect::of(Engine::Postgres)));
     prepare("ins", QLatin1String(kInsert));
     prepare("company", QLatin1String(kSelectCompany));
     prepare("row", QLatin1String(kSelectRow));
@@ -266,7 +266,7 @@ void RawPostgres::operate(int i)
 
 Operation rawOperation(Engine engine, const QString& where, int cards)
 {
-    if (engine == Engine::Access) {
+    if (engine == Engine::Sqlite) {
         auto raw = std::make_shared<RawSqlite>(where, cards);
         return [raw](int i) { raw->operate(i); };
     }

@@ -29,7 +29,7 @@ void addCards(Database& db)
 {
     const int first = kCards;
     const QString sql =
-        db.engine() == Engine::SqlServer
+        db.engine() == Engine::Postgres
             ? QStringLiteral("INSERT INTO Card (CardSerial, FirstName, LastName, Email, IssueDate) SELECT "
                              "'B' || n, 'Nombre ' || n, 'Apellido', 'c' || n || '@example.org', "
                              "LOCALTIMESTAMP(0) FROM generate_series(%1, %2) AS n")
@@ -128,7 +128,7 @@ void run(const char* engine, Database& db)
     if (read != listed)
         std::abort();
 
-    const bool sqlite = db.engine() == Engine::Access;
+    const bool sqlite = db.engine() == Engine::Sqlite;
     row(QStringLiteral("Card holder list, 100,000 valid cards vs bare query, %1").arg(engine), median(opened),
         median(bare), "ms", sqlite ? "x<=1.50" : "-");
     row(QStringLiteral("Card holder list, 100,000 valid cards scrolled to the end vs bare query, %1")
@@ -148,7 +148,7 @@ __attribute__((noinline)) void profiledRun(const std::function<void()>& body)
 
 int profile(const QByteArray& side)
 {
-    BenchDatabase bench(Engine::Access);
+    BenchDatabase bench(Engine::Sqlite);
     Database& db = bench.database();
     addCards(db);
     const CardRepository cards(db.MainConnection(), db.dialect());

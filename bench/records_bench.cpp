@@ -125,7 +125,7 @@ void run(const char* engine, Database& database)
     std::printf("  screen's model: first rows shown %.1f ms, whole list %.1f ms (%.2fx the bare query)\n",
                 median(modelFirst), median(modelAll), median(modelAll) / median(bareAll));
 
-    const bool sqlite = database.engine() == Engine::Access;
+    const bool sqlite = database.engine() == Engine::Sqlite;
     row(QStringLiteral("Records, one month of 1M: first %1 rows vs bare query, %2 (ms)")
             .arg(kFirstRows)
             .arg(engine),
@@ -158,7 +158,7 @@ int profile(const QString& side)
 {
     // Enough rows to reach the month, fewer to fill under a profiler.
     constexpr int kProfileTransactions = 400'000;
-    BenchDatabase db(Engine::Access);
+    BenchDatabase db(Engine::Sqlite);
     db.addTransactions(kProfileTransactions);
     cursorList(db.database(), nullptr); // pages cached
     std::printf("%lld rows\n", qlonglong(profiledList(db.database(), side)));

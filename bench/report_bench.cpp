@@ -36,7 +36,7 @@ QString fillSql(const SqlDialect& dialect)
         "INSERT INTO TransTab (sDate, RetailerNum, CardSerial, CustomerNum, Point, SumAmount, Amount, "
         "PosReceiptNum, AuthorizationNum, Cashier, CashierID) ");
     const QString cashier = QString::fromLatin1(kCashierOf);
-    if (dialect.engine() == Engine::SqlServer)
+    if (dialect.engine() == Engine::Postgres)
         return columns +
                QStringLiteral("SELECT TIMESTAMP '2026-03-01' + (i * 2.6784) * INTERVAL '1 second', "
                               "'Centro', 'CARD' || LPAD((i %% 1000)::text, 6, '0'), 'CustomerNum', "

@@ -54,7 +54,7 @@ struct RunResult
 int runTill(const QStringList& a)
 {
     const bool kavuro = a[0] == QLatin1String("kavuro");
-    const Engine engine = a[1] == QLatin1String("sqlite") ? Engine::Access : Engine::SqlServer;
+    const Engine engine = a[1] == QLatin1String("sqlite") ? Engine::Sqlite : Engine::Postgres;
     const QString where = a[2];
     const int index = a[3].toInt();
     const qint64 startAt = a[4].toLongLong();
@@ -67,7 +67,7 @@ int runTill(const QStringList& a)
     Database database(folder.folder(), dialogs, secrets);
     if (kavuro) {
         const auto server = test::PgServer::fromEnvironment();
-        const bool open = engine == Engine::Access
+        const bool open = engine == Engine::Sqlite
                               ? database.openMainFile(where)
                               : server && database.openMainServer(server->hostAndPort(), where, server->user,
                                                                   server->password);
@@ -116,7 +116,7 @@ RunResult runTills(bool kavuro, Engine engine, const QString& where, int tills, 
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(QCoreApplication::applicationFilePath(),
                  {kTillFlag, kavuro ? QStringLiteral("kavuro") : QStringLiteral("raw"),
-                  engine == Engine::Access ? QStringLiteral("sqlite") : QStringLiteral("postgresql"), where,
+                  engine == Engine::Sqlite ? QStringLiteral("sqlite") : QStringLiteral("postgresql"), where,
                   QString::number(t), QString::number(startAt), QString::number(ms),
                   dir.filePath(QStringLiteral("till%1").arg(t))});
         processes.push_back(std::move(p));
@@ -187,7 +187,7 @@ void busyTills(Engine engine, int ms, int rounds, const QList<int>& counts)
             qPrintable(label), tills, throughput, worst, median(ours.p999), median(ours.median), rawThroughput,
             rawWorst, median(raw.p999), median(raw.median));
         std::fflush(stdout);
-        const bool sqlite = engine == Engine::Access;
+        const bool sqlite = engine == Engine::Sqlite;
         const bool eight = tills == 8;
         const QString name =
             QStringLiteral("%1, %2 busy till%3: ").arg(label).arg(tills).arg(tills > 1 ? "s" : "");
@@ -223,10 +223,10 @@ int main(int argc, char* argv[])
     const QList<int> counts = args.size() > 4 ? QList<int>{args[4].toInt()} : QList<int>{1, 4, 8};
     std::printf(
         "raw columns: the same statements through the sqlite3 C API / libpq, in separate processes\n");
-    for (const Engine engine : {Engine::Access, Engine::SqlServer}) {
-        if (engine == Engine::SqlServer && !postgresConfigured())
+    for (const Engine engine : {Engine::Sqlite, Engine::Postgres}) {
+        if (engine == Engine::Postgres && !postgresConfigured())
             break;
-        const QLatin1String name(engine == Engine::Access ? "sqlite" : "postgresql");
+        const QLatin1String name(engine == Engine::Sqlite ? "sqlite" : "postgresql");
         if (only.isEmpty() || only == name)
             busyTills(engine, ms, rounds, counts);
     }

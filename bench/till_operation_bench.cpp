@@ -78,7 +78,7 @@ __attribute__((noinline)) void profiledLoop(const Operation& operate, int operat
 
 int profile(const QString& side, const QString& engineName, int operations)
 {
-    const Engine engine = engineName == QLatin1String("sqlite") ? Engine::Access : Engine::SqlServer;
+    const Engine engine = engineName == QLatin1String("sqlite") ? Engine::Sqlite : Engine::Postgres;
     BenchDatabase db(engine);
     const Operation operate =
         side == QLatin1String("kavuro") ? kavuroOperation(db.database()) : rawOperation(engine, db.where());
@@ -99,16 +99,16 @@ int main(int argc, char* argv[])
         return profile(QString::fromLatin1(argv[2]), QString::fromLatin1(argv[3]),
                        argc > 4 ? std::atoi(argv[4]) : 500);
     const int operations = argc > 1 ? std::max(60, std::atoi(argv[1])) : 1200;
-    for (const Engine engine : {Engine::Access, Engine::SqlServer}) {
-        if (engine == Engine::SqlServer && !postgresConfigured())
+    for (const Engine engine : {Engine::Sqlite, Engine::Postgres}) {
+        if (engine == Engine::Postgres && !postgresConfigured())
             break;
         againstRaw(engine, operations);
     }
     if (argc > 2 && QByteArray(argv[2]) == "--no-scale")
         return 0;
     std::printf("at scale: first column 100,000 cards and 1,000,000 transactions, second 100 cards\n");
-    for (const Engine engine : {Engine::Access, Engine::SqlServer}) {
-        if (engine == Engine::SqlServer && !postgresConfigured())
+    for (const Engine engine : {Engine::Sqlite, Engine::Postgres}) {
+        if (engine == Engine::Postgres && !postgresConfigured())
             break;
         atScale(engine, operations);
     }

@@ -65,7 +65,7 @@ struct RawSqlite
     explicit RawSqlite(const QString& path) : db(openRawSqlite(path))
     {
         sqlite3_prepare_v2(db, positional(QLatin1String(kInsert), false).c_str(), -1, &insert, nullptr);
-        sqlite3_prepare_v2(db, positional(updateSql(SqlDialect::of(Engine::Access)), false).c_str(), -1,
+        sqlite3_prepare_v2(db, positional(updateSql(SqlDialect::of(Engine::Sqlite)), false).c_str(), -1,
                            &update, nullptr);
     }
     ~RawSqlite()
@@ -105,7 +105,7 @@ struct RawPostgres
     {
         check(conn, PQprepare(conn, "ins", positional(QLatin1String(kInsert), true).c_str(), 0, nullptr));
         check(conn,
-              PQprepare(conn, "upd", positional(updateSql(SqlDialect::of(Engine::SqlServer)), true).c_str(),
+              PQprepare(conn, "upd", positional(updateSql(SqlDialect::of(Engine::Postgres)), true).c_str(),
                         0, nullptr));
     }
     ~RawPostgres() { PQfinish(conn); }
@@ -132,7 +132,7 @@ int main(int argc, char* argv[])
     const int operations = argc > 1 ? std::max(60, std::atoi(argv[1])) : 1200;
     onEachEngine([&](const char* engine, Database& db, const QString& where) {
         const Operation kavuro = kavuroWrite(db.MainConnection(), db.dialect());
-        if (db.engine() == Engine::Access) {
+        if (db.engine() == Engine::Sqlite) {
             RawSqlite raw(where);
             const Medians m = compare(
                 engine, kavuro, [&](int i) { raw.write(i); }, operations);

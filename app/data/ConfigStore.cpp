@@ -42,7 +42,7 @@ std::optional<DatabaseChoice> ConfigStore::accessRow() const
     return selectOne(QStringLiteral("ACCESS <> 0"));
 }
 
-std::optional<DatabaseChoice> ConfigStore::sqlServerRow() const
+std::optional<DatabaseChoice> ConfigStore::postgresRow() const
 {
     return selectOne(QStringLiteral("SQLSERVER <> 0"));
 }

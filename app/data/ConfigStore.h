@@ -31,7 +31,7 @@ public:
 
     std::optional<DatabaseChoice> readChoice() const;   // the row with ID 1
     std::optional<DatabaseChoice> accessRow() const;    // the row whose ACCESS is true
-    std::optional<DatabaseChoice> sqlServerRow() const; // the row whose SQLSERVER is true
+    std::optional<DatabaseChoice> postgresRow() const; // the row whose SQLSERVER is true
     // Writes the path into the row whose ACCESS is true; false when there is none.
     bool writeAccessPath(const QString& path) const;
     // Writes the company logo's path into the row with ID 1; false when there is none.

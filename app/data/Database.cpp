@@ -160,7 +160,7 @@ void Database::prepareFirstStart(const schema::MainSeed& seed)
         createOwnerOnlyFile(mainPath);
         if (!openSqlite(name, mainPath))
             throw AppError(1, providerErrorsText(m_lastErrors), ownErrorSource());
-        schema::createMain(QSqlDatabase::database(name, false), SqlDialect::of(Engine::Access), seed);
+        schema::createMain(QSqlDatabase::database(name, false), SqlDialect::of(Engine::Sqlite), seed);
         closeConnection(name);
     }
     createConfigFile();
@@ -269,27 +269,27 @@ void Database::ReadDatabaseChoice()
     if (!choice)
         return;
     if (choice->SQLSERVER) {
-        m_engine = Engine::SqlServer;
-        ConnectSqlServer();
+        m_engine = Engine::Postgres;
+        connectPostgresServer();
         return;
     }
-    m_engine = Engine::Access;
+    m_engine = Engine::Sqlite;
     if (choice->AccessPath.isEmpty()) {
         showConnectionScreen();
         if (!m_programEnding)
-            ConnectAccess();
+            connectSqliteFile();
         return;
     }
-    ConnectAccess();
+    connectSqliteFile();
 }
 
-bool Database::ConnectAccess()
+bool Database::connectSqliteFile()
 {
     for (;;) {
         // A row without the ACCESS flag (both flags off) is a failed connection.
         const auto row = configRow(&ConfigStore::accessRow);
         if (row && openMainFile(row->AccessPath)) {
-            m_engine = Engine::Access;
+            m_engine = Engine::Sqlite;
             if (onNetworkFileSystem(row->AccessPath))
                 m_dialogs.warning(networkShareWarning(row->AccessPath));
             return true;
@@ -299,11 +299,11 @@ bool Database::ConnectAccess()
     }
 }
 
-void Database::ConnectSqlServer()
+void Database::connectPostgresServer()
 {
     bool askAgain = false;
     for (;;) {
-        const auto row = configRow(&ConfigStore::sqlServerRow);
+        const auto row = configRow(&ConfigStore::postgresRow);
         if (QSqlDatabase::database(m_mainName, false).isOpen())
             return;
         if (row) {
@@ -313,7 +313,7 @@ void Database::ConnectSqlServer()
                 return;
             }
             if (openMainServer(row->SQLDB, row->SQLCATALOG, row->SQLUSER, *password)) {
-                m_engine = Engine::SqlServer;
+                m_engine = Engine::Postgres;
                 return;
             }
             // A refused login is a matter of the password, not of the database's place.
@@ -425,7 +425,7 @@ void Database::showConnectionScreen() const
 bool Database::openMainFile(const QString& path)
 {
     closeConnection(m_mainName);
-    m_engine = Engine::Access;
+    m_engine = Engine::Sqlite;
     if (!openSqlite(m_mainName, path))
         return false;
     return finishMainOpen();
@@ -435,7 +435,7 @@ bool Database::openMainServer(const QString& hostAndPort, const QString& catalog
                               const QString& password)
 {
     closeConnection(m_mainName);
-    m_engine = Engine::SqlServer;
+    m_engine = Engine::Postgres;
     const std::optional<ProviderError> error = [&]() -> std::optional<ProviderError> {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_mainName);
         const int colon = hostAndPort.lastIndexOf(u':');

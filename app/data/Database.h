@@ -60,8 +60,8 @@ public:
 
     bool OpenConfigDatabase();
     void ReadDatabaseChoice();
-    bool ConnectAccess();
-    void ConnectSqlServer();
+    bool connectSqliteFile();
+    void connectPostgresServer();
     void CloseConfigDatabase();
     void ShutDownDatabase();
 
@@ -115,7 +115,7 @@ private:
     Hooks m_hooks;
     QString m_configName;
     QString m_mainName;
-    Engine m_engine = Engine::Access;
+    Engine m_engine = Engine::Sqlite;
     bool m_mainConnected = false;
     bool m_programEnding = false;
     QList<ProviderError> m_lastErrors;

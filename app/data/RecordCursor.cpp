@@ -226,7 +226,7 @@ void RecordCursor::open(const QSqlDatabase& main, const SqlDialect& dialect, con
     QSqlDatabase db = QSqlDatabase::cloneDatabase(main, m_connection);
     if (!db.open())
         throw AppError::fromSql(db.lastError());
-    if (dialect.engine() == Engine::Access) {
+    if (dialect.engine() == Engine::Sqlite) {
         runSql(db, QStringLiteral("PRAGMA query_only=1"));
         runSql(db, QStringLiteral("PRAGMA mmap_size=268435456"));
         runSql(db, QStringLiteral("PRAGMA cache_size=-16000"));
@@ -234,7 +234,7 @@ void RecordCursor::open(const QSqlDatabase& main, const SqlDialect& dialect, con
     m_query = std::make_unique<QSqlQuery>(db);
     m_query->setForwardOnly(true);
     // The server's NUMERIC as exact text; SQLite's doubles hold amounts rounded to hundredths when stored.
-    if (dialect.engine() == Engine::SqlServer)
+    if (dialect.engine() == Engine::Postgres)
         m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!m_query->prepare(kRecordsQuery))
         throw AppError::fromSql(m_query->lastError());

@@ -64,7 +64,7 @@ void seedMain(const QSqlDatabase& db, const SqlDialect& dialect, const MainSeed&
         {{QStringLiteral("password"), seed.adminPasswordHash.isEmpty()
                                           ? QVariant(QMetaType::fromType<QString>())
                                           : QVariant(seed.adminPasswordHash)}});
-    if (dialect.engine() == Engine::SqlServer) // the serial must continue after the explicit ID 1
+    if (dialect.engine() == Engine::Postgres) // the serial must continue after the explicit ID 1
         runSql(db, QStringLiteral("SELECT setval(pg_get_serial_sequence('operator', 'id'), 1)"));
     runSql(db, QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (:v)"),
            {{QStringLiteral("v"), kMainBaseVersion}});
@@ -72,7 +72,7 @@ void seedMain(const QSqlDatabase& db, const SqlDialect& dialect, const MainSeed&
 
 QString stepFolder(const SqlDialect& dialect)
 {
-    return dialect.engine() == Engine::SqlServer ? QStringLiteral(":/schema/steps/postgres")
+    return dialect.engine() == Engine::Postgres ? QStringLiteral(":/schema/steps/postgres")
                                                  : QStringLiteral(":/schema/steps/sqlite");
 }
 
@@ -81,7 +81,7 @@ QString stepFolder(const SqlDialect& dialect)
 void runStep(const QSqlDatabase& db, const SqlDialect& dialect, int number, const QString& resource)
 {
     TransactionGuard transaction(db, dialect);
-    if (dialect.engine() == Engine::SqlServer)
+    if (dialect.engine() == Engine::Postgres)
         runSql(db, QStringLiteral("LOCK TABLE SchemaVersion IN EXCLUSIVE MODE"));
     if (mainVersion(db) >= number)
         return;
@@ -151,7 +151,7 @@ void upgradeMain(const QSqlDatabase& db, const SqlDialect& dialect)
 
 void createConfig(const QSqlDatabase& db, const QString& accessPath)
 {
-    TransactionGuard transaction(db, SqlDialect::of(Engine::Access));
+    TransactionGuard transaction(db, SqlDialect::of(Engine::Sqlite));
     runScript(db, QStringLiteral(":/schema/config-sqlite.sql"));
     runSql(
         db,

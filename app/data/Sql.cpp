@@ -455,7 +455,7 @@ void markDiskFull(const QSqlDatabase& db, bool full)
 
 void checkpointIfDiskWasFull(const QSqlDatabase& db, Engine engine)
 {
-    if (engine != Engine::Access)
+    if (engine != Engine::Sqlite)
         return;
     {
         const QMutexLocker lock(&g_fullDiskMutex);
@@ -467,7 +467,7 @@ void checkpointIfDiskWasFull(const QSqlDatabase& db, Engine engine)
 
 bool recoveredFromFullDisk(const QSqlDatabase& db, Engine engine, const AppError& error)
 {
-    if (engine != Engine::Access || !isDiskFull(error))
+    if (engine != Engine::Sqlite || !isDiskFull(error))
         return false;
     // From now on this connection empties its log every few pages, so that
     // the log does not take again the space the database needs to grow into

@@ -11,7 +11,7 @@ const QString kStoredDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 class SqliteDialect final : public SqlDialect
 {
 public:
-    Engine engine() const override { return Engine::Access; }
+    Engine engine() const override { return Engine::Sqlite; }
     QString driverName() const override { return QStringLiteral("QSQLITE"); }
     QString mainSchemaResource() const override { return QStringLiteral(":/schema/main-sqlite.sql"); }
     QString currentTimestamp() const override
@@ -56,7 +56,7 @@ public:
 class PostgresDialect final : public SqlDialect
 {
 public:
-    Engine engine() const override { return Engine::SqlServer; }
+    Engine engine() const override { return Engine::Postgres; }
     QString driverName() const override { return QStringLiteral("QPSQL"); }
     QString mainSchemaResource() const override { return QStringLiteral(":/schema/main-postgres.sql"); }
     QString currentTimestamp() const override { return QStringLiteral("LOCALTIMESTAMP(0)"); }
@@ -101,14 +101,14 @@ public:
 
 QString engineName(Engine engine)
 {
-    return engine == Engine::SqlServer ? QStringLiteral("SQLSERVER") : QStringLiteral("ACCESS");
+    return engine == Engine::Postgres ? QStringLiteral("SQLSERVER") : QStringLiteral("ACCESS");
 }
 
 const SqlDialect& SqlDialect::of(Engine engine)
 {
     static const SqliteDialect sqlite;
     static const PostgresDialect postgres;
-    if (engine == Engine::SqlServer)
+    if (engine == Engine::Postgres)
         return postgres;
     return sqlite;
 }

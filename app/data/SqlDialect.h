@@ -8,12 +8,12 @@
 
 namespace kavuro {
 
-// The two engines of the main database: "ACCESS" is the local file engine
-// (SQLite), "SQLSERVER" the server engine (PostgreSQL).
+// The two engines of the main database: a local SQLite file or a PostgreSQL
+// server. The configuration stores them as "ACCESS" and "SQLSERVER".
 enum class Engine
 {
-    Access,
-    SqlServer
+    Sqlite,
+    Postgres
 };
 
 QString engineName(Engine engine); // "ACCESS" / "SQLSERVER"

@@ -125,7 +125,7 @@ void setCommitFlush(const QSqlDatabase& db, bool waitForDisk)
 
 TillWriteTurn::TillWriteTurn(const QSqlDatabase& db, Engine engine, Flush flush)
 {
-    if (engine != Engine::Access || db.databaseName().isEmpty())
+    if (engine != Engine::Sqlite || db.databaseName().isEmpty())
         return;
     OpenLockFile* file = lockFileOf(db);
     if (!file)

@@ -30,7 +30,7 @@ QString lockSql(const SqlDialect& dialect, TransactionRepository::CardRule rule)
     return QStringLiteral("SELECT SumAmount, LoyaltyPoint, AvailableAmount, %1 FROM Card WHERE CardSerial = "
                           ":serial%2")
         .arg(rule == TransactionRepository::CardRule::Active ? QStringLiteral("Active") : QStringLiteral("Boletin"),
-             dialect.engine() == Engine::SqlServer ? QStringLiteral(" FOR UPDATE") : QString());
+             dialect.engine() == Engine::Postgres ? QStringLiteral(" FOR UPDATE") : QString());
 }
 
 } // namespace

@@ -91,7 +91,7 @@ std::optional<OperationsService::Balances> OperationsService::lockCard(const QSt
 {
     QString sql = QStringLiteral(
         "SELECT AvailableAmount, LoyaltyPoint, SumAmount, Active FROM Card WHERE CardSerial = :serial");
-    if (m_dialect.engine() == Engine::SqlServer)
+    if (m_dialect.engine() == Engine::Postgres)
         sql += QStringLiteral(" FOR UPDATE");
     QSqlQuery query = runSql(m_db, sql, {{QStringLiteral("serial"), serial}});
     if (!query.next())
@@ -142,7 +142,7 @@ std::optional<OperationsService::LockedHolder> OperationsService::lockHolder(con
 std::optional<OperationsService::CardToDelete> OperationsService::lockCardById(qint64 cardId) const
 {
     QString sql = QStringLiteral("SELECT CardSerial, AvailableAmount, LoyaltyPoint FROM Card WHERE ID = :id");
-    if (m_dialect.engine() == Engine::SqlServer)
+    if (m_dialect.engine() == Engine::Postgres)
         sql += QStringLiteral(" FOR UPDATE");
     QSqlQuery query = runSql(m_db, sql, {{QStringLiteral("id"), cardId}});
     if (!query.next())

@@ -111,7 +111,7 @@ bool BackupService::isOwnFile(const QString& path) const
 {
     const ProgramFolder& folder = m_database.folder();
     QStringList databases{folder.ConfigDatabasePath(), folder.DefaultDatabasePath()};
-    if (m_database.engine() == Engine::Access)
+    if (m_database.engine() == Engine::Sqlite)
         databases << m_database.MainConnection().databaseName();
     QStringList own{folder.LockFilePath()};
     // SQLite keeps a database's log, shared memory and journal beside it.
@@ -154,7 +154,7 @@ BackupService::Result BackupService::backup(const QString& path)
                                       "Elija otro nombre para el respaldo."));
     if (isOwnFile(path))
         return failure(ownFileRefused(path));
-    const Result result = m_database.engine() == Engine::SqlServer ? backupServer(path) : backupFile(path);
+    const Result result = m_database.engine() == Engine::Postgres ? backupServer(path) : backupFile(path);
     if (!result.ok)
         return result;
     try {
@@ -171,7 +171,7 @@ BackupService::Result BackupService::restore(const QString& path, const RestoreC
 {
     if (!QFileInfo(path).isFile())
         return failure(missingFile());
-    if (m_database.engine() == Engine::SqlServer)
+    if (m_database.engine() == Engine::Postgres)
         return restoreServer(path);
     const Result result = restoreFile(path, confirm);
     if (!result.ok)

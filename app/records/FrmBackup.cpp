@@ -21,7 +21,7 @@ const QString kScreen = QStringLiteral("FrmBackup");
 
 bool onServer(const ScreenContext& context)
 {
-    return context.database().engine() == Engine::SqlServer;
+    return context.database().engine() == Engine::Postgres;
 }
 
 } // namespace

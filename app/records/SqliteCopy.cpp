@@ -103,7 +103,7 @@ std::optional<QString> checkKavuroDatabase(const QSqlDatabase& source)
         const QString integrity = scalar(source, QStringLiteral("PRAGMA integrity_check")).toString();
         if (integrity != QLatin1String("ok"))
             return QStringLiteral("El archivo elegido está dañado: %1").arg(integrity);
-        switch (schema::inspect(source, SqlDialect::of(Engine::Access))) {
+        switch (schema::inspect(source, SqlDialect::of(Engine::Sqlite))) {
         case schema::State::Current:
             return std::nullopt;
         case schema::State::Newer:

@@ -188,7 +188,7 @@ RowSet ReportRepository::balancesAndPoints() const
 RowSet ReportRepository::liabilities(QDate at) const
 {
     // Summed as whole hundredths on the file engine: it would add binary fractions.
-    const bool server = m_dialect.engine() == Engine::SqlServer;
+    const bool server = m_dialect.engine() == Engine::Postgres;
     const auto amount = [server](const char* column) {
         return server ? QStringLiteral("COALESCE(%1, 0)").arg(QLatin1String(column))
                       : QStringLiteral("CAST(ROUND(COALESCE(%1, 0) * 100) AS INTEGER)")

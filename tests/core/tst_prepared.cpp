@@ -145,7 +145,7 @@ void tst_prepared::failuresKeepTheirKind()
     QVERIFY(driver && prepared);
     QCOMPARE(prepared->number(), driver->number());
     QCOMPARE(prepared->description(), driver->description());
-    QCOMPARE(prepared->number(), fx.dialect().engine() == Engine::Access ? 2067 : 23505);
+    QCOMPARE(prepared->number(), fx.dialect().engine() == Engine::Sqlite ? 2067 : 23505);
 
     // A missing value or text no column can hold is refused before the engine sees it.
     QVERIFY(failureOf([&] { runPrepared(db, kSelectCard, {}); }));
@@ -163,7 +163,7 @@ void tst_prepared::lockedRowOrFileIsReportedAndPasses()
 {
     KAVURO_ENGINE_FIXTURE(fx);
     const QSqlDatabase db = fx.main();
-    const bool sqlite = fx.dialect().engine() == Engine::Access;
+    const bool sqlite = fx.dialect().engine() == Engine::Sqlite;
     addCard(db, QStringLiteral("7-4"));
     const QString name = QStringLiteral("holder");
     {
@@ -219,7 +219,7 @@ void tst_prepared::droppedConnectionThrowsThenRecovers()
     QVERIFY(before.next());
     before.finish();
 
-    if (fx.dialect().engine() == Engine::SqlServer) {
+    if (fx.dialect().engine() == Engine::Postgres) {
         endServerSession(db); // under the till
         // The statement that met the lost session fails; the connection is
         // opened again for the next one, which prepares anew on the new session.
@@ -255,7 +255,7 @@ void tst_prepared::transactionHoldsItsFirstStatement()
     QFETCH(bool, prepared);
     KAVURO_ENGINE_FIXTURE(fx);
     QSqlDatabase db = fx.main();
-    const bool sqlite = fx.dialect().engine() == Engine::Access;
+    const bool sqlite = fx.dialect().engine() == Engine::Sqlite;
     const QString insert = QStringLiteral("INSERT INTO Card (CardSerial) VALUES (:serial) RETURNING ID");
     const auto store = [&](const QString& serial) {
         const QVariantMap values{{QStringLiteral("serial"), serial}};

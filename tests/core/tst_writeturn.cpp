@@ -38,11 +38,11 @@ private Q_SLOTS:
 
 void tst_writeturn::lockFileClosesWithItsConnection()
 {
-    EngineFixture fx(Engine::Access);
+    EngineFixture fx(Engine::Sqlite);
     QVERIFY(fx.ready());
     const int before = openLockFiles();
     for (int i = 0; i < 3; ++i)
-        TillWriteTurn turn(fx.main(), Engine::Access);
+        TillWriteTurn turn(fx.main(), Engine::Sqlite);
     QCOMPARE(openLockFiles(), before + 1);
 
     fx.database().ShutDownDatabase();
@@ -63,19 +63,19 @@ void tst_writeturn::logIsCopiedBackInAndOutOfTurns_data()
 void tst_writeturn::logIsCopiedBackInAndOutOfTurns()
 {
     QFETCH(bool, inTurns);
-    EngineFixture fx(Engine::Access);
+    EngineFixture fx(Engine::Sqlite);
     QVERIFY(fx.ready());
     const QSqlDatabase db = fx.main();
     runSql(db, QStringLiteral("CREATE TABLE Scratch (t TEXT)"));
     {
-        TillWriteTurn first(db, Engine::Access);
+        TillWriteTurn first(db, Engine::Sqlite);
     } // the connection is a till's from here on
     // Each write fills several pages, 2,500 or more in all.
     const QString text(5 * 4096, u'x');
     for (int i = 0; i < 500; ++i) {
         std::optional<TillWriteTurn> turn;
         if (inTurns)
-            turn.emplace(db, Engine::Access);
+            turn.emplace(db, Engine::Sqlite);
         TransactionGuard transaction(db, fx.dialect());
         runPrepared(db, QStringLiteral("INSERT INTO Scratch (t) VALUES (:t)"), {{QStringLiteral("t"), text}})
             .finish();

@@ -113,7 +113,7 @@ void tst_mailscreens::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QLoggingCategory::setFilterRules(QStringLiteral("kavuro.*=true"));
     qInstallMessageHandler(keepLog);
-    m_fx = std::make_unique<EngineFixture>(Engine::Access);
+    m_fx = std::make_unique<EngineFixture>(Engine::Sqlite);
     QVERIFY(m_fx->ready());
     m_context = std::make_unique<ScreenContext>(m_fx->database(), m_fx->dialogs());
     registerMailScreens(m_registry, m_secrets);
@@ -368,8 +368,8 @@ void tst_mailscreens::passwordInTheCredentialStore()
 void tst_mailscreens::statementArrivesAsAttachment_data()
 {
     QTest::addColumn<Engine>("engine");
-    QTest::newRow("sqlite") << Engine::Access;
-    QTest::newRow("postgresql") << Engine::SqlServer;
+    QTest::newRow("sqlite") << Engine::Sqlite;
+    QTest::newRow("postgresql") << Engine::Postgres;
 }
 
 // A fixture card's transactions → pdftempfile.pdf in the program folder →

@@ -47,7 +47,7 @@ struct Desk
             ->Active;
     }
 
-    EngineFixture fx{Engine::Access};
+    EngineFixture fx{Engine::Sqlite};
     ScreenContext context{fx.database(), fx.dialogs()};
     qint64 id = 0;
 };

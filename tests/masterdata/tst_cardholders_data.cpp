@@ -19,7 +19,7 @@ namespace {
 // of this system never writes them so. Lift the NOT NULL for the test.
 void allowNullCodes(EngineFixture& fx)
 {
-    if (fx.dialect().engine() == Engine::SqlServer) {
+    if (fx.dialect().engine() == Engine::Postgres) {
         runSql(fx.main(), QStringLiteral("ALTER TABLE Card ALTER COLUMN Active DROP NOT NULL"));
         runSql(fx.main(), QStringLiteral("ALTER TABLE Card ALTER COLUMN ExpMode DROP NOT NULL"));
         return;
@@ -158,7 +158,7 @@ void tst_cardholders_data::statusSplit()
             "INSERT INTO Card (ID, CardSerial, FirstName, AvailableAmount, LoyaltyPoint, SumAmount, "
             "Active, Boletin, ExpMode, ExpValue, IssueDate, ExpDate) VALUES (1, '5001', 'Ana', 0, 0, "
             "0, :active, %1, :mode, :value, :issue, :exp)")
-            .arg(fx.dialect().engine() == Engine::SqlServer ? QStringLiteral("FALSE") : QStringLiteral("0")),
+            .arg(fx.dialect().engine() == Engine::Postgres ? QStringLiteral("FALSE") : QStringLiteral("0")),
         {{QStringLiteral("active"), active},
          {QStringLiteral("mode"), expMode},
          {QStringLiteral("value"), expValue},
@@ -346,7 +346,7 @@ void tst_cardholders_data::duplicateFromTwoConnectionsAtOnce()
             QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name);
             if (!db.open())
                 qFatal("second connection: %s", qPrintable(db.lastError().text()));
-            if (dialect.engine() == Engine::Access)
+            if (dialect.engine() == Engine::Sqlite)
                 runSql(db, QStringLiteral("PRAGMA busy_timeout = 10000"));
             const CardService service(db, dialect);
             for (int round = 0; round < kRounds; ++round) {

@@ -35,7 +35,7 @@ const QDateTime kNow(QDate(2026, 6, 15), QTime(10, 0));
 struct Screens
 {
     Screens() : context(fx.database(), fx.dialogs(), [] { return kNow; }) {}
-    EngineFixture fx{Engine::Access};
+    EngineFixture fx{Engine::Sqlite};
     ScreenContext context;
     ScriptedDialogs& dialogs() { return fx.dialogs(); }
 };

@@ -25,7 +25,7 @@ const QString kCancel = QStringLiteral("<cancelar>");
 // 7002 without a balance, on the file engine of a shop's PC.
 void openShop(ShellFixture& shell)
 {
-    const SqlDialect& dialect = SqlDialect::of(Engine::Access);
+    const SqlDialect& dialect = SqlDialect::of(Engine::Sqlite);
     setCompany(shell.main(), dialect, {.pointAddPer = Money::fromHundredths(1000)});
     addCard(shell.main(), dialect,
             {.serial = QStringLiteral("7001"),
@@ -136,7 +136,7 @@ void tst_cardwriteoff::deletingACardWithABalance()
     QVERIFY(shell.dialogs().texts.isEmpty());
 
     const auto card =
-        CardRepository(shell.main(), SqlDialect::of(Engine::Access)).idOf(QStringLiteral("7001"));
+        CardRepository(shell.main(), SqlDialect::of(Engine::Sqlite)).idOf(QStringLiteral("7001"));
     QCOMPARE(!card, deleted);
     if (!deleted) {
         QCOMPARE(transCount(shell.main()), rows);
@@ -180,7 +180,7 @@ void tst_cardwriteoff::deletingACardWithoutABalance()
                          QStringLiteral("La tarjeta tiene saldo. Solo un Administrador o un Gerente puede "
                                         "eliminarla, dando de baja su saldo con un motivo.")});
     QCOMPARE(shell.dialogs().messages.first().icon, MessageIcon::Warning);
-    QVERIFY(CardRepository(shell.main(), SqlDialect::of(Engine::Access)).idOf(QStringLiteral("7001")));
+    QVERIFY(CardRepository(shell.main(), SqlDialect::of(Engine::Sqlite)).idOf(QStringLiteral("7001")));
 
     shell.dialogs().clear();
     list->list()->selectRow(rowOf(*list, QStringLiteral("7002")));
@@ -189,7 +189,7 @@ void tst_cardwriteoff::deletingACardWithoutABalance()
     QCOMPARE(shell.dialogs().messageTexts(),
              (QStringList{QStringLiteral("Esta seguro que desea Eliminar este Trajetahabiente?"),
                           QStringLiteral("El registo fue eliminado con exito!")}));
-    QVERIFY(!CardRepository(shell.main(), SqlDialect::of(Engine::Access)).idOf(QStringLiteral("7002")));
+    QVERIFY(!CardRepository(shell.main(), SqlDialect::of(Engine::Sqlite)).idOf(QStringLiteral("7002")));
     QCOMPARE(transCount(shell.main()), rows);
 }
 

@@ -126,7 +126,7 @@ struct Office
 // wallet, 120.00 points; the administrator's password is "secreto".
 struct Desk
 {
-    Desk() : fx(Engine::Access)
+    Desk() : fx(Engine::Sqlite)
     {
         setCompany(fx.main(), fx.dialect(), {});
         addCard(fx.main(), fx.dialect(),

@@ -69,7 +69,7 @@ void tst_upgrade::stepsAreNumberedToTheVersion()
 void tst_upgrade::versionOneDatabaseIsUpgraded()
 {
     KAVURO_ENGINE_FIXTURE(fx);
-    if (fx.dialect().engine() == Engine::Access) {
+    if (fx.dialect().engine() == Engine::Sqlite) {
         const QString path = fx.folder().file(QStringLiteral("Old.mdb"));
         {
             QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));

@@ -22,7 +22,7 @@ private Q_SLOTS:
 
 void tst_voidreplaced::voidSaysWhichCardGotTheBalance()
 {
-    EngineFixture fx(Engine::Access);
+    EngineFixture fx(Engine::Sqlite);
     addCard(fx.main(), fx.dialect(), {});
     Till till(fx, TillKind::Wallet, {.pointAddPer = Money::fromHundredths(1000)});
     const TillResult loaded = till.service.load({till.card(), QStringLiteral("80"), QStringLiteral("R1")});

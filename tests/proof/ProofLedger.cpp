@@ -127,12 +127,12 @@ void printProofFigure(const QString& figure, qint64 count, qint64 lost)
 
 QString engineLabel(Engine engine)
 {
-    return engine == Engine::Access ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+    return engine == Engine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
 }
 
 QString engineWord(Engine engine)
 {
-    return engine == Engine::Access ? QStringLiteral("sqlite") : QStringLiteral("postgresql");
+    return engine == Engine::Sqlite ? QStringLiteral("sqlite") : QStringLiteral("postgresql");
 }
 
 QHash<QString, Balances> seedCards(const QSqlDatabase& db, const SqlDialect& dialect, int cards,

@@ -210,7 +210,7 @@ void runBackup(Context& c, const QString& id, int number)
     const QString path = QDir(c.folder).filePath(
         QStringLiteral("backup-%1.%2")
             .arg(number)
-            .arg(c.dialect->engine() == Engine::Access ? QStringLiteral("mdb") : QStringLiteral("dump")));
+            .arg(c.dialect->engine() == Engine::Sqlite ? QStringLiteral("mdb") : QStringLiteral("dump")));
     c.log->begin(id, QStringLiteral("backup"), path);
     BackupService backup(*c.database);
     const BackupService::Result result = backup.backup(path);
@@ -292,7 +292,7 @@ int runProofWorker(const QStringList& arguments)
               nullptr,
               nullptr,
               QFileInfo(arguments[7]).absolutePath()};
-    const bool sqlite = database.engine() == Engine::Access;
+    const bool sqlite = database.engine() == Engine::Sqlite;
     if (sqlite && role == QLatin1String("mixed"))
         runSql(c.db, QStringLiteral("PRAGMA wal_autocheckpoint=4")); // a checkpoint after nearly every commit
 

@@ -223,7 +223,7 @@ private Q_SLOTS:
                               exported.message;
             QDir(folder).removeRecursively();
 
-            if (fx.dialect().engine() == Engine::Access) {
+            if (fx.dialect().engine() == Engine::Sqlite) {
                 QDir().mkpath(folder);
                 const auto untilBackup = DatabaseSnapshot::take(fx.main());
                 QCOMPARE(untilBackup.changesSince(before), QStringList());
@@ -291,7 +291,7 @@ private Q_SLOTS:
     void mailFields()
     {
         QFETCH_GLOBAL(Engine, engine);
-        if (engine != Engine::Access)
+        if (engine != Engine::Sqlite)
             QSKIP("no database is involved: once is enough");
         QTemporaryDir folder;
         struct Sent

@@ -88,7 +88,7 @@ private Q_SLOTS:
         QFETCH(bool, payment);
         // The till screens are driven on the file database, as in tests/till;
         // the amounts reach both engines through the service in tst_badinput_till.
-        EngineFixture fx(Engine::Access);
+        EngineFixture fx(Engine::Sqlite);
         QVERIFY(fx.ready());
         QLocale::setDefault(QLocale(locale));
         setCompany(fx.main(), fx.dialect(), RulesSeed{});

@@ -80,7 +80,7 @@ void tst_crash::killedAtRandomMoments()
     ScriptedDialogs dialogs;
     SessionSecretStore secrets;
     Database reopened(again.folder(), dialogs, secrets);
-    if (engine == Engine::Access) {
+    if (engine == Engine::Sqlite) {
         QVERIFY(reopened.openMainFile(where));
     } else {
         const PgServer server = *fx.server();
@@ -90,7 +90,7 @@ void tst_crash::killedAtRandomMoments()
     const LedgerReport report = checkLedger(reopened.MainConnection(), operations, starts);
 
     QString soundness;
-    if (engine == Engine::Access) {
+    if (engine == Engine::Sqlite) {
         const QString integrity = sqliteIntegrity(reopened.MainConnection());
         if (integrity != QLatin1String("ok"))
             soundness = integrity;

@@ -324,7 +324,7 @@ void tst_damagedfiles::diskFullDuringBackup()
     SmallDisk disk(QStringLiteral("256k"));
     if (!disk.mounted())
         QSKIP(qPrintable(disk.skipReason()));
-    EngineFixture fx(Engine::Access);
+    EngineFixture fx(Engine::Sqlite);
     QVERIFY(fx.ready());
     commitRows(fx.main(), fx.dialect(), 600);
     const qint64 rows = transCount(fx.main());

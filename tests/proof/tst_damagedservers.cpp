@@ -195,7 +195,7 @@ void tst_damagedservers::mailServerDropsInTheMiddleOfARun()
     MailPeer peer(QStringLiteral("plain"), {QStringLiteral("--drop-from"), QStringLiteral("4"),
                                             QStringLiteral("--drop-count"), QStringLiteral("3")});
     QVERIFY2(peer.start(), qPrintable(peer.error()));
-    EngineFixture fx(Engine::Access);
+    EngineFixture fx(Engine::Sqlite);
     QVERIFY(fx.ready());
     ScreenContext context(fx.database(), fx.dialogs());
     SessionSecretStore secrets;

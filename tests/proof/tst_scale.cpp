@@ -81,7 +81,7 @@ QString lastBackup(const QHash<QString, LoggedOperation>& operations)
 // balances are the sums of its own rows. Faults found, or the reason it could not be read.
 QStringList checkBackup(Engine engine, const QString& path, const QHash<QString, Balances>& starts)
 {
-    if (engine == Engine::SqlServer) {
+    if (engine == Engine::Postgres) {
         // The dump must be one pg_restore can read back.
         QProcess list;
         list.start(QStringLiteral("pg_restore"), {QStringLiteral("--list"), path});
@@ -133,7 +133,7 @@ void tst_scale::tillsBesideOfficeAndBackup()
     QHash<QString, Balances> starts = seedCards(fx.main(), fx.dialect(), kCards);
     starts.insert(seedCards(fx.main(), fx.dialect(), kDeletable, QStringLiteral("X")));
     const QString where = databaseWhere(fx.main());
-    const Size size = engine == Engine::Access ? kFile : kServer;
+    const Size size = engine == Engine::Sqlite ? kFile : kServer;
     const int operations = size.operations * proofScale();
     QRandomGenerator random(proofSeed("scale"));
     const QDir logs(fx.folder().path());
@@ -211,7 +211,7 @@ void tst_scale::tillThatCannotGetThroughSaysSo()
     QFETCH(bool, turnHeld);
     QFETCH(bool, fileLocked);
     KAVURO_ENGINE_FIXTURE(fx);
-    if (engine != Engine::Access)
+    if (engine != Engine::Sqlite)
         QSKIP("the server queues writers on its row locks");
     setCompany(fx.main(), fx.dialect(), {});
     const QHash<QString, Balances> starts = seedCards(fx.main(), fx.dialect(), 1);

@@ -145,7 +145,7 @@ private Q_SLOTS:
 void tst_backup::backupWhileAnotherTillWrites()
 {
     KAVURO_ENGINE_FIXTURE(fx);
-    if (fx.dialect().engine() != Engine::Access)
+    if (fx.dialect().engine() != Engine::Sqlite)
         QSKIP("the file engine's online copy");
     prepareCards(fx);
     const QString target = fx.folder().file(QStringLiteral("respaldo.mdb"));
@@ -193,7 +193,7 @@ void tst_backup::backupWhileAnotherTillWrites()
 void tst_backup::restoreWhileAnotherConnectionIsOpen()
 {
     KAVURO_ENGINE_FIXTURE(fx);
-    if (fx.dialect().engine() != Engine::Access)
+    if (fx.dialect().engine() != Engine::Sqlite)
         QSKIP("the file engine's restore");
     prepareCards(fx);
     QVERIFY(loadOnce(fx.main(), fx.dialect(), QStringLiteral("100.00")).isStored());
@@ -247,7 +247,7 @@ void tst_backup::restoreWhileAnotherConnectionIsOpen()
 void tst_backup::restoreAsksFirst()
 {
     KAVURO_ENGINE_FIXTURE(fx);
-    if (fx.dialect().engine() != Engine::Access)
+    if (fx.dialect().engine() != Engine::Sqlite)
         QSKIP("the file engine's restore");
     prepareCards(fx);
     const QString backup = fx.folder().file(QStringLiteral("respaldo.mdb"));
@@ -321,7 +321,7 @@ void tst_backup::backupRefusesOurOwnFiles()
     if (name.endsWith(QLatin1String(".mdb")))
         QCOMPARE(contents(), before);
     QCOMPARE(service.storedPath(), stored);
-    if (fx.dialect().engine() == Engine::Access)
+    if (fx.dialect().engine() == Engine::Sqlite)
         QVERIFY(fx.database().config().readChoice().has_value()); // the configuration is sound
 }
 
@@ -346,7 +346,7 @@ void tst_backup::restoreRefusesWhatIsNotOurs()
     KAVURO_ENGINE_FIXTURE(fx);
     QFETCH(QString, kind);
     QFETCH(QString, message);
-    if (fx.dialect().engine() != Engine::Access && kind != QLatin1String("missing"))
+    if (fx.dialect().engine() != Engine::Sqlite && kind != QLatin1String("missing"))
         QSKIP("the file engine's restore");
     prepareCards(fx);
     QVERIFY(loadOnce(fx.main(), fx.dialect(), QStringLiteral("20.00")).isStored());
@@ -391,7 +391,7 @@ void tst_backup::restoreRefusesWhatIsNotOurs()
 void tst_backup::serverBackupWithPgDump()
 {
     KAVURO_ENGINE_FIXTURE(fx);
-    if (fx.dialect().engine() != Engine::SqlServer)
+    if (fx.dialect().engine() != Engine::Postgres)
         QSKIP("the server engine's backup");
     prepareCards(fx);
     BackupService service(fx.database());

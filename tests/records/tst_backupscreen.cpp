@@ -73,7 +73,7 @@ private Q_SLOTS:
 void tst_backupscreen::fileBackupThenRestore()
 {
     KAVURO_ENGINE_FIXTURE(fx);
-    if (fx.database().engine() != Engine::Access)
+    if (fx.database().engine() != Engine::Sqlite)
         QSKIP("the file engine's copy");
     ScreenContext context(fx.database(), fx.dialogs());
     const QString target = fx.folder().file(u"respaldos/Kavuro copia.mdb"_qs);
@@ -127,7 +127,7 @@ void tst_backupscreen::restoreRefusals()
     KAVURO_ENGINE_FIXTURE(fx);
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
-    if (!content.isEmpty() && fx.database().engine() != Engine::Access)
+    if (!content.isEmpty() && fx.database().engine() != Engine::Sqlite)
         QSKIP("the server engine checks no file");
     ScreenContext context(fx.database(), fx.dialogs());
     storeTrans(fx);
@@ -155,7 +155,7 @@ void tst_backupscreen::restoreRefusals()
 void tst_backupscreen::serverMessages()
 {
     KAVURO_ENGINE_FIXTURE(fx);
-    if (fx.database().engine() != Engine::SqlServer)
+    if (fx.database().engine() != Engine::Postgres)
         QSKIP("the server engine's messages");
     ScreenContext context(fx.database(), fx.dialogs());
     const QString target = fx.folder().file(u"kavuro.backup"_qs);

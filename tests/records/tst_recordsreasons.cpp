@@ -134,7 +134,7 @@ void tst_recordsreasons::listAndWorkbookShowCardReasonAndApprover()
     }
     screen.resize(1260, 520);
     screen.list()->horizontalScrollBar()->setValue(screen.list()->horizontalScrollBar()->maximum());
-    shootScreen(QStringLiteral("frmRegistros-motivos-") + (fx.dialect().engine() == Engine::SqlServer
+    shootScreen(QStringLiteral("frmRegistros-motivos-") + (fx.dialect().engine() == Engine::Postgres
                                                                ? QStringLiteral("postgresql")
                                                                : QStringLiteral("sqlite")));
 

@@ -64,7 +64,7 @@ void tst_voidprint::receiptOnTheTillPrinter()
     const QString folder = qEnvironmentVariable("KAVURO_TEST_PRINTER_OUT");
     if (installed && (queue.isEmpty() || folder.isEmpty()))
         QSKIP("no test CUPS queue (KAVURO_TEST_PRINTER, started by scripts/test)");
-    EngineFixture fx(Engine::Access);
+    EngineFixture fx(Engine::Sqlite);
     setCompany(fx.main(), fx.dialect(), {});
     addCard(fx.main(), fx.dialect(), {.wallet = Money::fromHundredths(10000)});
     const qint64 load = insertReturningKey(

@@ -70,7 +70,7 @@ QVariantMap periodValues(const SqlDialect& dialect, const QString& key, const QV
 
 QString engineTag(const EngineFixture& fx)
 {
-    return fx.dialect().engine() == Engine::SqlServer ? QStringLiteral("postgresql")
+    return fx.dialect().engine() == Engine::Postgres ? QStringLiteral("postgresql")
                                                       : QStringLiteral("sqlite");
 }
 

@@ -41,7 +41,7 @@ const QString kNoPrinter =
 // till whose report printer is not installed, and the clock on 20 March 2026.
 struct ReportDesk
 {
-    explicit ReportDesk(bool withData = true) : fx(Engine::Access)
+    explicit ReportDesk(bool withData = true) : fx(Engine::Sqlite)
     {
         if (withData) {
             ReportFixture::make().store(fx.main(), fx.dialect());

@@ -30,7 +30,7 @@ public:
     void becomeUser(const QString& role);
 
 private:
-    EngineFixture m_fx{Engine::Access};
+    EngineFixture m_fx{Engine::Sqlite};
     QDateTime m_now;
     ScreenContext m_context{m_fx.database(), m_fx.dialogs(), [this] { return m_now; }};
     ScreenRegistry m_registry;

@@ -67,7 +67,7 @@ void TempPgDatabase::runAdmin(const QString& sql)
 EngineFixture::EngineFixture(Engine engine)
 {
     m_database = std::make_unique<Database>(m_folder.folder(), *m_dialogs, m_secrets);
-    if (engine == Engine::Access) {
+    if (engine == Engine::Sqlite) {
         m_database->prepareFirstStart();
         m_ready = m_database->OpenConfigDatabase() && m_database->openMainFile(m_folder.file(QStringLiteral("Kavuro.mdb")));
         if (!m_ready)
@@ -98,9 +98,9 @@ void addEngineRows()
     QTest::addColumn<Engine>("engine");
     const QString only = qEnvironmentVariable("KAVURO_TEST_ENGINE");
     if (only.isEmpty() || only == QLatin1String("sqlite"))
-        QTest::newRow("sqlite") << Engine::Access;
+        QTest::newRow("sqlite") << Engine::Sqlite;
     if (only.isEmpty() || only == QLatin1String("postgresql"))
-        QTest::newRow("postgresql") << Engine::SqlServer;
+        QTest::newRow("postgresql") << Engine::Postgres;
 }
 
 QDateTime earlierToday(int seconds)

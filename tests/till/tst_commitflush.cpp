@@ -132,7 +132,7 @@ struct PointsTill
         return till.service.award({card, QStringLiteral("200"), {}, {}, receipt});
     }
 
-    EngineFixture fx{Engine::Access};
+    EngineFixture fx{Engine::Sqlite};
     Till till;
     CardInfo card;
 };

@@ -88,7 +88,7 @@ void tst_concurrency::fourTillsOnTwentyCards()
                  .purchases = Money::fromHundredths(s.purchases)});
     }
     const QString engineWord =
-        fx.dialect().engine() == Engine::Access ? QStringLiteral("sqlite") : QStringLiteral("postgresql");
+        fx.dialect().engine() == Engine::Sqlite ? QStringLiteral("sqlite") : QStringLiteral("postgresql");
 
     QList<QProcess*> tills;
     for (int worker = 0; worker < kTills; ++worker) {

@@ -250,14 +250,14 @@ struct ServerDesk
 
     // The relay outlives the till's connection, which closes through it.
     std::unique_ptr<CuttingRelay> relay;
-    EngineFixture fx{Engine::SqlServer};
+    EngineFixture fx{Engine::Postgres};
     ScreenContext context{fx.database(), fx.dialogs()};
 };
 
 // Runs on the engine row of the server only.
 #define SERVER_DESK(desk)                                                                                      \
     QFETCH_GLOBAL(kavuro::Engine, engine);                                                                     \
-    if (engine != Engine::SqlServer)                                                                           \
+    if (engine != Engine::Postgres)                                                                           \
         QSKIP("runs on the test PostgreSQL server");                                                           \
     ServerDesk desk;                                                                                           \
     if (!desk.ready())                                                                                         \

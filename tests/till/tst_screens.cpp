@@ -38,7 +38,7 @@ struct TillDesk
 {
     explicit TillDesk(const RulesSeed& rules = {},
                       const QString& printer = QStringLiteral("Impresora que no existe"))
-        : fx(Engine::Access)
+        : fx(Engine::Sqlite)
     {
         setCompany(fx.main(), fx.dialect(), rules);
         addCard(fx.main(), fx.dialect(),
