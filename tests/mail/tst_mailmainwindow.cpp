@@ -12,6 +12,7 @@
 #include "ScreenKeys.h"
 #include "ScreenTestHelpers.h"
 #include "SecretStore.h"
+#include "Seed.h"
 #include "ShellFixture.h"
 #include "Sql.h"
 #include "frmClientesLista.h"
@@ -429,13 +430,13 @@ void tst_mailmainwindow::aRunCutHalfwayIsContinuedWithoutDuplicates()
                            : QString();
             if (hasAddress)
                 addresses << address;
-            runSql(
-                shop.shell.main(),
-                QStringLiteral("INSERT INTO Card (CardSerial, FirstName, LastName, Email, Active, ExpMode) "
-                               "VALUES (:serial, :first, 'Pérez', :email, 0, 0)"),
-                {{QStringLiteral("serial"), QString::number(7000 + i)},
-                 {QStringLiteral("first"), QStringLiteral("Cliente %1").arg(i)},
-                 {QStringLiteral("email"), address}});
+            addCard(shop.shell.main(), shop.shell.dialect(),
+                    {.serial = QString::number(7000 + i),
+                     .firstName = QStringLiteral("Cliente %1").arg(i),
+                     .lastName = QStringLiteral("Pérez"),
+                     .email = address,
+                     .expValue = 0,
+                     .issueDate = std::nullopt});
         }
         transaction.commit();
     }
@@ -520,9 +521,13 @@ void tst_mailmainwindow::readingTheListCanBeCancelled()
 {
     Shop shop;
     QVERIFY(shop.shell.ready());
-    runSql(shop.shell.main(),
-           QStringLiteral("INSERT INTO Card (CardSerial, FirstName, LastName, Email, Active, "
-                          "ExpMode) VALUES ('9001', 'Ana', 'Peña', 'ana@example.com', 0, 0)"));
+    addCard(shop.shell.main(), shop.shell.dialect(),
+            {.serial = QStringLiteral("9001"),
+             .firstName = QStringLiteral("Ana"),
+             .lastName = QStringLiteral("Peña"),
+             .email = QStringLiteral("ana@example.com"),
+             .expValue = 0,
+             .issueDate = std::nullopt});
     shop.window->vbalExplorerBarCtl1_ItemClick(screenkeys::cardHolders());
     QWidget* list = shop.onlyChild();
     auto* send = child<QPushButton>(list, "cmdSendEmails");

@@ -7,7 +7,7 @@
 #include "MailShots.h"
 #include "ReadBack.h"
 #include "ReportFixture.h"
-#include "ScreenContext.h"
+#include "ScreenFixture.h"
 #include "ScreenKeys.h"
 #include "ScreenRegistry.h"
 #include "ScreenTestHelpers.h"
@@ -102,8 +102,7 @@ private slots:
     void statementArrivesAsAttachment();
 
 private:
-    std::unique_ptr<EngineFixture> m_fx;
-    std::unique_ptr<ScreenContext> m_context;
+    std::unique_ptr<ScreenFixture> m_fx;
     std::shared_ptr<SecretStore> m_secrets = std::make_shared<SessionSecretStore>();
     ScreenRegistry m_registry;
 };
@@ -113,9 +112,8 @@ void tst_mailscreens::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QLoggingCategory::setFilterRules(QStringLiteral("kavuro.*=true"));
     qInstallMessageHandler(keepLog);
-    m_fx = std::make_unique<EngineFixture>(Engine::Sqlite);
+    m_fx = std::make_unique<ScreenFixture>();
     QVERIFY(m_fx->ready());
-    m_context = std::make_unique<ScreenContext>(m_fx->database(), m_fx->dialogs());
     registerMailScreens(m_registry, m_secrets);
 }
 
@@ -141,7 +139,7 @@ void tst_mailscreens::promotionalRunSendsOncePerAddressInOrder()
     QVERIFY2(peer.start(), qPrintable(peer.error()));
     {
         // Prepared and tried once: the connection settings are remembered by that send.
-        frmEmailMasivo prepare(*m_context, *m_secrets);
+        frmEmailMasivo prepare(m_fx->context(), *m_secrets);
         pointAt(&prepare, peer.smtpPort());
         box(&prepare, "txtSubject")->setText(QStringLiteral("Promoción de marzo"));
         prepare.setRecipient(QStringLiteral("Prueba"), QStringLiteral("prueba@tienda.example"));
@@ -165,7 +163,7 @@ void tst_mailscreens::promotionalRunSendsOncePerAddressInOrder()
 
     m_fx->dialogs().answers.enqueue(DialogAnswer::Yes); // the number of holders agreed
     auto* screen = qobject_cast<MailScreen*>(
-        m_registry.create(screenkeys::massEmail(), *m_context, {{screenkeys::recipientsArg(), rows}}));
+        m_registry.create(screenkeys::massEmail(), m_fx->context(), {{screenkeys::recipientsArg(), rows}}));
     QVERIFY(screen);
     screen->setAttribute(Qt::WA_DeleteOnClose, false);
     std::unique_ptr<MailScreen> owner(screen);
@@ -193,7 +191,7 @@ void tst_mailscreens::aRunStopsBetweenRows()
 {
     MailPeer peer(QStringLiteral("plain"));
     QVERIFY2(peer.start(), qPrintable(peer.error()));
-    auto screen = std::make_unique<frmEmailMasivo>(*m_context, *m_secrets);
+    auto screen = std::make_unique<frmEmailMasivo>(m_fx->context(), *m_secrets);
     pointAt(screen.get(), peer.smtpPort());
     QList<MailRecipient> rows;
     for (int i = 0; i < 40; ++i)
@@ -247,7 +245,7 @@ void tst_mailscreens::failuresEndClearlyAndAreCounted()
         peer = std::make_unique<MailPeer>(mode, QStringList{"--password", kPassword});
         QVERIFY2(peer->start(), qPrintable(peer->error()));
     }
-    auto screen = std::make_unique<frmEnviaEmail>(*m_context, *m_secrets);
+    auto screen = std::make_unique<frmEnviaEmail>(m_fx->context(), *m_secrets);
     pointAt(screen.get(), peer ? peer->smtpPort() : MailPeer::closedPort());
     if (port == QLatin1String("closed"))
         box(screen.get(), "txtPort")->setText(QString::number(MailPeer::closedPort()));
@@ -287,7 +285,7 @@ void tst_mailscreens::storedTextsAreReadByAnotherScreen()
     QVERIFY2(peer.start(), qPrintable(peer.error()));
     g_log.clear();
     {
-        frmEmailMasivo first(*m_context, *m_secrets);
+        frmEmailMasivo first(m_fx->context(), *m_secrets);
         QCOMPARE(text(&first, "txtSubject"), QStringLiteral("Bienvenido a Monedero Kavuro!"));
         QCOMPARE(text(&first, "txtPassword"), QString());
         pointAt(&first, peer.smtpPort());
@@ -307,11 +305,11 @@ void tst_mailscreens::storedTextsAreReadByAnotherScreen()
             QVERIFY2(!line.contains(kPassword), qPrintable(line));
         first.close();
     }
-    frmEnviaEmail welcome(*m_context, *m_secrets);
+    frmEnviaEmail welcome(m_fx->context(), *m_secrets);
     QCOMPARE(text(&welcome, "txtSubject"), QStringLiteral("Bienvenido a Monedero Kavuro!"));
     QCOMPARE(child<QPlainTextEdit>(&welcome, "txtMsg")->toPlainText(), QString());
     QCOMPARE(text(&welcome, "txtPassword"), kPassword);
-    frmEmailMasivo second(*m_context, *m_secrets);
+    frmEmailMasivo second(m_fx->context(), *m_secrets);
     QCOMPARE(text(&second, "txtSubject"), QStringLiteral("Ofertas de la semana"));
     QCOMPARE(child<QPlainTextEdit>(&second, "txtMsg")->toPlainText(),
              QStringLiteral("Dos por uno.\nSólo hoy."));
@@ -334,7 +332,7 @@ void tst_mailscreens::storedTextsAreReadByAnotherScreen()
 // it, so "Enviar" and "Salir y Guardar" stay reachable.
 void tst_mailscreens::fitsAnOrdinaryScreenWithItsSettingsOpen()
 {
-    frmReporteEmail screen(*m_context, *m_secrets);
+    frmReporteEmail screen(m_fx->context(), *m_secrets);
     screen.show();
     screen.findChild<QWidget*>(QStringLiteral("fraConfig"))->show();
     QCoreApplication::processEvents();
@@ -354,13 +352,13 @@ void tst_mailscreens::passwordInTheCredentialStore()
     if (!haveKeyring)
         QSKIP("run by mail_screens_keyring under a private session bus");
     {
-        frmReporteEmail first(*m_context, keyring);
+        frmReporteEmail first(m_fx->context(), keyring);
         box(&first, "txtPassword")->setText(kPassword);
         first.close();
     }
     QCOMPARE(m_fx->dialogs().messages.size(), 0);
     QCOMPARE(keyring.read(QStringLiteral("EmailPassword")).value_or(QString()), kPassword);
-    frmEmailMasivo second(*m_context, keyring);
+    frmEmailMasivo second(m_fx->context(), keyring);
     QCOMPARE(text(&second, "txtPassword"), kPassword);
     QVERIFY(!settingsFileText().contains(kPassword));
 }
@@ -378,7 +376,7 @@ void tst_mailscreens::statementArrivesAsAttachment_data()
 void tst_mailscreens::statementArrivesAsAttachment()
 {
     QFETCH(Engine, engine);
-    EngineFixture fx(engine);
+    ScreenFixture fx(engine);
     if (!fx.ready())
         QSKIP(qPrintable(fx.skipReason()));
     ReportFixture data = ReportFixture::make();
@@ -386,11 +384,10 @@ void tst_mailscreens::statementArrivesAsAttachment()
     runSql(fx.main(), QStringLiteral("UPDATE Card SET Email = :email WHERE CardSerial = :serial"),
            {{QStringLiteral("email"), QStringLiteral("lupita@example.com")},
             {QStringLiteral("serial"), "1001"}});
-    ScreenContext context(fx.database(), fx.dialogs());
     MailPeer peer(QStringLiteral("plain"));
     QVERIFY2(peer.start(), qPrintable(peer.error()));
 
-    frmEmailMovimientos statements(context);
+    frmEmailMovimientos statements(fx.context());
     QVERIFY(statements.toolbarButtons() && statements.toolbarButtons()->close);
     auto* list = child<QTreeWidget>(&statements, "lv1");
     typeInto(box(&statements, "txtCodigo"), QStringLiteral("100"));
@@ -419,7 +416,7 @@ void tst_mailscreens::statementArrivesAsAttachment()
     QVERIFY(!statementFile.startsWith(fx.folder().path()));
     QVERIFY(QFile::exists(statementFile));
 
-    std::unique_ptr<QWidget> mailWidget(m_registry.create(screenkeys::reportEmail(), context, args));
+    std::unique_ptr<QWidget> mailWidget(m_registry.create(screenkeys::reportEmail(), fx.context(), args));
     mailWidget->setAttribute(Qt::WA_DeleteOnClose, false);
     auto* mail = qobject_cast<MailScreen*>(mailWidget.get());
     QCOMPARE(text(mail, "txtTo"), QStringLiteral("lupita@example.com"));

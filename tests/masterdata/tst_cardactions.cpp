@@ -1,5 +1,5 @@
 #include "CardRepository.h"
-#include "ScreenContext.h"
+#include "ScreenFixture.h"
 #include "ScreenKeys.h"
 #include "ScreenTestHelpers.h"
 #include "Sql.h"
@@ -17,18 +17,17 @@ namespace {
 
 // A card holder's card 1001 with 100.00 in the wallet and 120.00 points, and
 // a manager at the desk.
-struct Desk
+struct Desk : ScreenFixture
 {
     Desk()
     {
-        addCard(fx.main(), fx.dialect(),
+        addCard(main(), dialect(),
                 {.firstName = QStringLiteral("Águeda"),
                  .lastName = QStringLiteral("Muñoz"),
                  .points = Money::fromHundredths(12000),
                  .wallet = Money::fromHundredths(10000)});
-        id = *CardRepository(fx.main(), fx.dialect()).idOf(QStringLiteral("1001"));
-        context.CurrentUser = cashier();
-        context.CurrentUser.Role = QStringLiteral("Manager");
+        id = *CardRepository(main(), dialect()).idOf(QStringLiteral("1001"));
+        logIn(cashierAs(QStringLiteral("Manager")));
     }
     std::unique_ptr<frmClientesAlta> open(std::optional<qint64> card)
     {
@@ -36,19 +35,17 @@ struct Desk
         if (card)
             args.insert(screenkeys::idArg(), QString::number(*card));
         auto screen = std::unique_ptr<frmClientesAlta>(
-            static_cast<frmClientesAlta*>(createCardEnrolmentScreen(context, args, nullptr)));
+            static_cast<frmClientesAlta*>(createCardEnrolmentScreen(context(), args, nullptr)));
         showActive(screen.get());
         return screen;
     }
     std::optional<int> activeOf(const QString& serial) const
     {
-        return CardRepository(fx.main(), fx.dialect())
-            .findById(*CardRepository(fx.main(), fx.dialect()).idOf(serial))
+        return CardRepository(main(), dialect())
+            .findById(*CardRepository(main(), dialect()).idOf(serial))
             ->Active;
     }
 
-    EngineFixture fx{Engine::Sqlite};
-    ScreenContext context{fx.database(), fx.dialogs()};
     qint64 id = 0;
 };
 
@@ -91,7 +88,7 @@ void tst_cardactions::onlyOnAnIssuedCardForAManager()
     QFETCH(bool, edit);
     QFETCH(bool, shown);
     Desk desk;
-    desk.context.CurrentUser.Role = role;
+    desk.logIn(cashierAs(role));
     const auto screen = desk.open(edit ? std::optional(desk.id) : std::nullopt);
     QCOMPARE(screen->editMode(), edit);
     for (const QString& name : {QStringLiteral("cmdAjuste"), QStringLiteral("cmdReponer")})
@@ -111,24 +108,24 @@ void tst_cardactions::adjustmentRefreshesTheBalances()
                                 {QStringLiteral("txtMotivo"), QStringLiteral("Cobro doble")}})});
     click(screen.get(), QStringLiteral("cmdAjuste"));
     const qint64 row =
-        scalar(desk.fx.main(), QStringLiteral("SELECT MAX(TransID) FROM TransTab")).toLongLong();
-    QCOMPARE(desk.fx.dialogs().messageTexts(),
+        scalar(desk.main(), QStringLiteral("SELECT MAX(TransID) FROM TransTab")).toLongLong();
+    QCOMPARE(desk.dialogs().messageTexts(),
              QStringList{QStringLiteral("Ajuste guardado. Folio %1.").arg(row)});
     QCOMPARE(text(screen.get(), QStringLiteral("txtValue")), Money::fromHundredths(8950).format());
     QCOMPARE(text(screen.get(), QStringLiteral("txtPoints")), Money::fromHundredths(12500).format());
     QCOMPARE(text(screen.get(), QStringLiteral("txtLastName")), QStringLiteral("Gómez"));
 
     // More than the card holds: refused, the shown balances as they were.
-    desk.fx.dialogs().clear();
+    desk.dialogs().clear();
     answerModals({fillAndPress({{QStringLiteral("txtMonedero"), QStringLiteral("-100")},
                                 {QStringLiteral("txtMotivo"), QStringLiteral("Error")}})});
     click(screen.get(), QStringLiteral("cmdAjuste"));
     QCOMPARE(
-        desk.fx.dialogs().messageTexts(),
+        desk.dialogs().messageTexts(),
         QStringList{QStringLiteral("No se puede: la tarjeta quedaría con saldo o puntos negativos (ya se "
                                    "usaron). No se guardó nada.")});
     QCOMPARE(text(screen.get(), QStringLiteral("txtValue")), Money::fromHundredths(8950).format());
-    QCOMPARE(balancesOf(desk.fx.main(), QStringLiteral("1001")).wallet, Money::fromHundredths(8950));
+    QCOMPARE(balancesOf(desk.main(), QStringLiteral("1001")).wallet, Money::fromHundredths(8950));
 }
 
 void tst_cardactions::replacementShowsTheNewCard()
@@ -139,8 +136,8 @@ void tst_cardactions::replacementShowsTheNewCard()
                                 {QStringLiteral("txtMotivo"), QStringLiteral("Robada")}})});
     click(screen.get(), QStringLiteral("cmdReponer"));
     const qint64 row =
-        scalar(desk.fx.main(), QStringLiteral("SELECT MAX(TransID) FROM TransTab")).toLongLong();
-    QCOMPARE(desk.fx.dialogs().messageTexts(),
+        scalar(desk.main(), QStringLiteral("SELECT MAX(TransID) FROM TransTab")).toLongLong();
+    QCOMPARE(desk.dialogs().messageTexts(),
              QStringList{QStringLiteral("Tarjeta repuesta. Folio %1.").arg(row)});
     // The screen now holds the new card, with the holder and the balances.
     QVERIFY(screen->editMode());
@@ -154,9 +151,9 @@ void tst_cardactions::replacementShowsTheNewCard()
 
     // Saving the form saves the new card; the old one stays lost.
     box(screen.get(), QStringLiteral("txtEmail"))->setText(QStringLiteral("agueda@example.org"));
-    desk.fx.dialogs().clear();
+    desk.dialogs().clear();
     click(screen.get(), QStringLiteral("cmdSave"));
-    QCOMPARE(desk.fx.dialogs().messageTexts(),
+    QCOMPARE(desk.dialogs().messageTexts(),
              QStringList{QStringLiteral("Los Datos del Cliente se Actualizaron con exito")});
     QCOMPARE(desk.activeOf(QStringLiteral("1001")), std::optional<int>(1));
     QCOMPARE(desk.activeOf(QStringLiteral("2002")), std::optional<int>(0));
@@ -186,18 +183,18 @@ void tst_cardactions::staleFormKeepsWhatOthersWrote()
     }
     QCOMPARE(desk.activeOf(QStringLiteral("1001")), std::optional<int>(1));
     const QString visit = QStringLiteral("2031-05-06 17:45:00");
-    runSql(desk.fx.main(), QStringLiteral("UPDATE Card SET LastVisited = :v WHERE CardSerial = '1001'"),
+    runSql(desk.main(), QStringLiteral("UPDATE Card SET LastVisited = :v WHERE CardSerial = '1001'"),
            {{QStringLiteral("v"), visit}});
 
     box(stale.get(), QStringLiteral("txtEmail"))->setText(QStringLiteral("agueda@example.org"));
     if (!chosenStatus.isEmpty())
         child<QComboBox>(stale.get(), QStringLiteral("cboStatus"))->setCurrentText(chosenStatus);
-    desk.fx.dialogs().clear();
+    desk.dialogs().clear();
     click(stale.get(), QStringLiteral("cmdSave"));
-    QCOMPARE(desk.fx.dialogs().messageTexts(),
+    QCOMPARE(desk.dialogs().messageTexts(),
              QStringList{QStringLiteral("Los Datos del Cliente se Actualizaron con exito")});
     QCOMPARE(desk.activeOf(QStringLiteral("1001")), std::optional<int>(storedActive));
-    const QSqlDatabase db = desk.fx.main();
+    const QSqlDatabase db = desk.main();
     QCOMPARE(scalar(db, QStringLiteral("SELECT Email FROM Card WHERE CardSerial = '1001'")).toString(),
              QStringLiteral("agueda@example.org"));
     QCOMPARE(scalar(db, QStringLiteral("SELECT LastVisited FROM Card WHERE CardSerial = '1001'")).toString(),

@@ -31,11 +31,11 @@ void allowNullCodes(EngineFixture& fx)
     runSql(fx.main(), QStringLiteral("ALTER TABLE CardOpen RENAME TO Card"));
 }
 
-QVariant storedDate(EngineFixture& fx, const QString& isoDate)
+std::optional<QDate> dayOf(const QString& isoDate)
 {
     if (isoDate.isEmpty())
-        return QVariant();
-    return fx.dialect().dateTimeValue(QDate::fromString(isoDate, Qt::ISODate).startOfDay());
+        return std::nullopt;
+    return QDate::fromString(isoDate, Qt::ISODate);
 }
 
 Card holder(const QString& serial)
@@ -152,18 +152,16 @@ void tst_cardholders_data::statusSplit()
     QFETCH(QString, list);
 
     allowNullCodes(fx);
-    runSql(
-        fx.main(),
-        QStringLiteral(
-            "INSERT INTO Card (ID, CardSerial, FirstName, AvailableAmount, LoyaltyPoint, SumAmount, "
-            "Active, Boletin, ExpMode, ExpValue, IssueDate, ExpDate) VALUES (1, '5001', 'Ana', 0, 0, "
-            "0, :active, %1, :mode, :value, :issue, :exp)")
-            .arg(fx.dialect().engine() == Engine::Postgres ? QStringLiteral("FALSE") : QStringLiteral("0")),
-        {{QStringLiteral("active"), active},
-         {QStringLiteral("mode"), expMode},
-         {QStringLiteral("value"), expValue},
-         {QStringLiteral("issue"), storedDate(fx, issueDate)},
-         {QStringLiteral("exp"), storedDate(fx, expDate)}});
+    addCard(fx.main(), fx.dialect(),
+            {.serial = QStringLiteral("5001"),
+             .firstName = QStringLiteral("Ana"),
+             .lastName = {},
+             .active = active,
+             .expMode = expMode,
+             .expValue = expValue,
+             .expDate = dayOf(expDate),
+             .issueDate = dayOf(issueDate),
+             .id = 1});
 
     const CardRepository cards(fx.main(), fx.dialect());
     QStringList found;
@@ -312,9 +310,13 @@ void tst_cardholders_data::numberAsTheTillReadsIt()
     QFETCH(QString, typed);
     QFETCH(QString, outcome);
     if (!stored.isEmpty())
-        runSql(fx.main(),
-               QStringLiteral("INSERT INTO Card (CardSerial, FirstName, Active) VALUES (:s, 'Ana', 4)"),
-               {{QStringLiteral("s"), stored}});
+        addCard(fx.main(), fx.dialect(),
+                {.serial = stored,
+                 .firstName = QStringLiteral("Ana"),
+                 .lastName = {},
+                 .active = 4,
+                 .expValue = 0,
+                 .issueDate = std::nullopt});
     const qint64 cards = scalar(fx.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toLongLong();
     const SaveOutcome again = CardService(fx.main(), fx.dialect()).enrol(holder(typed), {});
     if (!again.saved()) {
@@ -485,7 +487,12 @@ void tst_cardholders_data::deleteKeepsTransactions()
 void tst_cardholders_data::editKeepsTheStoredNumber()
 {
     KAVURO_ENGINE_FIXTURE(fx);
-    runSql(fx.main(), QStringLiteral("INSERT INTO Card (CardSerial, FirstName) VALUES ('8001 ', 'Ana')"));
+    addCard(fx.main(), fx.dialect(),
+            {.serial = QStringLiteral("8001 "),
+             .firstName = QStringLiteral("Ana"),
+             .lastName = {},
+             .expValue = 0,
+             .issueDate = std::nullopt});
     runSql(fx.main(), QStringLiteral("INSERT INTO TransTab (CardSerial, Point) VALUES ('8001 ', 5)"));
     const CardRepository cards(fx.main(), fx.dialect());
     const qint64 id = *cards.idOf(QStringLiteral("8001 "));

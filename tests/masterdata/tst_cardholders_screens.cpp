@@ -4,7 +4,8 @@
 #include "CardService.h"
 #include "ErrorReports.h"
 #include "PlaceholderPicture.h"
-#include "ScreenContext.h"
+#include "ScreenFixture.h"
+#include "Seed.h"
 #include "ScreenKeys.h"
 #include "ScreenRegistry.h"
 #include "ScreenTestHelpers.h"
@@ -15,6 +16,7 @@
 #include "frmClientesAlta.h"
 #include "frmClientesLista.h"
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -32,12 +34,9 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 6, 15), QTime(10, 0));
 
-struct Screens
+struct Screens : ScreenFixture
 {
-    Screens() : context(fx.database(), fx.dialogs(), [] { return kNow; }) {}
-    EngineFixture fx{Engine::Sqlite};
-    ScreenContext context;
-    ScriptedDialogs& dialogs() { return fx.dialogs(); }
+    Screens() { setNow(kNow); }
 };
 
 qint64 enrol(Screens& s, const QString& serial, const QString& first, const QString& email = {},
@@ -50,7 +49,7 @@ qint64 enrol(Screens& s, const QString& serial, const QString& first, const QStr
     card.Email = email;
     card.Active = active;
     card.ExpMode = 0;
-    return CardService(s.fx.main(), s.fx.dialect()).enrol(card, {}).id;
+    return CardService(s.main(), s.dialect()).enrol(card, {}).id;
 }
 
 QStringList column(const frmClientesLista& list, int column)
@@ -103,8 +102,8 @@ private Q_SLOTS:
 void tst_cardholders_screens::requiredFieldsInOrder()
 {
     Screens s;
-    setCompany(s.fx.main(), s.fx.dialect(), {.includeNip = 1});
-    frmClientesAlta screen(s.context);
+    setCompany(s.main(), s.dialect(), {.includeNip = 1});
+    frmClientesAlta screen(s.context());
     QVERIFY(!box(&screen, QStringLiteral("txtNip"))->isHidden());
     const std::pair<QString, QString> steps[] = {
         {QStringLiteral("txtCode"), QStringLiteral("El campo Tarjeta de Usuario es un dato necesario")},
@@ -122,13 +121,13 @@ void tst_cardholders_screens::requiredFieldsInOrder()
         // Blanks count as filled.
         box(&screen, name)->setText(QStringLiteral(" "));
     }
-    QCOMPARE(scalar(s.fx.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toInt(), 0);
+    QCOMPARE(scalar(s.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toInt(), 0);
 }
 
 void tst_cardholders_screens::enrolThenWelcomeMailAndBackToList()
 {
     Screens s;
-    frmClientesAlta screen(s.context);
+    frmClientesAlta screen(s.context());
     QVERIFY(box(&screen, QStringLiteral("txtNip"))->isHidden());
     fillRequired(&screen, QStringLiteral("1001"));
     box(&screen, QStringLiteral("txtValue"))->setText(QStringLiteral("500"));
@@ -147,7 +146,7 @@ void tst_cardholders_screens::enrolThenWelcomeMailAndBackToList()
     QCOMPARE(mail.value(screenkeys::toNameArg()).toString(), QStringLiteral("Águeda Muñoz"));
     QCOMPARE(mail.value(screenkeys::toArg()).toString(), QStringLiteral(" agueda@example.org "));
     QCOMPARE(opened.at(1).at(0).toString(), screenkeys::cardHolders());
-    const auto card = CardRepository::findForTill(s.fx.main(), QStringLiteral("1001"));
+    const auto card = CardRepository::findForTill(s.main(), QStringLiteral("1001"));
     QVERIFY(card);
     QCOMPARE(card->AvailableAmount, Money());
     QVERIFY(card->CustomerNum.isEmpty());
@@ -157,7 +156,7 @@ void tst_cardholders_screens::duplicateKeepsTheScreen()
 {
     Screens s;
     enrol(s, QStringLiteral("1001"), QStringLiteral("Inés"), {}, 1);
-    frmClientesAlta screen(s.context);
+    frmClientesAlta screen(s.context());
     fillRequired(&screen, QStringLiteral("1001"));
     QSignalSpy opened(&screen, &ChildScreen::openScreenRequested);
     click(&screen, QStringLiteral("cmdSave"));
@@ -173,14 +172,14 @@ void tst_cardholders_screens::editLoadsAndSavesWithoutBalances()
     enrol(s, QStringLiteral("10"), QStringLiteral("Diez"));
     const qint64 id =
         enrol(s, QStringLiteral("1"), QStringLiteral("Ramón"), QStringLiteral("ramon@example.org"));
-    runSql(s.fx.main(),
+    runSql(s.main(),
            QStringLiteral("UPDATE Card SET AvailableAmount = 12.5, Active = 7, ExpMode = 4, "
                           "ExpDate = '2027-02-01 00:00:00', Address = :address WHERE ID = :id"),
            {{QStringLiteral("id"), id},
             {QStringLiteral("address"),
              QStringLiteral("Av. Universidad 1330, Depto. 402, Col. Santa Cruz Atoyac")}});
     std::unique_ptr<QWidget> widget(
-        createCardEnrolmentScreen(s.context, {{screenkeys::idArg(), QString::number(id)}}, nullptr));
+        createCardEnrolmentScreen(s.context(), {{screenkeys::idArg(), QString::number(id)}}, nullptr));
     auto* screen = static_cast<frmClientesAlta*>(widget.get());
     QVERIFY(screen->editMode());
     QCOMPARE(text(screen, QStringLiteral("txtFirstName")), QStringLiteral("Ramón"));
@@ -194,23 +193,23 @@ void tst_cardholders_screens::editLoadsAndSavesWithoutBalances()
     QCOMPARE(box(screen, QStringLiteral("txtAddress"))->cursorPosition(), 0);
 
     // A till loads the wallet meanwhile.
-    runSql(s.fx.main(), QStringLiteral("UPDATE Card SET AvailableAmount = 40 WHERE ID = :id"),
+    runSql(s.main(), QStringLiteral("UPDATE Card SET AvailableAmount = 40 WHERE ID = :id"),
            {{QStringLiteral("id"), id}});
     box(screen, QStringLiteral("txtLastName"))->setText(QStringLiteral("Gómez"));
     click(screen, QStringLiteral("cmdSave"));
     QCOMPARE(s.dialogs().messageTexts(),
              QStringList{QStringLiteral("Los Datos del Cliente se Actualizaron con exito")});
-    const Card after = *CardRepository(s.fx.main(), s.fx.dialect()).findById(id);
+    const Card after = *CardRepository(s.main(), s.dialect()).findById(id);
     QCOMPARE(after.LastName, QStringLiteral("Gómez"));
     QCOMPARE(after.AvailableAmount, Money::fromHundredths(4000));
     QCOMPARE(after.Active, std::optional<int>(7));
-    QCOMPARE(CardRepository(s.fx.main(), s.fx.dialect()).findById(id - 1)->FirstName, QStringLiteral("Diez"));
+    QCOMPARE(CardRepository(s.main(), s.dialect()).findById(id - 1)->FirstName, QStringLiteral("Diez"));
 }
 
 void tst_cardholders_screens::enterInCardNumber()
 {
     Screens s;
-    frmClientesAlta screen(s.context);
+    frmClientesAlta screen(s.context());
     showActive(&screen);
     box(&screen, QStringLiteral("txtFirstName"))->setText(QStringLiteral("viejo"));
     type(&screen, QStringLiteral("txtCode"), QStringLiteral("778899"), Qt::Key_Return);
@@ -233,7 +232,7 @@ void tst_cardholders_screens::photo()
     file.write("no es una imagen");
     file.close();
 
-    frmClientesAlta screen(s.context);
+    frmClientesAlta screen(s.context());
     auto* frame = child<QLabel>(&screen, QStringLiteral("imgFoto"));
     // Our own picture stands where there is no photo to show.
     QVERIFY(!placeholderPicture().isNull());
@@ -261,7 +260,7 @@ void tst_cardholders_screens::photo()
 void tst_cardholders_screens::addingNames()
 {
     Screens s;
-    frmClientesAlta screen(s.context);
+    frmClientesAlta screen(s.context());
     showActive(&screen);
     auto* city = child<QComboBox>(&screen, QStringLiteral("cboCity"));
     click(&screen, QStringLiteral("cmdNewCuidad"));
@@ -279,7 +278,7 @@ void tst_cardholders_screens::addingNames()
     country->setEditText(QStringLiteral("México"));
     click(&screen, QStringLiteral("cmdNewPais"));
     QCOMPARE(country->count(), 1);
-    frmClientesAlta other(s.context);
+    frmClientesAlta other(s.context());
     QCOMPARE(child<QComboBox>(&other, QStringLiteral("cboCountry"))->itemText(0), QStringLiteral("México"));
     QCOMPARE(child<QComboBox>(&other, QStringLiteral("cboState"))->count(), 0);
 }
@@ -287,7 +286,7 @@ void tst_cardholders_screens::addingNames()
 void tst_cardholders_screens::expiryBox()
 {
     Screens s;
-    frmClientesAlta screen(s.context);
+    frmClientesAlta screen(s.context());
     auto* expiry = child<QComboBox>(&screen, QStringLiteral("cboValida"));
     auto* picker = child<QDateEdit>(&screen, QStringLiteral("DTPicker3"));
     QCOMPARE(expiry->currentText(), QStringLiteral("Siempre Valida"));
@@ -302,9 +301,9 @@ void tst_cardholders_screens::expiryBox()
 void tst_cardholders_screens::saveErrorShowsTwoBoxes()
 {
     Screens s;
-    frmClientesAlta screen(s.context);
+    frmClientesAlta screen(s.context());
     fillRequired(&screen, QStringLiteral("2002"));
-    runSql(s.fx.main(), QStringLiteral("DROP TABLE Card"));
+    runSql(s.main(), QStringLiteral("DROP TABLE Card"));
     click(&screen, QStringLiteral("cmdSave"));
     const QStringList texts = s.dialogs().messageTexts();
     QCOMPARE(texts.size(), 2);
@@ -319,7 +318,7 @@ void tst_cardholders_screens::listOpensValidAndSetsToolbar()
     Screens s;
     enrol(s, QStringLiteral("1"), QStringLiteral("Válida"));
     enrol(s, QStringLiteral("2"), QStringLiteral("Perdida"), {}, 1);
-    auto* list = new frmClientesLista(s.context);
+    auto* list = new frmClientesLista(s.context());
     QVERIFY(child<QRadioButton>(list, QStringLiteral("OptValida"))->isChecked());
     QCOMPARE(column(*list, 2), QStringList{QStringLiteral("Válida")});
     QCOMPARE(list->model().headerData(7, Qt::Horizontal, Qt::DisplayRole).toString(),
@@ -339,9 +338,9 @@ void tst_cardholders_screens::listOptionsAndSearch()
     enrol(s, QStringLiteral("12-3"), QStringLiteral("Ana"));
     enrol(s, QStringLiteral("129"), QStringLiteral("Bea"), {}, 4);
     const qint64 old = enrol(s, QStringLiteral("500"), QStringLiteral("Caro"));
-    runSql(s.fx.main(), QStringLiteral("UPDATE Card SET ExpMode = 1, ExpValue = 6 WHERE ID = :id"),
+    runSql(s.main(), QStringLiteral("UPDATE Card SET ExpMode = 1, ExpValue = 6 WHERE ID = :id"),
            {{QStringLiteral("id"), old}});
-    frmClientesLista list(s.context);
+    frmClientesLista list(s.context());
     showActive(&list);
     click(&list, QStringLiteral("OptVencida"));
     QCOMPARE(column(list, 1), QStringList{QStringLiteral("500")});
@@ -363,7 +362,7 @@ void tst_cardholders_screens::listOptionsAndSearch()
 void tst_cardholders_screens::listCommands()
 {
     Screens s;
-    frmClientesLista empty(s.context);
+    frmClientesLista empty(s.context());
     QSignalSpy nothing(&empty, &ChildScreen::openScreenRequested);
     empty.CommandPass(QStringLiteral("Editar"));
     empty.CommandPass(QStringLiteral("Eliminar"));
@@ -371,7 +370,7 @@ void tst_cardholders_screens::listCommands()
     QVERIFY(s.dialogs().messages.isEmpty());
 
     const qint64 id = enrol(s, QStringLiteral("1"), QStringLiteral("Ana"));
-    frmClientesLista list(s.context);
+    frmClientesLista list(s.context());
     QSignalSpy closeAll(&list, &ChildScreen::closeChildFormsRequested);
     QSignalSpy opened(&list, &ChildScreen::openScreenRequested);
     list.CommandPass(QStringLiteral("Agregar"));
@@ -389,8 +388,8 @@ void tst_cardholders_screens::deleteAsksFirst()
     Screens s;
     enrol(s, QStringLiteral("1"), QStringLiteral("Ana"));
     enrol(s, QStringLiteral("2"), QStringLiteral("Bea"), {}, 1);
-    runSql(s.fx.main(), QStringLiteral("INSERT INTO TransTab (CardSerial, Point) VALUES ('2', 3)"));
-    frmClientesLista list(s.context);
+    runSql(s.main(), QStringLiteral("INSERT INTO TransTab (CardSerial, Point) VALUES ('2', 3)"));
+    frmClientesLista list(s.context());
     click(&list, QStringLiteral("OptBoletinada"));
     list.list()->selectRow(0);
     s.dialogs().answers << DialogAnswer::No;
@@ -401,7 +400,7 @@ void tst_cardholders_screens::deleteAsksFirst()
     QCOMPARE(s.dialogs().messages.first().icon, MessageIcon::Critical);
     QCOMPARE(s.dialogs().messages.first().title, QStringLiteral("Confirmación"));
     QCOMPARE(s.dialogs().messages.first().buttons, MessageButtons::YesNo);
-    QCOMPARE(scalar(s.fx.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toInt(), 2);
+    QCOMPARE(scalar(s.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toInt(), 2);
 
     s.dialogs().clear();
     s.dialogs().answers << DialogAnswer::Yes;
@@ -410,8 +409,8 @@ void tst_cardholders_screens::deleteAsksFirst()
     QCOMPARE(s.dialogs().messages.at(1).text, QStringLiteral("El registo fue eliminado con exito!"));
     QCOMPARE(s.dialogs().messages.at(1).icon, MessageIcon::Warning);
     QCOMPARE(s.dialogs().messages.at(1).title, QStringLiteral("Confirmation"));
-    QCOMPARE(scalar(s.fx.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toInt(), 1);
-    QCOMPARE(scalar(s.fx.main(), QStringLiteral("SELECT COUNT(*) FROM TransTab")).toInt(), 1);
+    QCOMPARE(scalar(s.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toInt(), 1);
+    QCOMPARE(scalar(s.main(), QStringLiteral("SELECT COUNT(*) FROM TransTab")).toInt(), 1);
     QVERIFY(child<QRadioButton>(&list, QStringLiteral("OptValida"))->isChecked());
     QCOMPARE(column(list, 1), QStringList{QStringLiteral("1")});
 }
@@ -422,7 +421,7 @@ void tst_cardholders_screens::mailHandOffs()
     enrol(s, QStringLiteral("1"), QStringLiteral("  Ana "), QStringLiteral(" ana@example.org "));
     enrol(s, QStringLiteral("2"), QStringLiteral("Bea"), QStringLiteral("   "));
     const qint64 ciro = enrol(s, QStringLiteral("3"), QStringLiteral("Ciro"), QStringLiteral("ciro@example.org"));
-    frmClientesLista list(s.context);
+    frmClientesLista list(s.context());
     QSignalSpy opened(&list, &ChildScreen::openScreenRequested);
     click(&list, QStringLiteral("cmdEditEmail"));
     QCOMPARE(opened.at(0).at(0).toString(), screenkeys::massEmail());
@@ -452,12 +451,22 @@ void tst_cardholders_screens::longListReadsAsItScrolls()
 {
     Screens s;
     constexpr int kCards = 2500;
-    runSql(s.fx.main(),
-           QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                          "INSERT INTO Card (CardSerial, FirstName, LastName, Email, ExpMode, Active) "
-                          "SELECT 'S' || i, 'Nombre' || i, 'Núñez', 'n' || i || '@example.org', 0, 0 FROM n")
-               .arg(kCards));
-    frmClientesLista list(s.context);
+    {
+        TransactionGuard transaction(s.main(), s.dialect());
+        for (int i = 1; i <= kCards; ++i)
+            addCard(s.main(), s.dialect(),
+                    {.serial = QStringLiteral("S%1").arg(i),
+                     .firstName = QStringLiteral("Nombre%1").arg(i),
+                     .lastName = QStringLiteral("Núñez"),
+                     .email = QStringLiteral("n%1@example.org").arg(i),
+                     .expValue = 0,
+                     .issueDate = std::nullopt});
+        transaction.commit();
+    }
+    frmClientesLista list(s.context());
+    // The paged model keeps the item model's contract while it reads on.
+    QAbstractItemModelTester tester(const_cast<RowTableModel<Card>*>(&list.model()),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     list.resize(900, 480);
     showActive(&list);
     const auto& model = list.model();
@@ -490,9 +499,9 @@ void tst_cardholders_screens::longListReadsAsItScrolls()
 
     // A page that cannot be read is reported once, under the fill that opened the
     // list; the rows read before stay.
-    frmClientesLista broken(s.context);
+    frmClientesLista broken(s.context());
     const int before = broken.model().rowCount();
-    runSql(s.fx.main(), QStringLiteral("DROP TABLE Card"));
+    runSql(s.main(), QStringLiteral("DROP TABLE Card"));
     broken.list()->model()->fetchMore({});
     QTRY_COMPARE(s.dialogs().messages.size(), 1);
     QVERIFY2(s.dialogs().messages.first().text.endsWith(QStringLiteral(".frmClientesLista.OptValida_Click")),
@@ -504,29 +513,29 @@ void tst_cardholders_screens::longListReadsAsItScrolls()
 void tst_cardholders_screens::enrolledCardWorksAtBothTills()
 {
     Screens s;
-    setCompany(s.fx.main(), s.fx.dialect(), {.includeNip = 1});
-    frmClientesAlta screen(s.context);
+    setCompany(s.main(), s.dialect(), {.includeNip = 1});
+    frmClientesAlta screen(s.context());
     fillRequired(&screen, QStringLiteral("4455"));
     box(&screen, QStringLiteral("txtNip"))->setText(QStringLiteral("2580"));
     click(&screen, QStringLiteral("cmdSave"));
     QCOMPARE(s.dialogs().messageTexts(),
              QStringList{QStringLiteral("Los Datos del Cliente se agregaron con exito")});
 
-    const CompanyRules rules = CompanyRules::read(s.fx.main());
+    const CompanyRules rules = CompanyRules::read(s.main());
     const QLocale mexico(QStringLiteral("es_MX"));
-    const LookupResult atPoints = CardLookup(s.fx.main(), rules, TillKind::Points)
+    const LookupResult atPoints = CardLookup(s.main(), rules, TillKind::Points)
                                       .findCard(QStringLiteral("4455"), QStringLiteral("2580"), kNow.date());
     QVERIFY(atPoints.shown());
-    const TillService points(s.fx.main(), s.fx.dialect(), rules, cashier(), mexico);
+    const TillService points(s.main(), s.dialect(), rules, cashier(), mexico);
     QVERIFY(
         points.award({atPoints.card, QStringLiteral("200"), QStringLiteral("10"), QStringLiteral("2580"), {}})
             .isStored());
-    const LookupResult atWallet = CardLookup(s.fx.main(), rules, TillKind::Wallet)
+    const LookupResult atWallet = CardLookup(s.main(), rules, TillKind::Wallet)
                                       .findCard(QStringLiteral("4455"), QStringLiteral("2580"), kNow.date());
     QVERIFY(atWallet.shown());
-    const TillService wallet(s.fx.main(), s.fx.dialect(), rules, cashier(), mexico);
+    const TillService wallet(s.main(), s.dialect(), rules, cashier(), mexico);
     QVERIFY(wallet.load({atWallet.card, QStringLiteral("150"), {}}).isStored());
-    const CardBalances after = balancesOf(s.fx.main(), QStringLiteral("4455"));
+    const CardBalances after = balancesOf(s.main(), QStringLiteral("4455"));
     QCOMPARE(after.wallet, Money::fromHundredths(15000));
     QVERIFY(after.points.hundredths() > 0);
 }

@@ -46,11 +46,13 @@ void openShop(ShellFixture& shell)
 
 void becomeDeskUser(ShellFixture& shell, const QString& role)
 {
-    shell.becomeUser(role);
-    CurrentUserInfo& user = shell.context().CurrentUser;
+    CurrentUserInfo user;
+    user.LoginName = QStringLiteral("usuario");
+    user.Role = role;
     user.UserId = 2;
     user.FirstName = QStringLiteral("Gerardo");
     user.LastName = QStringLiteral("Ibarra");
+    shell.logIn(user);
 }
 
 int rowOf(const frmClientesLista& list, const QString& serial)

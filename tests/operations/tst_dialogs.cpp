@@ -5,7 +5,7 @@
 #include "MasterDataScreens.h"
 #include "OperationDialogs.h"
 #include "PasswordHash.h"
-#include "ScreenContext.h"
+#include "ScreenFixture.h"
 #include "ScreenTestHelpers.h"
 #include "ShellFixture.h"
 #include "Sql.h"
@@ -80,7 +80,7 @@ struct Office
         registerTillScreens(shell.registry());
         setCompany(shell.main(), shell.database().dialect(), {.pointAddPer = Money::fromHundredths(1000)});
         addCard(shell.main(), shell.database().dialect(), {.wallet = Money::fromHundredths(10000)});
-        BranchRepository(shell.main()).insert({std::nullopt, QStringLiteral("Centro"), {}, {}, {}});
+        addBranch(shell.main(), QStringLiteral("Centro"));
     }
 
     // Fills the user of the run as the log-in screen does.
@@ -89,7 +89,7 @@ struct Office
         const auto user =
             LoginService(shell.main(), shell.database().ConfigConnection()).authenticate(name, password);
         QVERIFY(user);
-        shell.context().CurrentUser = *user;
+        shell.logIn(*user);
     }
 
     // The administrator adds a user (password "caja1") on "Alta Usuarios",
@@ -124,22 +124,16 @@ struct Office
 
 // A manager logged in on a file database with one card: 100.00 in the
 // wallet, 120.00 points; the administrator's password is "secreto".
-struct Desk
+struct Desk : ScreenFixture
 {
-    Desk() : fx(Engine::Sqlite)
+    Desk()
     {
-        setCompany(fx.main(), fx.dialect(), {});
-        addCard(fx.main(), fx.dialect(),
-                {.points = Money::fromHundredths(12000), .wallet = Money::fromHundredths(10000)});
-        runSql(fx.main(), QStringLiteral("UPDATE Operator SET Password = :p WHERE ID = 1"),
-               {{QStringLiteral("p"), password::hash(QStringLiteral("secreto"))}});
-        context.CurrentUser = cashier();
-        context.CurrentUser.Role = QStringLiteral("Manager");
+        setCompany(main(), dialect(), {});
+        addCard(main(), dialect(), {.points = Money::fromHundredths(12000), .wallet = Money::fromHundredths(10000)});
+        setAdminPassword(main(), QStringLiteral("secreto"));
+        logIn(cashierAs(QStringLiteral("Manager")));
     }
-    Money wallet() const { return balancesOf(fx.main(), QStringLiteral("1001")).wallet; }
-
-    EngineFixture fx;
-    ScreenContext context{fx.database(), fx.dialogs()};
+    Money wallet() const { return balancesOf(main(), QStringLiteral("1001")).wallet; }
 };
 
 } // namespace
@@ -224,26 +218,26 @@ void tst_operationdialogs::voidDialog()
 {
     Desk desk;
     const OperationOutcome adjusted =
-        OperationsService(desk.fx.main(), desk.fx.dialect(), desk.context.CurrentUser)
+        OperationsService(desk.main(), desk.dialect(), desk.session().user)
             .adjust(QStringLiteral("1001"), Money::fromHundredths(2500), {}, QStringLiteral("x"));
     // An empty reason keeps the dialog open; then the void is stored.
     whenModal({fill({}), fill({{"txtMotivo", "Error de captura"}})});
-    const OfferOutcome first = offerVoid(desk.context, adjusted.TransID);
+    const OfferOutcome first = offerVoid(desk.context(), adjusted.TransID);
     QVERIFY(first.stored());
     QCOMPARE(desk.wallet(), Money::fromHundredths(10000));
-    QCOMPARE(desk.fx.dialogs().messageTexts(),
+    QCOMPARE(desk.dialogs().messageTexts(),
              (QStringList{"Escriba el motivo. Es un dato requerido.",
                           QStringLiteral("Operación anulada. Folio %1.").arg(first.result.TransID)}));
-    desk.fx.dialogs().messages.clear();
+    desk.dialogs().messages.clear();
     whenModal({fill({{"txtMotivo", "otra vez"}})});
-    QCOMPARE(offerVoid(desk.context, adjusted.TransID).status, OfferOutcome::Status::Refused);
-    QCOMPARE(desk.fx.dialogs().messageTexts(),
+    QCOMPARE(offerVoid(desk.context(), adjusted.TransID).status, OfferOutcome::Status::Refused);
+    QCOMPARE(desk.dialogs().messageTexts(),
              QStringList{QStringLiteral("La operación %1 ya fue anulada.").arg(adjusted.TransID)});
     // A cashier gets no dialog at all.
-    desk.fx.dialogs().messages.clear();
-    desk.context.CurrentUser.Role = QStringLiteral("Cashier");
-    QCOMPARE(offerVoid(desk.context, adjusted.TransID).status, OfferOutcome::Status::Refused);
-    QCOMPARE(desk.fx.dialogs().messageTexts(),
+    desk.dialogs().messages.clear();
+    desk.logIn(cashierAs(QStringLiteral("Cashier")));
+    QCOMPARE(offerVoid(desk.context(), adjusted.TransID).status, OfferOutcome::Status::Refused);
+    QCOMPARE(desk.dialogs().messageTexts(),
              QStringList{"Solo un Administrador o un Gerente puede hacer esta operación."});
 }
 
@@ -252,28 +246,28 @@ void tst_operationdialogs::adjustmentDialog()
     Desk desk;
     whenModal({fill({{"txtMonedero", "abc"}, {"txtMotivo", "x"}}),
                fill({{"txtMonedero", "-10.50"}, {"txtPuntos", "5"}, {"txtMotivo", "Cobro doble"}})});
-    const OfferOutcome outcome = offerAdjustment(desk.context, QStringLiteral("1001"));
+    const OfferOutcome outcome = offerAdjustment(desk.context(), QStringLiteral("1001"));
     QVERIFY(outcome.stored());
     QCOMPARE(
-        desk.fx.dialogs().messageTexts().first(),
+        desk.dialogs().messageTexts().first(),
         QStringLiteral("Escriba una cantidad válida (con signo - para restar y dos decimales como máximo)."));
-    const CardBalances after = balancesOf(desk.fx.main(), QStringLiteral("1001"));
+    const CardBalances after = balancesOf(desk.main(), QStringLiteral("1001"));
     QCOMPARE(after.wallet, Money::fromHundredths(8950));
     QCOMPARE(after.points, Money::fromHundredths(12500));
     whenModal({cancel()});
-    QCOMPARE(offerAdjustment(desk.context, QStringLiteral("1001")).status, OfferOutcome::Status::Cancelled);
-    QCOMPARE(transCount(desk.fx.main()), 1);
+    QCOMPARE(offerAdjustment(desk.context(), QStringLiteral("1001")).status, OfferOutcome::Status::Cancelled);
+    QCOMPARE(transCount(desk.main()), 1);
 }
 
 void tst_operationdialogs::replacementDialog()
 {
     Desk desk;
     whenModal({fill({{"txtNueva", "1001"}, {"txtMotivo", "Robada"}})});
-    QCOMPARE(offerReplacement(desk.context, QStringLiteral("1001")).status, OfferOutcome::Status::Refused);
-    QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList{"La tarjeta nueva debe tener otro número."});
+    QCOMPARE(offerReplacement(desk.context(), QStringLiteral("1001")).status, OfferOutcome::Status::Refused);
+    QCOMPARE(desk.dialogs().messageTexts(), QStringList{"La tarjeta nueva debe tener otro número."});
     whenModal({fill({{"txtNueva", "2002"}, {"txtMotivo", "Robada"}})});
-    QVERIFY(offerReplacement(desk.context, QStringLiteral("1001")).stored());
-    QCOMPARE(balancesOf(desk.fx.main(), QStringLiteral("2002")).wallet, Money::fromHundredths(10000));
+    QVERIFY(offerReplacement(desk.context(), QStringLiteral("1001")).stored());
+    QCOMPARE(balancesOf(desk.main(), QStringLiteral("2002")).wallet, Money::fromHundredths(10000));
     QCOMPARE(desk.wallet(), Money());
 }
 

@@ -1,7 +1,7 @@
 #include "Database.h"
 #include "OperationDialogs.h"
 #include "OperationsService.h"
-#include "ScreenContext.h"
+#include "ScreenFixture.h"
 #include "ScreenTestHelpers.h"
 #include "TestDatabases.h"
 #include "TillTestData.h"
@@ -22,22 +22,21 @@ private Q_SLOTS:
 
 void tst_voidreplaced::voidSaysWhichCardGotTheBalance()
 {
-    EngineFixture fx(Engine::Sqlite);
+    ScreenFixture fx;
     addCard(fx.main(), fx.dialect(), {});
     Till till(fx, TillKind::Wallet, {.pointAddPer = Money::fromHundredths(1000)});
     const TillResult loaded = till.service.load({till.card(), QStringLiteral("80"), QStringLiteral("R1")});
     QVERIFY(loaded.isStored());
-    ScreenContext context(fx.database(), fx.dialogs());
-    context.CurrentUser = cashier();
-    context.CurrentUser.UserId = 2;
-    context.CurrentUser.FirstName = QStringLiteral("Gerardo");
-    context.CurrentUser.Role = QStringLiteral("Manager");
-    QVERIFY(OperationsService(fx.main(), fx.dialect(), context.CurrentUser)
+    CurrentUserInfo manager = cashierAs(QStringLiteral("Manager"));
+    manager.UserId = 2;
+    manager.FirstName = QStringLiteral("Gerardo");
+    fx.logIn(manager);
+    QVERIFY(OperationsService(fx.main(), fx.dialect(), manager)
                 .replaceCard(QStringLiteral("1001"), QStringLiteral("2002"), QStringLiteral("Perdida"))
                 .stored);
 
     answerModals({fillAndPress({{QStringLiteral("txtMotivo"), QStringLiteral("Cobro doble")}})});
-    const OfferOutcome offer = offerVoid(context, loaded.stored.TransID);
+    const OfferOutcome offer = offerVoid(fx.context(), loaded.stored.TransID);
     QVERIFY(offer.stored());
     QCOMPARE(
         fx.dialogs().messageTexts(),

@@ -1,6 +1,6 @@
 #include "BadInputChecks.h"
 #include "Database.h"
-#include "ScreenContext.h"
+#include "ScreenFixture.h"
 #include "ScreenTestHelpers.h"
 #include "TestDatabases.h"
 #include "TillRepository.h"
@@ -17,16 +17,6 @@ using namespace kavuro::test;
 namespace {
 
 const QString kTillCode = QStringLiteral("CAJA-PRUEBA-0001");
-
-// The card reader: the number and Enter.
-void readCard(QWidget* screen)
-{
-    auto* box = child<QLineEdit>(screen, QStringLiteral("txtCodigo"));
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClicks(box, QStringLiteral("1001"));
-    QTest::keyClick(box, Qt::Key_Return);
-}
 
 qint64 newestTransId(const QSqlDatabase& db)
 {
@@ -88,21 +78,17 @@ private Q_SLOTS:
         QFETCH(bool, payment);
         // The till screens are driven on the file database, as in tests/till;
         // the amounts reach both engines through the service in tst_badinput_till.
-        EngineFixture fx(Engine::Sqlite);
+        ScreenFixture fx;
         QVERIFY(fx.ready());
         QLocale::setDefault(QLocale(locale));
         setCompany(fx.main(), fx.dialect(), RulesSeed{});
         addCard(fx.main(), fx.dialect(),
                 {.points = Money::fromHundredths(50'000'000'000'000),
                  .wallet = Money::fromHundredths(50'000'000'000'000)});
-        TillRow till;
-        till.CajaNombre = kTillCode;
-        till.ImpresoraPos = QStringLiteral("Impresora que no existe");
-        TillRepository(fx.database().ConfigConnection()).insert(till);
-        ScreenContext context{fx.database(), fx.dialogs()};
-        context.CurrentUser = cashier();
-        context.TillCode = kTillCode;
-        frmMonedero screen(context);
+        addTill(fx.config(), kTillCode, QStringLiteral("Impresora que no existe"));
+        fx.logIn(cashier());
+        fx.setTill(kTillCode);
+        frmMonedero screen(fx.context());
         showActive(&screen);
 
         QStringList faults;

@@ -81,16 +81,6 @@ private:
     QString m_error;
 };
 
-// The card reader: the number and Enter.
-void readCard(QWidget* screen)
-{
-    auto* box = child<QLineEdit>(screen, QStringLiteral("txtCodigo"));
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClicks(box, QStringLiteral("1001"));
-    QTest::keyClick(box, Qt::Key_Return);
-}
-
 // A wallet load of `amount` on card 1001, typed at the till.
 void loadWallet(QWidget* screen, const QString& amount)
 {

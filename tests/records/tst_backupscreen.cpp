@@ -2,7 +2,7 @@
 #include "Database.h"
 #include "FrmBackup.h"
 #include "RecordsListModel.h"
-#include "ScreenContext.h"
+#include "ScreenFixture.h"
 #include "ScreenTestHelpers.h"
 #include "Sql.h"
 #include "TestDatabases.h"
@@ -72,16 +72,15 @@ private Q_SLOTS:
 
 void tst_backupscreen::fileBackupThenRestore()
 {
-    KAVURO_ENGINE_FIXTURE(fx);
+    KAVURO_SCREEN_FIXTURE(fx);
     if (fx.database().engine() != Engine::Sqlite)
         QSKIP("the file engine's copy");
-    ScreenContext context(fx.database(), fx.dialogs());
     const QString target = fx.folder().file(u"respaldos/Kavuro copia.mdb"_qs);
     QVERIFY(QDir(fx.folder().path()).mkdir(u"respaldos"_qs));
     storeTrans(fx);
     const qint64 rows = transCount(fx.main());
 
-    OpenScreen backup(context);
+    OpenScreen backup(fx.context());
     QCOMPARE(backup.screen->windowTitle(), u"Respaldo y Restaurar"_qs);
     QCOMPARE(backup.frame->pos(), QPoint(0, 0));
     fx.dialogs().fileNames.enqueue(target);
@@ -96,7 +95,7 @@ void tst_backupscreen::fileBackupThenRestore()
     // Later: more rows, then the backup comes back from the remembered path.
     storeTrans(fx);
     fx.dialogs().clear();
-    OpenScreen restore(context);
+    OpenScreen restore(fx.context());
     QCOMPARE(text(restore.screen, u"Text1"_qs), QDir::toNativeSeparators(target));
     fx.dialogs().answers << DialogAnswer::Yes; // asked before the data is replaced
     restore.click(u"Command4"_qs);
@@ -109,7 +108,7 @@ void tst_backupscreen::fileBackupThenRestore()
 
     // The screens go on working on the restored database.
     fx.dialogs().clear();
-    frmRegistros records(context);
+    frmRegistros records(fx.context());
     QCOMPARE(records.records().rowCount(), int(rows));
     QVERIFY(fx.dialogs().messages.isEmpty());
 }
@@ -124,12 +123,11 @@ void tst_backupscreen::restoreRefusals_data()
 
 void tst_backupscreen::restoreRefusals()
 {
-    KAVURO_ENGINE_FIXTURE(fx);
+    KAVURO_SCREEN_FIXTURE(fx);
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
     if (!content.isEmpty() && fx.database().engine() != Engine::Sqlite)
         QSKIP("the server engine checks no file");
-    ScreenContext context(fx.database(), fx.dialogs());
     storeTrans(fx);
     const qint64 rows = transCount(fx.main());
     const QString path = fx.folder().file(u"elegido.mdb"_qs);
@@ -139,7 +137,7 @@ void tst_backupscreen::restoreRefusals()
         file.write(content);
     }
 
-    OpenScreen screen(context);
+    OpenScreen screen(fx.context());
     fx.dialogs().fileNames.enqueue(path);
     screen.click(u"Command3"_qs);
     screen.click(u"Command4"_qs);
@@ -154,12 +152,11 @@ void tst_backupscreen::restoreRefusals()
 
 void tst_backupscreen::serverMessages()
 {
-    KAVURO_ENGINE_FIXTURE(fx);
+    KAVURO_SCREEN_FIXTURE(fx);
     if (fx.database().engine() != Engine::Postgres)
         QSKIP("the server engine's messages");
-    ScreenContext context(fx.database(), fx.dialogs());
     const QString target = fx.folder().file(u"kavuro.backup"_qs);
-    OpenScreen screen(context);
+    OpenScreen screen(fx.context());
     QVERIFY(child<QWidget>(screen.screen, u"lblServidor"_qs)->isVisible());
     fx.dialogs().fileNames.enqueue(target);
     screen.click(u"Command3"_qs);

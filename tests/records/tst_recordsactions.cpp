@@ -88,7 +88,7 @@ private Q_SLOTS:
 void tst_recordsactions::managerAdjustsAndReplacesFromTheRecords()
 {
     Shop shop;
-    shop.shell.context().CurrentUser = shop.logIn(QStringLiteral("gerardo"), QStringLiteral("clave2"));
+    shop.shell.logIn(shop.logIn(QStringLiteral("gerardo"), QStringLiteral("clave2")));
     MDIForm1 window(shop.shell.context(), shop.shell.registry(), {});
     window.show();
     QVERIFY(!window.navigationBar()->groupKeys().contains(QStringLiteral("TARJETASNEW")));

@@ -2,7 +2,7 @@
 #include "OperationsService.h"
 #include "RecordsExport.h"
 #include "RecordsListModel.h"
-#include "ScreenContext.h"
+#include "ScreenFixture.h"
 #include "ScreenTestHelpers.h"
 #include "Sql.h"
 #include "TestDatabases.h"
@@ -84,7 +84,7 @@ private Q_SLOTS:
 
 void tst_recordsreasons::listAndWorkbookShowCardReasonAndApprover()
 {
-    KAVURO_ENGINE_FIXTURE(fx);
+    KAVURO_SCREEN_FIXTURE(fx);
     const CurrentUserInfo ana = addUser(fx.main(), QStringLiteral("Cashier"), QStringLiteral("Ana"),
                                         QStringLiteral("López"), QStringLiteral("Norte"));
     const CurrentUserInfo gerardo = addUser(fx.main(), QStringLiteral("Manager"), QStringLiteral("Gerardo"),
@@ -116,8 +116,7 @@ void tst_recordsreasons::listAndWorkbookShowCardReasonAndApprover()
         {"", "Ana López", "", "1002", "", ""}}; // the deleted card's row still says whose it was
     const int columns[] = {2, 9, 10, 11, 12, 13};
 
-    ScreenContext context(fx.database(), fx.dialogs());
-    frmRegistros screen(context);
+    frmRegistros screen(fx.context());
     showActive(&screen);
     QTRY_VERIFY(!screen.filling());
     const QAbstractItemModel& list = screen.records();

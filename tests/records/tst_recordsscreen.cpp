@@ -1,7 +1,7 @@
 #include "Database.h"
 #include "RecordsExport.h"
 #include "RecordsListModel.h"
-#include "ScreenContext.h"
+#include "ScreenFixture.h"
 #include "ScreenTestHelpers.h"
 #include "ShadeListRows.h"
 #include "Sql.h"
@@ -9,6 +9,7 @@
 #include "TillTestData.h"
 #include "frmRegistros.h"
 
+#include <QAbstractItemModelTester>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -103,15 +104,14 @@ private Q_SLOTS:
 
 void tst_recordsscreen::opensWithTodayStriped()
 {
-    KAVURO_ENGINE_FIXTURE(fx);
+    KAVURO_SCREEN_FIXTURE(fx);
     const QDateTime now = QDateTime::currentDateTime();
     addCard(fx.main(), fx.dialect(),
             CardSeed{.serial = u"1001"_qs, .firstName = u"Begoña"_qs, .lastName = u"Muñoz Pérez"_qs});
     store(fx, test::earlierToday(60), u"a minute ago"_qs);
     store(fx, now.addDays(-1), u"yesterday"_qs);
     store(fx, test::earlierToday(30), u"deleted card"_qs, u"2002"_qs);
-    ScreenContext context(fx.database(), fx.dialogs());
-    frmRegistros screen(context);
+    frmRegistros screen(fx.context());
     showActive(&screen);
 
     QCOMPARE(screen.windowTitle(), u"Registros"_qs);
@@ -156,7 +156,7 @@ void tst_recordsscreen::periodSearch_data()
 
 void tst_recordsscreen::periodSearch()
 {
-    KAVURO_ENGINE_FIXTURE(fx);
+    KAVURO_SCREEN_FIXTURE(fx);
     QFETCH(int, first);
     QFETCH(int, last);
     QFETCH(QStringList, expected);
@@ -164,8 +164,7 @@ void tst_recordsscreen::periodSearch()
     store(fx, QDateTime(today.addDays(-1), QTime(23, 59, 59)), u"yesterday 23:59:59"_qs);
     store(fx, QDateTime(today, QTime(0, 0)), u"today 00:00:00"_qs);
     store(fx, test::earlierToday(60), u"a minute ago"_qs);
-    ScreenContext context(fx.database(), fx.dialogs());
-    frmRegistros screen(context);
+    frmRegistros screen(fx.context());
     showActive(&screen);
 
     child<QDateEdit>(&screen, u"DTPicker1"_qs)->setDate(today.addDays(first));
@@ -177,14 +176,16 @@ void tst_recordsscreen::periodSearch()
 
 void tst_recordsscreen::backgroundFillAndClosingDuringIt()
 {
-    KAVURO_ENGINE_FIXTURE(fx);
+    KAVURO_SCREEN_FIXTURE(fx);
     constexpr int kRows = 9000;
     storeMany(fx, test::earlierToday(60), kRows);
-    ScreenContext context(fx.database(), fx.dialogs());
 
     // Left alone, the list fills up in the background.
     {
-        frmRegistros screen(context);
+        frmRegistros screen(fx.context());
+        // The model keeps the item model's contract while the rows come in.
+        QAbstractItemModelTester tester(const_cast<RecordsListModel*>(&screen.records()),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(screen.records().rowCount(), RecordsListModel::kFirstChunk);
         QVERIFY(screen.filling());
         showActive(&screen);
@@ -195,7 +196,7 @@ void tst_recordsscreen::backgroundFillAndClosingDuringIt()
     QVERIFY(!cursorConnectionsOpen());
 
     // Closed while filling: the reading stops and its connection goes.
-    QPointer<frmRegistros> screen = createRecordsScreen(context, {}, nullptr);
+    QPointer<frmRegistros> screen = createRecordsScreen(fx.context(), {}, nullptr);
     showActive(screen);
     QVERIFY(screen->filling());
     QVERIFY(cursorConnectionsOpen());
@@ -210,14 +211,13 @@ void tst_recordsscreen::backgroundFillAndClosingDuringIt()
 
 void tst_recordsscreen::exportWaitsForTheWholeListAndOpensTheFile()
 {
-    KAVURO_ENGINE_FIXTURE(fx);
+    KAVURO_SCREEN_FIXTURE(fx);
     constexpr int kRows = 2500;
     const QDateTime now = QDateTime::currentDateTime();
     addCard(fx.main(), fx.dialect(),
             CardSeed{.serial = u"1001"_qs, .firstName = u"Begoña"_qs, .lastName = u"Muñoz Pérez"_qs});
     storeMany(fx, test::earlierToday(60), kRows);
-    ScreenContext context(fx.database(), fx.dialogs());
-    frmRegistros screen(context);
+    frmRegistros screen(fx.context());
     showActive(&screen);
     QVERIFY(screen.filling());
 

@@ -1,7 +1,7 @@
 #include "Database.h"
 #include "MDIForm1.h"
 #include "RecordsScreens.h"
-#include "ScreenContext.h"
+#include "ScreenFixture.h"
 #include "ScreenKeys.h"
 #include "ScreenRegistry.h"
 #include "ScreenTestHelpers.h"
@@ -47,26 +47,19 @@ void tst_recordstill::recordsFromTheTillAndBack()
     QFETCH(QString, till);
     QFETCH(QString, screenName);
     QFETCH(QString, button);
-    TempProgramFolder folder;
-    ScopedScriptedDialogs dialogs;
-    SessionSecretStore secrets;
-    Database database(folder.folder(), *dialogs, secrets);
-    database.prepareFirstStart();
-    QVERIFY(database.OpenConfigDatabase());
-    QVERIFY(database.openMainFile(folder.file(u"Kavuro.mdb"_qs)));
-    ScreenContext context(database, *dialogs);
-    ScreenRegistry registry;
-    registerShellScreens(registry);
-    registerTillScreens(registry);
-    registerRecordsScreens(registry);
-    MDIForm1 window(context, registry, {});
+    ScreenFixture shop;
+    QVERIFY(shop.ready());
+    registerShellScreens(shop.registry());
+    registerTillScreens(shop.registry());
+    registerRecordsScreens(shop.registry());
+    MDIForm1 window(shop.context(), shop.registry(), {});
     window.show();
 
     QVERIFY(window.openScreen(till));
     QPointer<QWidget> tillScreen = visibleWindow(screenName);
     QVERIFY(tillScreen);
     box(tillScreen, u"txtCodigo"_qs)->setText(u"1001"_qs);
-    dialogs->clear(); // what the till said on opening (no printer, no rules in this database)
+    shop.dialogs().clear(); // what the till said on opening (no printer, no rules in this database)
     QTest::mouseClick(child<QPushButton>(tillScreen, button), Qt::LeftButton);
     QPointer<QWidget> records = visibleWindow(u"frmRegistros"_qs);
     QVERIFY(qobject_cast<frmRegistros*>(records.data()));
@@ -81,7 +74,7 @@ void tst_recordstill::recordsFromTheTillAndBack()
     QCOMPARE(visibleWindow(screenName), tillScreen.data());
     QCOMPARE(text(tillScreen, u"txtCodigo"_qs), u"1001"_qs);
     // Shown again, not opened again: nothing read or said anew.
-    QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->messageTexts().join(u" / ")));
+    QVERIFY2(shop.dialogs().messages.isEmpty(), qPrintable(shop.dialogs().messageTexts().join(u" / ")));
 }
 
 QTEST_MAIN(tst_recordstill)

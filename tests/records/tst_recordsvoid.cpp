@@ -1,5 +1,5 @@
 #include "RecordsListModel.h"
-#include "ScreenContext.h"
+#include "ScreenFixture.h"
 #include "ScreenTestHelpers.h"
 #include "Sql.h"
 #include "TestDatabases.h"
@@ -79,14 +79,12 @@ void tst_recordsvoid::anularNeedsARoleAndARow_data()
 
 void tst_recordsvoid::anularNeedsARoleAndARow()
 {
-    KAVURO_ENGINE_FIXTURE(fx);
+    KAVURO_SCREEN_FIXTURE(fx);
     QFETCH(QString, role);
     QFETCH(bool, enabled);
     storeLoad(fx, test::earlierToday(60));
-    ScreenContext context(fx.database(), fx.dialogs());
-    context.CurrentUser = cashier();
-    context.CurrentUser.Role = role;
-    frmRegistros screen(context);
+    fx.logIn(cashierAs(role));
+    frmRegistros screen(fx.context());
     showActive(&screen);
     QCOMPARE(child<QPushButton>(&screen, QStringLiteral("cmdAnular"))->text(), QStringLiteral("&Anular"));
     // "Anular", "Ajuste" and "Reponer tarjeta" act on the selected row.
@@ -106,14 +104,12 @@ void tst_recordsvoid::anularNeedsARoleAndARow()
 
 void tst_recordsvoid::voidFromTheList()
 {
-    KAVURO_ENGINE_FIXTURE(fx);
+    KAVURO_SCREEN_FIXTURE(fx);
     const QDate today = QDate::currentDate();
     const QDate yesterday = today.addDays(-1);
     const qint64 load = storeLoad(fx, QDateTime(yesterday, QTime(18, 30)));
-    ScreenContext context(fx.database(), fx.dialogs());
-    context.CurrentUser = cashier();
-    context.CurrentUser.Role = QStringLiteral("Manager");
-    frmRegistros screen(context);
+    fx.logIn(cashierAs(QStringLiteral("Manager")));
+    frmRegistros screen(fx.context());
     showActive(&screen);
     // The manager looks at yesterday and voids its load; an empty reason is asked for again.
     child<QDateEdit>(&screen, QStringLiteral("DTPicker1"))->setDate(yesterday);

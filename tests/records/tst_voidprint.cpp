@@ -2,7 +2,7 @@
 #include "PrintedPdf.h"
 #include "ReceiptBuilder.h"
 #include "RecordsScreens.h"
-#include "ScreenContext.h"
+#include "ScreenFixture.h"
 #include "ScreenKeys.h"
 #include "ScreenRegistry.h"
 #include "ScreenTestHelpers.h"
@@ -64,7 +64,7 @@ void tst_voidprint::receiptOnTheTillPrinter()
     const QString folder = qEnvironmentVariable("KAVURO_TEST_PRINTER_OUT");
     if (installed && (queue.isEmpty() || folder.isEmpty()))
         QSKIP("no test CUPS queue (KAVURO_TEST_PRINTER, started by scripts/test)");
-    EngineFixture fx(Engine::Sqlite);
+    ScreenFixture fx;
     setCompany(fx.main(), fx.dialect(), {});
     addCard(fx.main(), fx.dialect(), {.wallet = Money::fromHundredths(10000)});
     const qint64 load = insertReturningKey(
@@ -74,18 +74,12 @@ void tst_voidprint::receiptOnTheTillPrinter()
             "PosReceiptNum, AuthorizationNum, Cashier, CashierID) VALUES ('Centro', '1001', "
             "'CustomerNum', 0, :amount, :amount, 'R-8', '', 'Ana López', 1) RETURNING TransID"),
         {{QStringLiteral("amount"), fx.dialect().moneyValue(Money::fromHundredths(4000))}});
-    TillRow till;
-    till.CajaNombre = QStringLiteral("CAJA-1");
-    till.ImpresoraPos = installed ? queue : QStringLiteral("Impresora que no existe");
-    TillRepository(fx.database().ConfigConnection()).insert(till);
-    ScreenContext context(fx.database(), fx.dialogs());
-    context.TillCode = till.CajaNombre;
-    context.CurrentUser = cashier();
-    context.CurrentUser.Role = QStringLiteral("Admin");
+    addTill(fx.config(), QStringLiteral("CAJA-1"), installed ? queue : QStringLiteral("Impresora que no existe"));
+    fx.setTill(QStringLiteral("CAJA-1"));
+    fx.logIn(cashierAs(QStringLiteral("Admin")));
 
-    ScreenRegistry registry;
-    registerRecordsScreens(registry, printVoidReceipt);
-    std::unique_ptr<QWidget> widget(registry.create(screenkeys::records(), context));
+    registerRecordsScreens(fx.registry(), printVoidReceipt);
+    std::unique_ptr<QWidget> widget(fx.registry().create(screenkeys::records(), fx.context()));
     auto* screen = qobject_cast<frmRegistros*>(widget.get());
     QVERIFY(screen);
     showActive(screen);

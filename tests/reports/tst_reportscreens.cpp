@@ -5,7 +5,8 @@
 #include "ReportLayouts.h"
 #include "ReportRepository.h"
 #include "ReportViewer.h"
-#include "ScreenContext.h"
+#include "ScreenFixture.h"
+#include "Seed.h"
 #include "ScreenTestHelpers.h"
 #include "Sql.h"
 #include "TestDatabases.h"
@@ -39,36 +40,21 @@ const QString kNoPrinter =
 
 // The report fixture in a file database with its cashiers and branches, a
 // till whose report printer is not installed, and the clock on 20 March 2026.
-struct ReportDesk
+struct ReportDesk : ScreenFixture
 {
-    explicit ReportDesk(bool withData = true) : fx(Engine::Sqlite)
+    explicit ReportDesk(bool withData = true)
     {
         if (withData) {
-            ReportFixture::make().store(fx.main(), fx.dialect());
-            runSql(fx.main(),
-                   QStringLiteral("INSERT INTO Operator (ID, OperatorNum, Type, FirstName, LastName, "
-                                  "Active) VALUES (2, 'C-02', 'Cashier', 'María', 'Pérez', 1), "
-                                  "(3, 'C-03', 'Cashier', 'Juan', 'López', 1)"));
-            runSql(fx.main(),
-                   QStringLiteral("INSERT INTO Retailer (RetailerNum, Name, Phone, WebSite) VALUES "
-                                  "('Centro', 'Begoña Ibáñez', '55 1234 5678', 'centro@ejemplo.mx'), "
-                                  "('Norte', 'Íñigo Muñoz', '81 8765 4321', 'norte@ejemplo.mx'), "
-                                  "('Cent_o', 'Sucursal Poniente', '33 1111 2222', 'poniente@ejemplo.mx')"));
+            ReportFixture::make().store(main(), dialect());
+            ReportFixture::storeStaff(main());
         } else {
-            runSql(fx.main(), QStringLiteral("DELETE FROM Operator"));
+            runSql(main(), QStringLiteral("DELETE FROM Operator"));
         }
-        TillRow till;
-        till.CajaNombre = kTill;
-        till.ImpresoraPos = QStringLiteral("Impresora que no existe");
-        till.ImpresoraFacturas = QStringLiteral("Impresora que no existe");
-        TillRepository(fx.database().ConfigConnection()).insert(till);
-        context.TillCode = kTill;
-        context.CompanyHeader.CompanyName = QStringLiteral("Abarrotes Doña Lupe");
-        context.setClock([] { return QDateTime(QDate(2026, 3, 20), QTime(10, 0)); });
+        addTill(config(), kTill, QStringLiteral("Impresora que no existe"), QStringLiteral("Impresora que no existe"));
+        setTill(kTill);
+        setCompanyHeader({QStringLiteral("Abarrotes Doña Lupe"), {}});
+        setNow(QDateTime(QDate(2026, 3, 20), QTime(10, 0)));
     }
-
-    EngineFixture fx;
-    ScreenContext context{fx.database(), fx.dialogs()};
 };
 
 // Every text the report prints, page by page, after running it to the end.
@@ -198,7 +184,7 @@ void tst_reportscreens::doubleClickProducesTheRowsReport()
     QFETCH(bool, printerMessage);
 
     ReportDesk desk;
-    frmReportesListas screen(desk.context);
+    frmReportesListas screen(desk.context());
     screen.resize(900, 600);
     showActive(&screen);
     QCOMPARE(child<QDateEdit>(&screen, QStringLiteral("DTPicker1"))->date(), QDate(2026, 3, 1));
@@ -219,7 +205,7 @@ void tst_reportscreens::doubleClickProducesTheRowsReport()
     Report* report = screen.preview()->report();
     QCOMPARE(report->layout().name, layout);
     QCOMPARE(int(report->dataSource().rowCount()), rows);
-    QCOMPARE(desk.fx.dialogs().messageTexts().contains(kNoPrinter), printerMessage);
+    QCOMPARE(desk.dialogs().messageTexts().contains(kNoPrinter), printerMessage);
     shootScreen(QStringLiteral("preview-") +
                 QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
 
@@ -236,7 +222,7 @@ void tst_reportscreens::doubleClickProducesTheRowsReport()
 void tst_reportscreens::emptyListDoubleClickIsHarmless()
 {
     ReportDesk desk(false);
-    frmReportesListas screen(desk.context);
+    frmReportesListas screen(desk.context());
     screen.resize(900, 600);
     showActive(&screen);
     for (const char* option : {"optClientes", "OptCajeros", "OptSucursales"}) {
@@ -249,13 +235,13 @@ void tst_reportscreens::emptyListDoubleClickIsHarmless()
         Q_EMIT screen.rowActivated(-1);
     }
     QVERIFY(!screen.preview());
-    QVERIFY(desk.fx.dialogs().messages.isEmpty());
+    QVERIFY(desk.dialogs().messages.isEmpty());
 }
 
 void tst_reportscreens::balanceReportComesFromItsOption()
 {
     ReportDesk desk;
-    frmReportesListas screen(desk.context);
+    frmReportesListas screen(desk.context());
     showActive(&screen);
     auto* list = child<QTableView>(&screen, QStringLiteral("lvwCustomer"));
     QCOMPARE(list->model()->rowCount(), 3);
@@ -272,14 +258,14 @@ void tst_reportscreens::balanceReportComesFromItsOption()
     // Newest card first.
     QVERIFY(texts.indexOf(QStringLiteral("Ana Peña")) < texts.indexOf(QStringLiteral("Lupita Ramírez")));
     // The balance report does not warn about the printer; the statement does.
-    QVERIFY(desk.fx.dialogs().messages.isEmpty());
+    QVERIFY(desk.dialogs().messages.isEmpty());
     screen.preview()->close();
 }
 
 void tst_reportscreens::liabilityReportAsksForTheDay()
 {
     ReportDesk desk;
-    frmReportesListas screen(desk.context);
+    frmReportesListas screen(desk.context());
     showActive(&screen);
     auto* option = child<QRadioButton>(&screen, QStringLiteral("OptSaldos"));
     QCOMPARE(option->text(), QStringLiteral("Saldos pendientes"));
@@ -287,13 +273,13 @@ void tst_reportscreens::liabilityReportAsksForTheDay()
     // Cancelled: no report.
     option->click();
     QVERIFY(!screen.preview());
-    QVERIFY(desk.fx.dialogs().messages.isEmpty());
+    QVERIFY(desk.dialogs().messages.isEmpty());
 
     // Not a date, then a day still to come, then the 15th of March.
-    desk.fx.dialogs().texts << QStringLiteral("31/02/2026") << QStringLiteral("21/03/2026")
+    desk.dialogs().texts << QStringLiteral("31/02/2026") << QStringLiteral("21/03/2026")
                             << QStringLiteral(" 15/3/2026 ");
     option->click();
-    QCOMPARE(desk.fx.dialogs().messageTexts(),
+    QCOMPARE(desk.dialogs().messageTexts(),
              (QStringList{QStringLiteral("Escriba la fecha como dd/mm/aaaa, por ejemplo 20/03/2026."),
                           QStringLiteral("La fecha no puede ser posterior a hoy.")}));
     QVERIFY(screen.preview());
@@ -303,26 +289,26 @@ void tst_reportscreens::liabilityReportAsksForTheDay()
     QVERIFY2(texts.contains(QStringLiteral("Saldos pendientes al 15/03/2026")), qPrintable(texts.join(u'|')));
     QVERIFY(texts.contains(QStringLiteral("Totales")));
     const RowSet expected =
-        ReportRepository(desk.fx.main(), desk.fx.dialect()).liabilities(QDate(2026, 3, 15));
+        ReportRepository(desk.main(), desk.dialect()).liabilities(QDate(2026, 3, 15));
     QVERIFY(expected.rowCount() > 0);
     for (std::size_t i = 0; i < expected.rowCount(); ++i)
         QVERIFY(texts.contains(expected.value(i, 0).text(QLocale::c())));
     screen.preview()->close();
 
     // An empty answer is today.
-    desk.fx.dialogs().clear();
-    desk.fx.dialogs().texts << QString();
+    desk.dialogs().clear();
+    desk.dialogs().texts << QString();
     option->click();
     QVERIFY(
         reportTexts(*screen.preview()->report()).contains(QStringLiteral("Saldos pendientes al 20/03/2026")));
-    QVERIFY(desk.fx.dialogs().messages.isEmpty());
+    QVERIFY(desk.dialogs().messages.isEmpty());
     screen.preview()->close();
 }
 
 void tst_reportscreens::previewMenuAndWindow()
 {
     ReportDesk desk;
-    frmCustomPreview preview(desk.context);
+    frmCustomPreview preview(desk.context());
     QCOMPARE(preview.windowTitle(), QStringLiteral("Vista Previa de Reportes"));
     const std::pair<const char*, const char*> captions[] = {{"miFERTF", "&Rich Text Format (RTF)"},
                                                             {"miFEPDF", "&Portable Document Format (PDF)"},
@@ -347,11 +333,11 @@ void tst_reportscreens::previewMenuAndWindow()
     QTRY_COMPARE(viewer->width(), before + 200);
 
     // Printing: a cancelled print dialog prints nothing and says nothing.
-    desk.fx.dialogs().printers.enqueue(std::nullopt);
+    desk.dialogs().printers.enqueue(std::nullopt);
     child<QAction>(&preview, QStringLiteral("miFPrint"))->trigger();
-    QVERIFY(desk.fx.dialogs().messages.isEmpty());
+    QVERIFY(desk.dialogs().messages.isEmpty());
     // Set-up keeps the printer chosen for the report.
-    desk.fx.dialogs().printers.enqueue(QStringLiteral("Oficina"));
+    desk.dialogs().printers.enqueue(QStringLiteral("Oficina"));
     child<QAction>(&preview, QStringLiteral("miFPrinterSetup"))->trigger();
     QCOMPARE(preview.report()->printerName(), QStringLiteral("Oficina"));
 }
@@ -388,24 +374,24 @@ void tst_reportscreens::exportThroughTheSaveDialog()
     QFETCH(QString, filter);
     ReportDesk desk;
     QTemporaryDir dir;
-    frmCustomPreview preview(desk.context);
+    frmCustomPreview preview(desk.context());
 
     // Before the report has any page: the dialog, then nothing written and nothing said.
     preview.setReport(bigReport(400));
     QCOMPARE(preview.report()->pageCount(), 0);
-    desk.fx.dialogs().fileNames.enqueue(dir.filePath(typed));
+    desk.dialogs().fileNames.enqueue(dir.filePath(typed));
     child<QAction>(&preview, action)->trigger();
     QVERIFY(!QFile::exists(dir.filePath(written)));
-    QVERIFY(desk.fx.dialogs().messages.isEmpty());
+    QVERIFY(desk.dialogs().messages.isEmpty());
 
     // Once a page exists the whole report is written, also pages not yet laid out.
     QTRY_VERIFY(preview.report()->pageCount() > 0);
-    desk.fx.dialogs().fileNames.enqueue(dir.filePath(typed));
+    desk.dialogs().fileNames.enqueue(dir.filePath(typed));
     child<QAction>(&preview, action)->trigger();
-    QCOMPARE(desk.fx.dialogs().fileDialogFilters.last(), filter);
-    QCOMPARE(desk.fx.dialogs().fileDialogTitles.last(), QString());
+    QCOMPARE(desk.dialogs().fileDialogFilters.last(), filter);
+    QCOMPARE(desk.dialogs().fileDialogTitles.last(), QString());
     QVERIFY2(QFile::exists(dir.filePath(written)), qPrintable(written));
-    QVERIFY(desk.fx.dialogs().messages.isEmpty());
+    QVERIFY(desk.dialogs().messages.isEmpty());
     const QString last = QStringLiteral("Totales $40.00 $80.00 40.00 0.00"); // 400 rows of 0.10 and 0.20
     if (action == QLatin1String("miFEPDF")) {
         const QList<QStringList> pages = pdfPages(dir.filePath(written));
@@ -430,33 +416,33 @@ void tst_reportscreens::replacingAFileAsksFirst()
     old.write("anterior");
     old.close();
 
-    frmCustomPreview preview(desk.context);
+    frmCustomPreview preview(desk.context());
     preview.setReport(bigReport(20));
     QTRY_VERIFY(preview.report()->isComplete());
-    desk.fx.dialogs().fileNames.enqueue(path);
-    desk.fx.dialogs().answers.enqueue(DialogAnswer::No);
+    desk.dialogs().fileNames.enqueue(path);
+    desk.dialogs().answers.enqueue(DialogAnswer::No);
     preview.exportPdf();
-    QCOMPARE(desk.fx.dialogs().messages.size(), 1);
-    QCOMPARE(desk.fx.dialogs().messages.first().buttons, MessageButtons::YesNo);
-    QVERIFY(desk.fx.dialogs().messages.first().text.contains(QStringLiteral("informe.pdf")));
+    QCOMPARE(desk.dialogs().messages.size(), 1);
+    QCOMPARE(desk.dialogs().messages.first().buttons, MessageButtons::YesNo);
+    QVERIFY(desk.dialogs().messages.first().text.contains(QStringLiteral("informe.pdf")));
     QCOMPARE(contents(path), QByteArray("anterior"));
 
-    desk.fx.dialogs().fileNames.enqueue(path);
-    desk.fx.dialogs().answers.enqueue(DialogAnswer::Yes);
+    desk.dialogs().fileNames.enqueue(path);
+    desk.dialogs().answers.enqueue(DialogAnswer::Yes);
     preview.exportPdf();
-    QCOMPARE(desk.fx.dialogs().messages.size(), 2);
+    QCOMPARE(desk.dialogs().messages.size(), 2);
     QVERIFY(contents(path).startsWith("%PDF"));
 
     // A cancelled save dialog writes nothing and asks nothing.
     preview.exportRtf();
-    QCOMPARE(desk.fx.dialogs().messages.size(), 2);
+    QCOMPARE(desk.dialogs().messages.size(), 2);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("informe.pdf")});
 }
 
 void tst_reportscreens::navigationAndZoom()
 {
     ReportDesk desk;
-    frmCustomPreview preview(desk.context);
+    frmCustomPreview preview(desk.context());
     preview.resize(1000, 800);
     preview.setReport(bigReport(60000));
     preview.show();
@@ -519,10 +505,10 @@ void tst_reportscreens::cancelledExportLeavesNoFile()
     ReportDesk desk;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("largo.pdf"));
-    frmCustomPreview preview(desk.context);
+    frmCustomPreview preview(desk.context());
     preview.setReport(bigReport(60000));
     QTRY_VERIFY(preview.report()->pageCount() > 0);
-    desk.fx.dialogs().fileNames.enqueue(path);
+    desk.dialogs().fileNames.enqueue(path);
     // The user presses "Cancelar" while the file is being written.
     QTimer::singleShot(0, &preview, [&preview] {
         QVERIFY(preview.isBusy());
@@ -531,7 +517,7 @@ void tst_reportscreens::cancelledExportLeavesNoFile()
     preview.exportPdf();
     QVERIFY(!QFile::exists(path));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
-    QVERIFY(desk.fx.dialogs().messages.isEmpty());
+    QVERIFY(desk.dialogs().messages.isEmpty());
     QVERIFY(!preview.isBusy() || !preview.report()->isComplete());
 }
 

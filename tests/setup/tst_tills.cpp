@@ -1,6 +1,8 @@
 #include "Database.h"
 #include "QtDialogs.h"
 #include "ScreenContext.h"
+#include "ScreenFixture.h"
+#include "Seed.h"
 #include "ScreenKeys.h"
 #include "ScreenTestHelpers.h"
 #include "Sql.h"
@@ -36,23 +38,14 @@ const QString kAdded = QStringLiteral("Las Impresoras se agregaron con exito");
 const QString kUpdated = QStringLiteral("Las Impresoras se actualizaron con exito");
 
 // A program folder with DBase.mdb open, as after start-up.
-struct TillsFixture
+struct TillsFixture : ScreenFixture
 {
-    TempProgramFolder folder;
-    ScopedScriptedDialogs dialogs;
-    SessionSecretStore secrets;
-    Database database{folder.folder(), *dialogs, secrets};
-    ScreenContext context{database, *dialogs};
-
-    TillsFixture()
+    TillsFixture() : ScreenFixture(Engine::Sqlite, Opening::ConfigOnly)
     {
-        context.TillCode = kTillCode;
-        database.prepareFirstStart();
-        if (!database.OpenConfigDatabase())
+        setTill(kTillCode);
+        if (!ready())
             qFatal("configuration database did not open");
     }
-
-    QSqlDatabase config() const { return database.ConfigConnection(); }
 
     QList<QSqlRecord> rows() const
     {
@@ -65,12 +58,7 @@ struct TillsFixture
 
     qint64 addTill(const QString& pos, const QString& reports) const
     {
-        TillRow row;
-        row.CajaNombre = kTillCode;
-        row.ImpresoraPos = pos;
-        row.ImpresoraFacturas = reports;
-        row.FechaInicio = QDate(2023, 11, 2);
-        return TillRepository(config()).insert(row);
+        return test::addTill(config(), kTillCode, pos, reports, QDate(2023, 11, 2));
     }
 };
 
@@ -146,29 +134,29 @@ void tst_tills::firstLogInAddsTheRowAndOpensTheMainWindow()
     TillsFixture fx;
     int mainWindowOpened = 0;
     QPointer<frmImpresoras> screen =
-        createTillsScreen(fx.context, {{screenkeys::firstUseArg(), true}}, nullptr);
+        createTillsScreen(fx.context(), {{screenkeys::firstUseArg(), true}}, nullptr);
     connect(screen, &EditScreen::rowAdded, this, [&] { ++mainWindowOpened; });
     screen->show();
 
     QCOMPARE(screen->windowTitle(), QStringLiteral("Impresoras Configuración "));
     QCOMPARE(child<QLabel>(screen, "lblTitulo")->text(), QStringLiteral("Configuración de Impresoras"));
-    QCOMPARE(fx.dialogs->messageTexts(), QStringList{kFirstUse});
-    QCOMPARE(fx.dialogs->messages.front().icon, MessageIcon::None);
-    QCOMPARE(fx.dialogs->messages.front().buttons, MessageButtons::Ok);
+    QCOMPARE(fx.dialogs().messageTexts(), QStringList{kFirstUse});
+    QCOMPARE(fx.dialogs().messages.front().icon, MessageIcon::None);
+    QCOMPARE(fx.dialogs().messages.front().buttons, MessageButtons::Ok);
     QCOMPARE(box(screen, "txtCaja")->text(), kTillCode);
     QVERIFY(box(screen, "txtCaja")->isReadOnly());
     QVERIFY(!box(screen, "txtID")->isVisible());
     QCOMPARE(screen->tillMode(), 0);
 
-    fx.dialogs->printers.enqueue(u"Recibos-Caja1"_qs);
+    fx.dialogs().printers.enqueue(u"Recibos-Caja1"_qs);
     QTest::mouseClick(child<QToolButton>(screen, "cmdPOS"), Qt::LeftButton);
     typeInto(box(screen, "txtFacturas"), u"Laser-Oficina"_qs);
     child<QDateEdit>(screen, "DTPicker1")->setDate(QDate(2024, 3, 15));
-    fx.dialogs->clear();
+    fx.dialogs().clear();
     clickSave(screen);
 
-    QCOMPARE(fx.dialogs->messageTexts(), QStringList{kAdded});
-    QCOMPARE(fx.dialogs->messages.front().icon, MessageIcon::Information);
+    QCOMPARE(fx.dialogs().messageTexts(), QStringList{kAdded});
+    QCOMPARE(fx.dialogs().messages.front().icon, MessageIcon::Information);
     QCOMPARE(mainWindowOpened, 1);
     QVERIFY(!screen || !screen->isVisible());
     const auto rows = fx.rows();
@@ -187,11 +175,11 @@ void tst_tills::editsTheStoredRowAndStaysOpen()
     TillsFixture fx;
     const qint64 id = fx.addTill(u"Recibos-Caja1"_qs, u"Laser-Oficina"_qs);
     int added = 0;
-    frmImpresoras screen(fx.context);
+    frmImpresoras screen(fx.context());
     connect(&screen, &EditScreen::rowAdded, this, [&] { ++added; });
     screen.show();
 
-    QVERIFY(fx.dialogs->messages.isEmpty());
+    QVERIFY(fx.dialogs().messages.isEmpty());
     QCOMPARE(screen.tillMode(), 1);
     QCOMPARE(box(&screen, "txtID")->text(), QString::number(id));
     QCOMPARE(box(&screen, "txtCaja")->text(), kTillCode);
@@ -199,13 +187,13 @@ void tst_tills::editsTheStoredRowAndStaysOpen()
     QCOMPARE(box(&screen, "txtFacturas")->text(), u"Laser-Oficina"_qs);
     QCOMPARE(child<QDateEdit>(&screen, "DTPicker1")->date(), QDate(2023, 11, 2));
 
-    fx.dialogs->printers.enqueue(u"Termica-80mm"_qs);
+    fx.dialogs().printers.enqueue(u"Termica-80mm"_qs);
     QTest::mouseClick(child<QToolButton>(&screen, "cmdPOS"), Qt::LeftButton);
     child<QDateEdit>(&screen, "DTPicker1")->setDate(QDate(2024, 1, 31));
     clickSave(&screen);
 
-    QCOMPARE(fx.dialogs->messageTexts(), QStringList{kUpdated});
-    QCOMPARE(fx.dialogs->messages.front().icon, MessageIcon::Information);
+    QCOMPARE(fx.dialogs().messageTexts(), QStringList{kUpdated});
+    QCOMPARE(fx.dialogs().messages.front().icon, MessageIcon::Information);
     QVERIFY(screen.isVisible());
     QCOMPARE(added, 0);
     const auto rows = fx.rows();
@@ -250,18 +238,18 @@ void tst_tills::requiredFieldsInOrder()
     QFETCH(QString, message);
     QFETCH(QString, focus);
     TillsFixture fx;
-    frmImpresoras screen(fx.context);
+    frmImpresoras screen(fx.context());
     if (fromLogIn)
         screen.setCaja(kTillCode);
     screen.show();
-    QCOMPARE(fx.dialogs->messageTexts(), QStringList{kFirstUse});
+    QCOMPARE(fx.dialogs().messageTexts(), QStringList{kFirstUse});
     typeInto(box(&screen, "txtPos"), pos);
     typeInto(box(&screen, "txtFacturas"), reports);
-    fx.dialogs->clear();
+    fx.dialogs().clear();
     clickSave(&screen);
 
-    QCOMPARE(fx.dialogs->messageTexts(), QStringList{message});
-    QCOMPARE(fx.dialogs->messages.front().icon, MessageIcon::None);
+    QCOMPARE(fx.dialogs().messageTexts(), QStringList{message});
+    QCOMPARE(fx.dialogs().messages.front().icon, MessageIcon::None);
     QCOMPARE(screen.focusWidget(), box(&screen, qPrintable(focus)));
     QVERIFY(fx.rows().isEmpty());
     QVERIFY(screen.isVisible());
@@ -271,7 +259,7 @@ void tst_tills::displayingAgainRestoresTheStoredPrinters()
 {
     TillsFixture fx;
     fx.addTill(u"Recibos-Caja1"_qs, u"Laser-Oficina"_qs);
-    frmImpresoras screen(fx.context);
+    frmImpresoras screen(fx.context());
     screen.show();
 
     typeInto(box(&screen, "txtPos"), u"Escrita a mano"_qs);
@@ -283,7 +271,7 @@ void tst_tills::displayingAgainRestoresTheStoredPrinters()
     QCOMPARE(box(&screen, "txtFacturas")->text(), u"Laser-Oficina"_qs);
 
     // Once a printer was chosen with a button, nothing is reloaded any more.
-    fx.dialogs->printers.enqueue(u"Termica-80mm"_qs);
+    fx.dialogs().printers.enqueue(u"Termica-80mm"_qs);
     QTest::mouseClick(child<QToolButton>(&screen, "cmdFacturas"), Qt::LeftButton);
     typeInto(box(&screen, "txtPos"), u"Escrita a mano"_qs);
     redisplay(&screen);
@@ -301,9 +289,9 @@ void tst_tills::cancelledPrinterDialogGivesTheDefaultPrinter()
 {
     TillsFixture fx;
     fx.addTill(u"Recibos-Caja1"_qs, u"Laser-Oficina"_qs);
-    frmImpresoras screen(fx.context);
+    frmImpresoras screen(fx.context());
     screen.show();
-    fx.dialogs->printers.enqueue(std::nullopt);
+    fx.dialogs().printers.enqueue(std::nullopt);
     QTest::mouseClick(child<QToolButton>(&screen, "cmdPOS"), Qt::LeftButton);
     QCOMPARE(box(&screen, "txtPos")->text(), QPrinterInfo::defaultPrinterName());
 }
@@ -338,7 +326,7 @@ void tst_tills::listsAndChoosesTheCupsPrinters()
     QVERIFY2(QPrinterInfo::availablePrinterNames().contains(queue), qPrintable(queue));
 
     TillsFixture fx;
-    frmImpresoras screen(fx.context);
+    frmImpresoras screen(fx.context());
     screen.setCaja(kTillCode);
     screen.show();
     // The typed names are completed from the installed printers.
@@ -348,8 +336,8 @@ void tst_tills::listsAndChoosesTheCupsPrinters()
         listed << installed->index(i, 0).data().toString();
     QVERIFY2(listed.contains(queue), qPrintable(listed.join(u", ")));
 
-    fx.dialogs->printers.enqueue(queue);
-    fx.dialogs->printers.enqueue(queue);
+    fx.dialogs().printers.enqueue(queue);
+    fx.dialogs().printers.enqueue(queue);
     QTest::mouseClick(child<QToolButton>(&screen, "cmdPOS"), Qt::LeftButton);
     QTest::mouseClick(child<QToolButton>(&screen, "cmdFacturas"), Qt::LeftButton);
     clickSave(&screen);
@@ -367,8 +355,8 @@ void tst_tills::printDialogListsTheCupsQueue()
     if (queue.isEmpty())
         QSKIP("no test CUPS queue (scripts/lib/cups.sh)");
     TillsFixture fx;
-    SwitchedDialogs dialogs(*fx.dialogs);
-    ScreenContext context(fx.database, dialogs);
+    SwitchedDialogs dialogs(fx.dialogs());
+    ScreenContext context(fx.database(), dialogs);
     context.TillCode = kTillCode;
     frmImpresoras screen(context);
     screen.setCaja(kTillCode);

@@ -1,41 +1,35 @@
 #include "ShellFixture.h"
 
-#include "LoginService.h"
-#include "PasswordHash.h"
-#include "Sql.h"
+#include "Seed.h"
 #include "TillCode.h"
 
 #include <QStandardPaths>
 
 namespace kavuro::test {
 
-ShellFixture::ShellFixture(bool withTillRow) : m_now(QDate(2026, 12, 5), QTime(9, 7, 59))
+ShellFixture::ShellFixture(bool withTillRow)
 {
     QStandardPaths::setTestModeEnabled(true);
-    if (!m_fx.ready())
+    setNow(QDateTime(QDate(2026, 12, 5), QTime(9, 7, 59)));
+    if (!ready())
         return;
-    m_context.TillCode = computeTillCode();
-    LoginService(main(), m_fx.database().ConfigConnection())
-        .setAdminPassword(password::hash(QStringLiteral("clave")));
+    setTill(computeTillCode());
+    setAdminPassword(main(), QStringLiteral("clave"));
     if (withTillRow)
-        runSql(m_fx.database().ConfigConnection(),
-               QStringLiteral("INSERT INTO Impresoras_Tabla (CajaNombre) VALUES (:c)"),
-               {{QStringLiteral("c"), computeTillCode()}});
+        addTill(config(), computeTillCode());
 }
 
 void ShellFixture::addUser(const QString& name, const QString& password, const QString& role)
 {
-    runSql(main(), QStringLiteral("INSERT INTO Operator (OperatorNum, Password, Type) VALUES (:n, :p, :r)"),
-           {{QStringLiteral("n"), name},
-            {QStringLiteral("p"), password::hash(password)},
-            {QStringLiteral("r"), role}});
+    addLoginUser(main(), name, password, role);
 }
 
 void ShellFixture::becomeUser(const QString& role)
 {
-    CurrentUserInfo& user = m_context.CurrentUser;
+    CurrentUserInfo user;
     user.LoginName = QStringLiteral("usuario");
     user.Role = role;
+    logIn(user);
 }
 
 } // namespace kavuro::test

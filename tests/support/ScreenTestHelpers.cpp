@@ -22,6 +22,15 @@ void type(QWidget* screen, const QString& name, const QString& typed, Qt::Key th
         QTest::keyClick(control, then);
 }
 
+void readCard(QWidget* screen, const QString& number)
+{
+    auto* box = child<QLineEdit>(screen, QStringLiteral("txtCodigo"));
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, number);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
 void showActive(QWidget* screen)
 {
     screen->show();

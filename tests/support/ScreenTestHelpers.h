@@ -35,6 +35,10 @@ void typeInto(QLineEdit* box, const QString& text);
 // Focuses the control named `name`, types into it and presses `then` after.
 void type(QWidget* screen, const QString& name, const QString& typed, Qt::Key then = Qt::Key_unknown);
 
+// The card reader on a till screen: the number into txtCodigo, its text
+// marked first as the cashier's click marks it, and Enter.
+void readCard(QWidget* screen, const QString& number = QStringLiteral("1001"));
+
 // Shows a screen and waits until it is the active window.
 void showActive(QWidget* screen);
 

@@ -64,16 +64,35 @@ void TempPgDatabase::runAdmin(const QString& sql)
     QSqlDatabase::removeDatabase(adminConnectionName());
 }
 
-EngineFixture::EngineFixture(Engine engine)
+EngineFixture::EngineFixture(Engine engine, Opening opening)
 {
     m_database = std::make_unique<Database>(m_folder.folder(), *m_dialogs, m_secrets);
+    if (opening == Opening::ConfigOnly) {
+        m_ready = openConfig();
+        return;
+    }
     if (engine == Engine::Sqlite) {
-        m_database->prepareFirstStart();
-        m_ready = m_database->OpenConfigDatabase() && m_database->openMainFile(m_folder.file(QStringLiteral("Kavuro.mdb")));
+        m_ready = openConfig() && m_database->openMainFile(m_folder.file(QStringLiteral("Kavuro.mdb")));
         if (!m_ready)
             m_skipReason = Database::providerErrorsText(m_database->lastErrors());
         return;
     }
+    openServer();
+    if (m_ready && opening == Opening::MainAndConfig)
+        m_ready = openConfig();
+}
+
+bool EngineFixture::openConfig()
+{
+    m_database->prepareFirstStart();
+    if (m_database->OpenConfigDatabase())
+        return true;
+    m_skipReason = Database::providerErrorsText(m_database->lastErrors());
+    return false;
+}
+
+void EngineFixture::openServer()
+{
     m_server = PgServer::fromEnvironment();
     if (!m_server) {
         m_skipReason = QStringLiteral("no test PostgreSQL server (KAVURO_TEST_PG_HOST)");

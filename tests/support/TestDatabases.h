@@ -52,25 +52,34 @@ private:
     QString m_name;
 };
 
+// What an EngineFixture opens: the main database (on the file engine the
+// configuration database too), the main database and the configuration
+// database whatever the engine, or only the configuration database.
+enum class Opening { Main, MainAndConfig, ConfigOnly };
+
 // One test body against both engines: a Database whose main connection is a
 // fresh SQLite file or a fresh PostgreSQL database, with schema and seed rows.
 // QSKIPs the server case when no test server is configured.
 class EngineFixture
 {
 public:
-    explicit EngineFixture(Engine engine);
+    explicit EngineFixture(Engine engine, Opening opening = Opening::Main);
     ~EngineFixture();
     bool ready() const { return m_ready; }
     QString skipReason() const { return m_skipReason; }
 
     Database& database() { return *m_database; }
     QSqlDatabase main() const { return m_database->MainConnection(); }
+    QSqlDatabase config() const { return m_database->ConfigConnection(); }
     const SqlDialect& dialect() const { return m_database->dialect(); }
     ScriptedDialogs& dialogs() { return *m_dialogs; }
     TempProgramFolder& folder() { return m_folder; }
     std::optional<PgServer> server() const { return m_server; }
 
 private:
+    bool openConfig();
+    void openServer();
+
     TempProgramFolder m_folder;
     ScopedScriptedDialogs m_dialogs;
     SessionSecretStore m_secrets;

@@ -1,5 +1,5 @@
 #include "Database.h"
-#include "ScreenContext.h"
+#include "ScreenFixture.h"
 #include "ScreenTestHelpers.h"
 #include "Sql.h"
 #include "TestDatabases.h"
@@ -199,44 +199,45 @@ private:
 
 const QString kTillCode = QStringLiteral("CAJA-PRUEBA-0001");
 
+// The relay outlives the till's connection, which closes through it: a
+// base built before the screen fixture and destroyed after it.
+struct Relayed
+{
+    std::unique_ptr<CuttingRelay> relay;
+};
+
 // A wallet till on the test server reached through a cutting relay, with
 // card 1001 holding 100.00; skipped without a server, and on the SQLite run.
-struct ServerDesk
+struct ServerDesk : Relayed, ScreenFixture
 {
-    ServerDesk()
+    ServerDesk() : ScreenFixture(Engine::Postgres)
     {
-        if (!fx.ready())
+        if (!ScreenFixture::ready())
             return;
-        relay = std::make_unique<CuttingRelay>(fx.server()->port);
-        const QString catalog = fx.main().databaseName();
-        Database& database = fx.database();
-        database.prepareFirstStart();
-        if (!database.OpenConfigDatabase() ||
-            !database.openMainServer(relay->hostAndPort(), catalog, fx.server()->user, fx.server()->password))
+        const PgServer pg = *server();
+        relay = std::make_unique<CuttingRelay>(pg.port);
+        if (!database().openMainServer(relay->hostAndPort(), main().databaseName(), pg.user, pg.password))
             qFatal("the till cannot reach the server through the relay");
-        setCompany(fx.main(), fx.dialect(), {});
-        addCard(fx.main(), fx.dialect(), {.wallet = Money::fromHundredths(10000)});
-        TillRow till;
-        till.CajaNombre = kTillCode;
-        till.ImpresoraPos = QStringLiteral("Impresora que no existe");
-        TillRepository(database.ConfigConnection()).insert(till);
-        context.CurrentUser = cashier();
-        context.TillCode = kTillCode;
+        setCompany(main(), dialect(), {});
+        addCard(main(), dialect(), {.wallet = Money::fromHundredths(10000)});
+        addTill(config(), kTillCode, QStringLiteral("Impresora que no existe"));
+        logIn(cashier());
+        setTill(kTillCode);
     }
     bool ready() const { return relay != nullptr; }
 
     // The server ends the till's session, as a restart does.
     void serverEndsSession()
     {
-        const QVariant pid = scalar(fx.main(), QStringLiteral("SELECT pg_backend_pid()"));
+        const QVariant pid = scalar(main(), QStringLiteral("SELECT pg_backend_pid()"));
         const QString name = QStringLiteral("terminator");
         {
             QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            admin.setHostName(fx.server()->host);
-            admin.setPort(fx.server()->port);
-            admin.setDatabaseName(fx.main().databaseName());
-            admin.setUserName(fx.server()->user);
-            admin.setPassword(fx.server()->password);
+            admin.setHostName(server()->host);
+            admin.setPort(server()->port);
+            admin.setDatabaseName(main().databaseName());
+            admin.setUserName(server()->user);
+            admin.setPassword(server()->password);
             QVERIFY(admin.open());
             runSql(admin, QStringLiteral("SELECT pg_terminate_backend(:pid)"), {{QStringLiteral("pid"), pid}});
             // Gone from the server's list once the session has ended.
@@ -247,11 +248,6 @@ struct ServerDesk
         }
         QSqlDatabase::removeDatabase(name);
     }
-
-    // The relay outlives the till's connection, which closes through it.
-    std::unique_ptr<CuttingRelay> relay;
-    EngineFixture fx{Engine::Postgres};
-    ScreenContext context{fx.database(), fx.dialogs()};
 };
 
 // Runs on the engine row of the server only.
@@ -261,20 +257,11 @@ struct ServerDesk
         QSKIP("runs on the test PostgreSQL server");                                                           \
     ServerDesk desk;                                                                                           \
     if (!desk.ready())                                                                                         \
-        QSKIP(qPrintable(desk.fx.skipReason()));
-
-void readCard(QWidget* screen)
-{
-    auto* box = child<QLineEdit>(screen, QStringLiteral("txtCodigo"));
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClicks(box, QStringLiteral("1001"));
-    QTest::keyClick(box, Qt::Key_Return);
-}
+        QSKIP(qPrintable(desk.skipReason()));
 
 QString wallet(const ServerDesk& desk)
 {
-    return balancesOf(desk.fx.main(), QStringLiteral("1001")).wallet.toSqlString();
+    return balancesOf(desk.main(), QStringLiteral("1001")).wallet.toSqlString();
 }
 
 // Whether any message so far shows the driver's own words or the unexpected-error box.
@@ -339,7 +326,7 @@ void tst_lostanswer::identityIsStoredOnce()
 void tst_lostanswer::answerToCommitLost()
 {
     SERVER_DESK(desk);
-    frmMonedero screen(desk.context);
+    frmMonedero screen(desk.context());
     showActive(&screen);
     readCard(&screen);
     desk.relay->cutNext(CuttingRelay::Cut::AnswerToCommit);
@@ -347,10 +334,10 @@ void tst_lostanswer::answerToCommitLost()
     QVERIFY(desk.relay->cutDone());
 
     // Committed before the answer was lost: said so, with its receipt.
-    const QStringList messages = desk.fx.dialogs().messageTexts();
+    const QStringList messages = desk.dialogs().messageTexts();
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages.first().contains(QStringLiteral("sí quedó guardada")), qPrintable(messages.first()));
-    QCOMPARE(transCount(desk.fx.main()), qint64(1));
+    QCOMPARE(transCount(desk.main()), qint64(1));
     QCOMPARE(wallet(desk), QStringLiteral("130.00"));
     const qint64 id = text(&screen, QStringLiteral("lblReciboNum")).toLongLong();
     QVERIFY(messages.first().contains(QString::number(id)));
@@ -361,15 +348,15 @@ void tst_lostanswer::answerToCommitLost()
 
     // Enter again stores nothing more.
     QTest::keyClick(child(&screen, QStringLiteral("txtAdd")), Qt::Key_Return);
-    QCOMPARE(transCount(desk.fx.main()), qint64(1));
+    QCOMPARE(transCount(desk.main()), qint64(1));
     QCOMPARE(wallet(desk), QStringLiteral("130.00"));
-    QVERIFY(!rawTextShown(desk.fx.dialogs()));
+    QVERIFY(!rawTextShown(desk.dialogs()));
 }
 
 void tst_lostanswer::commitLostBeforeTheServer()
 {
     SERVER_DESK(desk);
-    frmMonedero screen(desk.context);
+    frmMonedero screen(desk.context());
     showActive(&screen);
     readCard(&screen);
     desk.relay->cutNext(CuttingRelay::Cut::CommitItself);
@@ -377,27 +364,27 @@ void tst_lostanswer::commitLostBeforeTheServer()
     QVERIFY(desk.relay->cutDone());
 
     // The server never got COMMIT and rolled back: said so, the fields stay.
-    QCOMPARE(desk.fx.dialogs().messageTexts(),
+    QCOMPARE(desk.dialogs().messageTexts(),
              QStringList{"Se perdió la conexión con el servidor y la operación no se guardó. Intente de nuevo."});
-    QCOMPARE(transCount(desk.fx.main()), qint64(0));
+    QCOMPARE(transCount(desk.main()), qint64(0));
     QCOMPARE(wallet(desk), QStringLiteral("100.00"));
     QCOMPARE(text(&screen, QStringLiteral("txtAdd")), QStringLiteral("30"));
     QCOMPARE(text(&screen, QStringLiteral("lblCardName")), QStringLiteral("Lupita Ramírez"));
 
     // Enter again stores it, once; and again, nothing more.
-    desk.fx.dialogs().clear();
+    desk.dialogs().clear();
     QTest::keyClick(child(&screen, QStringLiteral("txtAdd")), Qt::Key_Return);
-    QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList());
-    QCOMPARE(transCount(desk.fx.main()), qint64(1));
+    QCOMPARE(desk.dialogs().messageTexts(), QStringList());
+    QCOMPARE(transCount(desk.main()), qint64(1));
     QTest::keyClick(child(&screen, QStringLiteral("txtAdd")), Qt::Key_Return);
-    QCOMPARE(transCount(desk.fx.main()), qint64(1));
+    QCOMPARE(transCount(desk.main()), qint64(1));
     QCOMPARE(wallet(desk), QStringLiteral("130.00"));
 }
 
 void tst_lostanswer::lostBeforeCommitIsSentAgain()
 {
     SERVER_DESK(desk);
-    frmMonedero screen(desk.context);
+    frmMonedero screen(desk.context());
     showActive(&screen);
     readCard(&screen);
     // Cut under the operation's first statement, where the till could not see it coming.
@@ -405,19 +392,19 @@ void tst_lostanswer::lostBeforeCommitIsSentAgain()
     type(&screen, QStringLiteral("txtAdd"), QStringLiteral("30"), Qt::Key_Return);
     QVERIFY(desk.relay->cutDone());
     // Nothing was committed, so it went again on a new session: stored once, nothing to say.
-    QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList());
-    QCOMPARE(transCount(desk.fx.main()), qint64(1));
+    QCOMPARE(desk.dialogs().messageTexts(), QStringList());
+    QCOMPARE(transCount(desk.main()), qint64(1));
     QCOMPARE(wallet(desk), QStringLiteral("130.00"));
 }
 
 void tst_lostanswer::firstActionAfterRestartWorks()
 {
     SERVER_DESK(desk);
-    frmMonedero screen(desk.context);
+    frmMonedero screen(desk.context());
     showActive(&screen);
     readCard(&screen);
     type(&screen, QStringLiteral("txtAdd"), QStringLiteral("10"), Qt::Key_Return);
-    QCOMPARE(transCount(desk.fx.main()), qint64(1));
+    QCOMPARE(transCount(desk.main()), qint64(1));
 
     // A card read, then an operation, each the first after the server ended the session.
     desk.serverEndsSession();
@@ -425,15 +412,15 @@ void tst_lostanswer::firstActionAfterRestartWorks()
     QCOMPARE(text(&screen, QStringLiteral("lblCardName")), QStringLiteral("Lupita Ramírez"));
     desk.serverEndsSession();
     type(&screen, QStringLiteral("txtAdd"), QStringLiteral("20"), Qt::Key_Return);
-    QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList());
-    QCOMPARE(transCount(desk.fx.main()), qint64(2));
+    QCOMPARE(desk.dialogs().messageTexts(), QStringList());
+    QCOMPARE(transCount(desk.main()), qint64(2));
     QCOMPARE(wallet(desk), QStringLiteral("130.00"));
 }
 
 void tst_lostanswer::serverAwayIsSaidPlainly()
 {
     SERVER_DESK(desk);
-    frmMonedero screen(desk.context);
+    frmMonedero screen(desk.context());
     showActive(&screen);
     readCard(&screen);
     type(&screen, QStringLiteral("txtAdd"), QStringLiteral("30"));
@@ -441,27 +428,27 @@ void tst_lostanswer::serverAwayIsSaidPlainly()
     desk.relay->turnAway(true);
     desk.serverEndsSession();
     QTest::keyClick(child(&screen, QStringLiteral("txtAdd")), Qt::Key_Return);
-    const QStringList messages = desk.fx.dialogs().messageTexts();
+    const QStringList messages = desk.dialogs().messageTexts();
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages.first().startsWith(QLatin1String("No se pudo conectar con el servidor")) &&
                  messages.first().contains(QStringLiteral("no se guardó")),
              qPrintable(messages.first()));
-    QVERIFY(!rawTextShown(desk.fx.dialogs()));
+    QVERIFY(!rawTextShown(desk.dialogs()));
     QCOMPARE(text(&screen, QStringLiteral("txtAdd")), QStringLiteral("30"));
 
     // A card read while the server is away says the same, in Spanish.
-    desk.fx.dialogs().clear();
+    desk.dialogs().clear();
     readCard(&screen);
-    QVERIFY(desk.fx.dialogs().messageTexts().value(0).startsWith(QLatin1String("No se pudo conectar")));
-    QVERIFY(!rawTextShown(desk.fx.dialogs()));
+    QVERIFY(desk.dialogs().messageTexts().value(0).startsWith(QLatin1String("No se pudo conectar")));
+    QVERIFY(!rawTextShown(desk.dialogs()));
 
     // Back: the operation goes through, once.
     desk.relay->turnAway(false);
-    desk.fx.dialogs().clear();
+    desk.dialogs().clear();
     readCard(&screen);
     type(&screen, QStringLiteral("txtAdd"), QStringLiteral("30"), Qt::Key_Return);
-    QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList());
-    QCOMPARE(transCount(desk.fx.main()), qint64(1));
+    QCOMPARE(desk.dialogs().messageTexts(), QStringList());
+    QCOMPARE(transCount(desk.main()), qint64(1));
     QCOMPARE(wallet(desk), QStringLiteral("130.00"));
 }
 

@@ -1,6 +1,6 @@
 #include "CompanyRepository.h"
 #include "Database.h"
-#include "ScreenContext.h"
+#include "ScreenFixture.h"
 #include "ScreenTestHelpers.h"
 #include "Sql.h"
 #include "TestDatabases.h"
@@ -34,27 +34,21 @@ const QString kTillCode = QStringLiteral("CAJA-PRUEBA-0001");
 
 // A logged-in cashier on a till of this PC, over a fresh file database with
 // one card: 120.00 points, 100.00 in the wallet, 500.00 of purchases.
-struct TillDesk
+struct TillDesk : ScreenFixture
 {
     explicit TillDesk(const RulesSeed& rules = {},
                       const QString& printer = QStringLiteral("Impresora que no existe"))
-        : fx(Engine::Sqlite)
     {
-        setCompany(fx.main(), fx.dialect(), rules);
-        addCard(fx.main(), fx.dialect(),
+        setCompany(main(), dialect(), rules);
+        addCard(main(), dialect(),
                 {.points = Money::fromHundredths(12000),
                  .wallet = Money::fromHundredths(10000),
                  .purchases = Money::fromHundredths(50000)});
-        TillRow till;
-        till.CajaNombre = kTillCode;
-        till.ImpresoraPos = printer;
-        TillRepository(fx.database().ConfigConnection()).insert(till);
-        context.CurrentUser = cashier();
-        context.TillCode = kTillCode;
+        addTill(config(), kTillCode, printer);
+        logIn(cashier());
+        setTill(kTillCode);
     }
 
-    EngineFixture fx;
-    ScreenContext context{fx.database(), fx.dialogs()};
     // The keyboard's clock: each key comes keyGap ms after the one before,
     // a cashier's pace unless a card reader is typing.
     qint64 keyTime = 0;
@@ -68,18 +62,8 @@ struct TillDesk
 
 QString balances(TillDesk& desk)
 {
-    const CardBalances b = balancesOf(desk.fx.main(), QStringLiteral("1001"));
+    const CardBalances b = balancesOf(desk.main(), QStringLiteral("1001"));
     return b.points.toSqlString() + u' ' + b.wallet.toSqlString() + u' ' + b.purchases.toSqlString();
-}
-
-// The card reader: the number and Enter.
-void readCard(QWidget* screen, const QString& number = QStringLiteral("1001"))
-{
-    auto* box = child<QLineEdit>(screen, QStringLiteral("txtCodigo"));
-    box->setFocus();
-    box->selectAll(); // the cashier's click into the box marks what it holds
-    QTest::keyClicks(box, number);
-    QTest::keyClick(box, Qt::Key_Return);
 }
 
 QStringList ticketLines(QWidget* screen)
@@ -126,10 +110,10 @@ void play(QWidget* screen, TillDesk& desk, const QString& script)
         } else if (part[0] == QLatin1String("hand")) {
             type(screen, part[1], part[2], Qt::Key_Return);
         } else if (part[0] == QLatin1String("answer")) {
-            desk.fx.dialogs().answers.enqueue(part[1] == QLatin1String("yes") ? DialogAnswer::Yes
+            desk.dialogs().answers.enqueue(part[1] == QLatin1String("yes") ? DialogAnswer::Yes
                                                                                : DialogAnswer::No);
         } else if (part[0] == QLatin1String("other")) {
-            runSql(desk.fx.main(),
+            runSql(desk.main(),
                    QStringLiteral("UPDATE Card SET %1 = %1 + :delta WHERE CardSerial = '1001'").arg(part[1]),
                    {{QStringLiteral("delta"), part[2].toDouble()}});
         } else {
@@ -144,16 +128,17 @@ QString shown(QString text)
     return text.replace(u'.', QLocale().decimalPoint());
 }
 
-void addLocaleRows(const char* name, const QString& script, const QStringList& messages, int rows,
-                   const QString& after, const QStringList& receipt, const QStringList& fields)
+void addLocaleRows(const char* screen, const char* name, const QString& script, const QStringList& messages,
+                   int rows, const QString& after, const QStringList& receipt, const QStringList& fields)
 {
     for (const char* locale : {"es_MX", "es_ES"})
-        QTest::addRow("%s %s", locale, name)
-            << QString::fromLatin1(locale) << script << messages << rows << after << receipt << fields;
+        QTest::addRow("%s %s %s", screen, locale, name) << QString::fromLatin1(screen) << QString::fromLatin1(locale)
+                                                        << script << messages << rows << after << receipt << fields;
 }
 
 void addKeystrokeColumns()
 {
+    QTest::addColumn<QString>("screen"); // frmPuntos or frmMonedero
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("script");
     QTest::addColumn<QStringList>("messages");
@@ -173,8 +158,8 @@ void checkKeystrokes(QWidget* screen, TillDesk& desk)
     // "{d}" in a message stands for the locale's decimal separator.
     for (QString& message : messages)
         message.replace(QStringLiteral("{d}"), QLocale().decimalPoint());
-    QCOMPARE(desk.fx.dialogs().messageTexts(), messages);
-    QCOMPARE(transCount(desk.fx.main()), qint64(rows));
+    QCOMPARE(desk.dialogs().messageTexts(), messages);
+    QCOMPARE(transCount(desk.main()), qint64(rows));
     QCOMPARE(balances(desk), after);
     if (!receipt.isEmpty()) {
         for (QString& line : receipt)
@@ -194,7 +179,7 @@ void checkKeystrokes(QWidget* screen, TillDesk& desk)
 // The second card a reader may bring while the first is shown.
 void addSecondCard(TillDesk& desk)
 {
-    addCard(desk.fx.main(), desk.fx.dialect(),
+    addCard(desk.main(), desk.dialect(),
             {.serial = QStringLiteral("1002"),
              .firstName = QStringLiteral("Pedro"),
              .lastName = QStringLiteral("Páramo")});
@@ -236,7 +221,150 @@ QString lookAgain(const QString& note)
 // The company's confirmation amount of the keystroke tests.
 void confirmAbove1000(TillDesk& desk)
 {
-    CompanyRepository(desk.fx.main()).setTillConfirmAmount(Money::fromHundredths(100000));
+    CompanyRepository(desk.main()).setTillConfirmAmount(Money::fromHundredths(100000));
+}
+
+// The points till's rows: the card reader and the company's amount.
+void addPointsReaderRows()
+{
+    const QString untouched = QStringLiteral("120.00 100.00 500.00");
+    addLocaleRows("frmPuntos", "a new card read with an amount typed is looked up, the amounts cleared, nothing stored",
+                  "card:1001|box:txtCompra:200|card:1002", {}, 0, untouched, {},
+                  {"lblCardName=Pedro Páramo", "lblNewA=0.00", "txtEstatus=Activa", "txtCompra=", "txtAdd="});
+    const QStringList nextCard{"lblCardName=Pedro Páramo", "txtCodigo=1002", "txtCompra=", "txtAdd=",
+                               "txtEstatus=Activa", "lblNewA=0.00"};
+    addLocaleRows("frmPuntos", "a reader's burst into the purchase box is the next card read", "card:1001|burst:txtCompra:1002",
+                  {}, 0, untouched, {}, nextCard);
+    addLocaleRows("frmPuntos", "a burst after a purchase typed by hand is the next card read",
+                  "card:1001|box:txtCompra:50|burst:txtCompra:1002", {}, 0, untouched, {}, nextCard);
+    addLocaleRows("frmPuntos", "a burst into the points of a redemption is the next card read",
+                  "card:1001|box:txtCompra:0|burst:txtAdd:1002", {}, 0, untouched, {}, nextCard);
+    addLocaleRows("frmPuntos", "a burst of an unknown card is refused as a card", "card:1001|burst:txtCompra:99999",
+                  {"Esta Tarjeta no cuenta con registros"}, 0, untouched, {},
+                  {"lblCardName=", "txtCompra=", "txtCodigo="});
+    addLocaleRows("frmPuntos", "the number typed by hand is a purchase, above the company's amount once confirmed",
+                  "card:1001|answer:yes|hand:txtCompra:1002", {confirmQuestion("1002")}, 1,
+                  "170.10 100.00 1502.00", {"Saldo Anterior:$120.00", "Total:$50.10", "Nuevo Saldo:$170.10"},
+                  {});
+    addLocaleRows("frmPuntos", "a purchase above the company's amount not confirmed stores nothing",
+                  "card:1001|hand:txtCompra:1002", {confirmQuestion("1002"), kNotConfirmed}, 0, untouched, {},
+                  {"txtCompra=1002", "lblCardName=Lupita Ramírez"});
+    addLocaleRows("frmPuntos", "a purchase of the company's amount asks nothing", "card:1001|hand:txtCompra:1000", {}, 1,
+                  "170.00 100.00 1500.00", {}, {});
+}
+
+// The points till's rows: what the purchase and points boxes take.
+void addPointsAmountRows()
+{
+    const QString untouched = QStringLiteral("120.00 100.00 500.00");
+    const QString notEnough = QStringLiteral(" No tiene suficiente Puntos para hacer esta operacion");
+    addLocaleRows("frmPuntos", "a grouped amount loses keystrokes visibly and Enter stores nothing",
+                  "card:1001|box:txtCompra:1.234,56|key:txtCompra:Return", {lookAgain(kTwoDecimals)}, 0,
+                  untouched, {}, {"txtCompra==1.23"});
+    addLocaleRows("frmPuntos", "a minus sign is refused as typed and Enter stores nothing",
+                  "card:1001|box:txtCompra:-5|key:txtCompra:Return", {lookAgain(notAnAmount(u'-'))}, 0,
+                  untouched, {}, {"txtCompra==5"});
+    addLocaleRows("frmPuntos", "an exponent is refused as typed and Enter stores nothing",
+                  "card:1001|box:txtCompra:1e5|key:txtCompra:Return", {lookAgain(notAnAmount(u'e'))}, 0,
+                  untouched, {}, {"txtCompra==15"});
+    addLocaleRows("frmPuntos", "once looked at again, Enter stores what the box shows",
+                  "card:1001|box:txtCompra:-5|key:txtCompra:Return|key:txtCompra:Return",
+                  {lookAgain(notAnAmount(u'-'))}, 1, "120.25 100.00 505.00",
+                  {"Saldo Anterior:$120.00", "Total:$0.25", "Nuevo Saldo:$120.25"}, {});
+    addLocaleRows("frmPuntos", "the keypad leaves the computed points alone",
+                  "card:1001|box:txtCompra:200|pad:5|pad:0|key:txtCompra:Return", {}, 1,
+                  "130.00 100.00 700.00", {"Saldo Anterior:$120.00", "Total:$10.00", "Nuevo Saldo:$130.00"},
+                  {});
+    addLocaleRows("frmPuntos", "a typed point separates the decimals",
+                  "card:1001|box:txtCompra:12.34|key:txtCompra:Return", {}, 1, "120.62 100.00 512.34",
+                  {"Saldo Anterior:$120.00", "Total:$0.62", "Nuevo Saldo:$120.62"}, {});
+    addLocaleRows("frmPuntos", "a typed comma separates the decimals",
+                  "card:1001|box:txtCompra:12,34|key:txtCompra:Return", {}, 1, "120.62 100.00 512.34", {},
+                  {});
+    addLocaleRows("frmPuntos", 
+        "keypad point on a redemption", "card:1001|box:txtCompra:0|pad:1|pad:.|pad:5|key:txtAdd:Down", {}, 1,
+        "118.50 100.00 500.00", {"Saldo Anterior:$120.00", "Total:$-1.50", "Nuevo Saldo:$118.50"}, {});
+    addLocaleRows("frmPuntos", "twenty digits stop at the limit",
+                  "card:1001|box:txtCompra:0|box:txtAdd:99999999999999999999", {}, 0, untouched, {},
+                  {"txtAdd=999999999999"});
+    addLocaleRows("frmPuntos", "purchase typed with twenty digits stops at the limit",
+                  "card:1001|box:txtCompra:99999999999999999999", {}, 0, untouched, {},
+                  {"txtCompra=999999999999"});
+    addLocaleRows("frmPuntos", "a redemption of 0.004: the third decimal refused as typed, 0.00 refused at Enter",
+                  "card:1001|box:txtCompra:0|box:txtAdd:0.004|key:txtAdd:Down|key:txtAdd:Down",
+                  {lookAgain(kTwoDecimals), "La Cantidad debe ser mayor a 0"}, 0, untouched, {}, {});
+    addLocaleRows("frmPuntos", "a third decimal is refused as typed and Enter stores nothing",
+                  "card:1001|box:txtCompra:12.345|key:txtCompra:Return", {lookAgain(kTwoDecimals)}, 0,
+                  untouched, {}, {"txtCompra==12.34"});
+    addLocaleRows("frmPuntos", "another till spent the points: the screen shows what is left",
+                  "card:1001|other:LoyaltyPoint:-100|box:txtCompra:0|box:txtAdd:50|key:txtAdd:Down",
+                  {notEnough}, 0, "20.00 100.00 500.00", {}, {"lblNewA=20.00", "txtAdd="});
+    addLocaleRows("frmPuntos", "an award from a stale screen adds up on its receipt",
+                  "card:1001|other:LoyaltyPoint:55|box:txtCompra:200|key:txtCompra:Return", {}, 1,
+                  "185.00 100.00 700.00", {"Saldo Anterior:$175.00", "Total:$10.00", "Nuevo Saldo:$185.00"},
+                  {});
+    addLocaleRows("frmPuntos", "a refused lookup clears the card shown before", "card:1001|card:9999",
+                  {"Esta Tarjeta no cuenta con registros"}, 0, untouched, {},
+                  {"txtEstatus=Scan Card", "lblNewA=", "txtValue=", "lblCardName=", "txtLast="});
+}
+
+// The wallet till's rows.
+void addWalletRows()
+{
+    const QString untouched = QStringLiteral("120.00 100.00 500.00");
+    addLocaleRows("frmMonedero", "a new card read with an amount typed is looked up, the amount cleared, nothing stored",
+                  "card:1001|box:txtAdd:50|card:1002", {}, 0, untouched, {},
+                  {"lblCardName=Pedro Páramo", "lblSaldoNew=0.00", "txtEstatus=Activa", "txtAdd="});
+    const QStringList nextCard{"lblCardName=Pedro Páramo", "txtCodigo=1002", "txtAdd=", "lblSaldoNew=0.00"};
+    addLocaleRows("frmMonedero", "a reader's burst into the amount box is the next card read", "card:1001|burst:txtAdd:1002", {},
+                  0, untouched, {}, nextCard);
+    addLocaleRows("frmMonedero", "a burst after an amount typed by hand is the next card read",
+                  "card:1001|box:txtAdd:50|burst:txtAdd:1002", {}, 0, untouched, {}, nextCard);
+    addLocaleRows("frmMonedero", "a long card number in a burst is looked up whole, never an amount",
+                  "card:1001|burst:txtAdd:123456789012345", {"Esta Tarjeta no cuenta con registros"}, 0, untouched,
+                  {}, {"txtAdd=", "lblCardName=", "lblAvisoCantidad=="});
+    addLocaleRows("frmMonedero", "the number typed by hand is a load, above the company's amount once confirmed",
+                  "card:1001|answer:yes|hand:txtAdd:1002", {confirmQuestion("1002")}, 1, "170.10 1102.00 1502.00",
+                  {"Saldo Anterior:$100.00", "Total:$1002.00", "Nuevo Saldo:$1102.00"}, {});
+    addLocaleRows("frmMonedero", "a load above the company's amount not confirmed stores nothing", "card:1001|hand:txtAdd:1002",
+                  {confirmQuestion("1002"), kNotConfirmed}, 0, untouched, {}, {"txtAdd=1002"});
+    addLocaleRows("frmMonedero", "the keypad's amount above the company's asks too",
+                  "card:1001|pad:2|pad:0|pad:0|pad:0|key:txtAdd:Return", {confirmQuestion("2000"), kNotConfirmed}, 0,
+                  untouched, {}, {"txtAdd=2000"});
+    addLocaleRows("frmMonedero", "a grouped amount loses keystrokes visibly and Enter stores nothing",
+                  "card:1001|box:txtAdd:1.234,56|key:txtAdd:Return", {lookAgain(kTwoDecimals)}, 0, untouched, {},
+                  {"txtAdd==1.23"});
+    addLocaleRows("frmMonedero", "a minus sign is refused as typed and Enter stores nothing",
+                  "card:1001|box:txtAdd:-5|key:txtAdd:Return", {lookAgain(notAnAmount(u'-'))}, 0, untouched, {},
+                  {"txtAdd==5"});
+    addLocaleRows("frmMonedero", "an exponent is refused as typed and Enter stores nothing",
+                  "card:1001|box:txtAdd:1e5|key:txtAdd:Return", {lookAgain(notAnAmount(u'e'))}, 0, untouched, {},
+                  {"txtAdd==15"});
+    addLocaleRows("frmMonedero", "once looked at again, Enter stores what the box shows",
+                  "card:1001|box:txtAdd:-5|key:txtAdd:Return|key:txtAdd:Return", {lookAgain(notAnAmount(u'-'))}, 1,
+                  "120.25 105.00 505.00", {}, {});
+    addLocaleRows("frmMonedero", "a typed point separates the decimals", "card:1001|box:txtAdd:12.5|key:txtAdd:Return", {},
+                  1, "120.63 112.50 512.50",
+                  {"Saldo Anterior:$100.00", "Total:$12.50", "Nuevo Saldo:$112.50"}, {});
+    addLocaleRows("frmMonedero", "a typed comma separates the decimals", "card:1001|box:txtAdd:12,5|key:txtAdd:Return", {},
+                  1, "120.63 112.50 512.50", {}, {});
+    addLocaleRows("frmMonedero", "keypad point", "card:1001|pad:1|pad:.|pad:5|key:txtAdd:Down", {}, 1, "120.00 98.50 500.00",
+                  {"Saldo Anterior:$100.00", "Movimiento:$1.50", "Nuevo Saldo:$98.50"}, {});
+    addLocaleRows("frmMonedero", "twenty digits stop at the limit", "card:1001|box:txtAdd:99999999999999999999", {}, 0,
+                  untouched, {}, {"txtAdd=999999999999"});
+    addLocaleRows("frmMonedero", "a load of 0.004: the third decimal refused as typed, 0.00 refused at Enter",
+                  "card:1001|box:txtAdd:0.004|key:txtAdd:Return|key:txtAdd:Return",
+                  {lookAgain(kTwoDecimals), "La Cantidad debe ser mayor a 0"}, 0, untouched, {}, {});
+    addLocaleRows("frmMonedero", "another till spent the wallet: the screen shows what is left",
+                  "card:1001|other:AvailableAmount:-80|box:txtAdd:30|key:txtAdd:Down",
+                  {" No tiene suficiente saldo para hacer esta operacion"}, 0, "120.00 20.00 500.00", {},
+                  {"lblSaldoNew=20.00", "txtAdd="});
+    addLocaleRows("frmMonedero", "a load from a stale screen adds up on its receipt",
+                  "card:1001|other:AvailableAmount:-45|box:txtAdd:10|key:txtAdd:Return", {}, 1,
+                  "120.50 65.00 510.00", {"Saldo Anterior:$55.00", "Total:$10.00", "Nuevo Saldo:$65.00"}, {});
+    addLocaleRows("frmMonedero", "a refused lookup clears the card shown before", "card:1001|card:9999",
+                  {"Esta Tarjeta no cuenta con registros"}, 0, untouched, {},
+                  {"txtEstatus=Scan Card", "lblSaldoNew=", "lblSaldoPuntos=", "lblCardName="});
 }
 
 } // namespace
@@ -255,10 +383,8 @@ private Q_SLOTS:
     void walletRefusals();
     void helpPanels();
     void escapeCloses();
-    void pointsKeystrokes_data();
-    void pointsKeystrokes();
-    void walletKeystrokes_data();
-    void walletKeystrokes();
+    void keystrokes_data();
+    void keystrokes();
     void failedStatementRollsTheCardBack_data();
     void failedStatementRollsTheCardBack();
     void printing_data();
@@ -268,9 +394,9 @@ private Q_SLOTS:
 void tst_tillscreens::pointsAwardWithEnter()
 {
     TillDesk desk;
-    frmPuntos screen(desk.context);
+    frmPuntos screen(desk.context());
     showActive(&screen);
-    QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList());
+    QCOMPARE(desk.dialogs().messageTexts(), QStringList());
     QCOMPARE(text(&screen, "txtEstatus"), QStringLiteral("Scan Card"));
     QVERIFY(isNextField(&screen, "txtCodigo"));
 
@@ -288,10 +414,10 @@ void tst_tillscreens::pointsAwardWithEnter()
     type(&screen, "txtRecibo", "Ticket 'A-7'");
     type(&screen, "txtCompra", "", Qt::Key_Return);
 
-    QCOMPARE(desk.fx.dialogs().messageTexts().join("|"), QString());
-    QCOMPARE(transCount(desk.fx.main()), qint64(1));
+    QCOMPARE(desk.dialogs().messageTexts().join("|"), QString());
+    QCOMPARE(transCount(desk.main()), qint64(1));
     const qint64 id = text(&screen, "lblReciboNum").toLongLong();
-    const QVariantMap row = transRow(desk.fx.main(), id);
+    const QVariantMap row = transRow(desk.main(), id);
     QCOMPARE(Money::fromVariant(row.value("point")).toSqlString(), QStringLiteral("0.62"));
     QCOMPARE(row.value("posreceiptnum").toString(), QStringLiteral("Ticket 'A-7'"));
     const QStringList lines = ticketLines(&screen);
@@ -314,19 +440,19 @@ void tst_tillscreens::pointsAwardWithEnter()
 void tst_tillscreens::pointsRedemptionWithDownArrow()
 {
     TillDesk desk;
-    frmPuntos screen(desk.context);
+    frmPuntos screen(desk.context());
     showActive(&screen);
     readCard(&screen);
     type(&screen, "txtCompra", "0");
     QVERIFY(!child<QLineEdit>(&screen, "txtAdd")->isReadOnly());
     // Enter with a purchase of 0 does nothing.
     type(&screen, "txtCompra", "", Qt::Key_Return);
-    QCOMPARE(transCount(desk.fx.main()), qint64(0));
+    QCOMPARE(transCount(desk.main()), qint64(0));
     child<QLineEdit>(&screen, "txtAdd")->clear();
     type(&screen, "txtAdd", "50", Qt::Key_Down);
 
-    QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList());
-    QCOMPARE(balancesOf(desk.fx.main(), "1001").points.toSqlString(), QStringLiteral("70.00"));
+    QCOMPARE(desk.dialogs().messageTexts(), QStringList());
+    QCOMPARE(balancesOf(desk.main(), "1001").points.toSqlString(), QStringLiteral("70.00"));
     const QStringList lines = ticketLines(&screen);
     QCOMPARE(lines.at(8), QStringLiteral("Redimir de Puntos:"));
     QCOMPARE(lines.at(9), QString(50, u'-'));
@@ -338,9 +464,9 @@ void tst_tillscreens::pointsRedemptionWithDownArrow()
 void tst_tillscreens::pointsRefusals()
 {
     TillDesk desk({.posRequire = 1});
-    frmPuntos screen(desk.context);
+    frmPuntos screen(desk.context());
     showActive(&screen);
-    ScriptedDialogs& dialogs = desk.fx.dialogs();
+    ScriptedDialogs& dialogs = desk.dialogs();
 
     readCard(&screen);
     type(&screen, "txtCompra", "100");
@@ -369,17 +495,22 @@ void tst_tillscreens::pointsRefusals()
     QCOMPARE(text(&screen, "txtAdd"), QStringLiteral("1234567890"));
     QTest::mouseClick(child<QPushButton>(&screen, "cmdCe"), Qt::LeftButton);
     QCOMPARE(text(&screen, "txtAdd"), QString());
-    QCOMPARE(transCount(desk.fx.main()), qint64(0));
+    QCOMPARE(transCount(desk.main()), qint64(0));
 }
 
 void tst_tillscreens::lookupRefusalsAtTheScreen()
 {
     TillDesk desk({.includeNip = 1});
-    runSql(desk.fx.main(), QStringLiteral("INSERT INTO Card (CardSerial, FirstName, LastName, Active) VALUES "
-                                          "('12-3', 'Pedro', 'Páramo', 1)"));
-    frmPuntos screen(desk.context);
+    addCard(desk.main(), desk.dialect(),
+            {.serial = QStringLiteral("12-3"),
+             .firstName = QStringLiteral("Pedro"),
+             .lastName = QStringLiteral("Páramo"),
+             .active = 1,
+             .expValue = 0,
+             .issueDate = std::nullopt});
+    frmPuntos screen(desk.context());
     showActive(&screen);
-    ScriptedDialogs& dialogs = desk.fx.dialogs();
+    ScriptedDialogs& dialogs = desk.dialogs();
     QVERIFY(child(&screen, "txtNip")->isVisible());
 
     // With NIPs in use the NIP comes first.
@@ -399,7 +530,7 @@ void tst_tillscreens::lookupRefusalsAtTheScreen()
     QCOMPARE(text(&screen, "lblCardName"), QString());
     QCOMPARE(text(&screen, "txtCodigo"), QStringLiteral("12'3"));
     type(&screen, "txtCompra", "200", Qt::Key_Return);
-    QCOMPARE(transCount(desk.fx.main()), qint64(0));
+    QCOMPARE(transCount(desk.main()), qint64(0));
 
     dialogs.clear();
     child<QLineEdit>(&screen, "txtCodigo")->clear();
@@ -412,14 +543,14 @@ void tst_tillscreens::lookupRefusalsAtTheScreen()
 void tst_tillscreens::walletLoadAndPayment()
 {
     TillDesk desk;
-    frmMonedero screen(desk.context);
+    frmMonedero screen(desk.context());
     showActive(&screen);
     readCard(&screen);
     QCOMPARE(text(&screen, "lblSaldoNew"), QStringLiteral("100.00"));
     QCOMPARE(text(&screen, "lblSaldoPuntos"), QStringLiteral("120.00"));
     QVERIFY(isNextField(&screen, "txtAdd"));
     type(&screen, "txtAdd", "100", Qt::Key_Return);
-    QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList());
+    QCOMPARE(desk.dialogs().messageTexts(), QStringList());
     QStringList lines = ticketLines(&screen);
     QCOMPARE(lines.mid(7, 10), (QStringList{QString(63, u'-'), "Recarga de saldo:", QString(63, u'-'),
                                             "Cliente Nombre:Lupita Ramírez", "Tarjeta Num.:1001",
@@ -442,9 +573,9 @@ void tst_tillscreens::walletLoadAndPayment()
 void tst_tillscreens::walletRefusals()
 {
     TillDesk desk({.posRequire = 1});
-    frmMonedero screen(desk.context);
+    frmMonedero screen(desk.context());
     showActive(&screen);
-    ScriptedDialogs& dialogs = desk.fx.dialogs();
+    ScriptedDialogs& dialogs = desk.dialogs();
     type(&screen, "txtAdd", "5", Qt::Key_Return);
     QCOMPARE(dialogs.messageTexts(), QStringList{"Presente la tarjeta del cliente"});
 
@@ -475,13 +606,13 @@ void tst_tillscreens::walletRefusals()
     // Letters never stay in the amount box.
     type(&screen, "txtAdd", "x");
     QCOMPARE(text(&screen, "txtAdd"), QString());
-    QCOMPARE(transCount(desk.fx.main()), qint64(0));
+    QCOMPARE(transCount(desk.main()), qint64(0));
 }
 
 void tst_tillscreens::helpPanels()
 {
     TillDesk desk;
-    frmPuntos screen(desk.context);
+    frmPuntos screen(desk.context());
     showActive(&screen);
     readCard(&screen);
     shoot(&screen, QStringLiteral("frmPuntos-card"));
@@ -515,178 +646,40 @@ void tst_tillscreens::helpPanels()
 void tst_tillscreens::escapeCloses()
 {
     TillDesk desk;
-    QPointer<frmMonedero> screen = new frmMonedero(desk.context);
+    QPointer<frmMonedero> screen = new frmMonedero(desk.context());
     showActive(screen);
     QTest::keyClick(child(screen, "txtCodigo"), Qt::Key_Escape);
     QTRY_VERIFY(!screen);
 }
 
-void tst_tillscreens::pointsKeystrokes_data()
+void tst_tillscreens::keystrokes_data()
 {
     addKeystrokeColumns();
-    const QString untouched = QStringLiteral("120.00 100.00 500.00");
-    const QString notEnough = QStringLiteral(" No tiene suficiente Puntos para hacer esta operacion");
-    addLocaleRows("a new card read with an amount typed is looked up, the amounts cleared, nothing stored",
-                  "card:1001|box:txtCompra:200|card:1002", {}, 0, untouched, {},
-                  {"lblCardName=Pedro Páramo", "lblNewA=0.00", "txtEstatus=Activa", "txtCompra=", "txtAdd="});
-    const QStringList nextCard{"lblCardName=Pedro Páramo", "txtCodigo=1002", "txtCompra=", "txtAdd=",
-                               "txtEstatus=Activa", "lblNewA=0.00"};
-    addLocaleRows("a reader's burst into the purchase box is the next card read", "card:1001|burst:txtCompra:1002",
-                  {}, 0, untouched, {}, nextCard);
-    addLocaleRows("a burst after a purchase typed by hand is the next card read",
-                  "card:1001|box:txtCompra:50|burst:txtCompra:1002", {}, 0, untouched, {}, nextCard);
-    addLocaleRows("a burst into the points of a redemption is the next card read",
-                  "card:1001|box:txtCompra:0|burst:txtAdd:1002", {}, 0, untouched, {}, nextCard);
-    addLocaleRows("a burst of an unknown card is refused as a card", "card:1001|burst:txtCompra:99999",
-                  {"Esta Tarjeta no cuenta con registros"}, 0, untouched, {},
-                  {"lblCardName=", "txtCompra=", "txtCodigo="});
-    addLocaleRows("the number typed by hand is a purchase, above the company's amount once confirmed",
-                  "card:1001|answer:yes|hand:txtCompra:1002", {confirmQuestion("1002")}, 1,
-                  "170.10 100.00 1502.00", {"Saldo Anterior:$120.00", "Total:$50.10", "Nuevo Saldo:$170.10"},
-                  {});
-    addLocaleRows("a purchase above the company's amount not confirmed stores nothing",
-                  "card:1001|hand:txtCompra:1002", {confirmQuestion("1002"), kNotConfirmed}, 0, untouched, {},
-                  {"txtCompra=1002", "lblCardName=Lupita Ramírez"});
-    addLocaleRows("a purchase of the company's amount asks nothing", "card:1001|hand:txtCompra:1000", {}, 1,
-                  "170.00 100.00 1500.00", {}, {});
-    addLocaleRows("a grouped amount loses keystrokes visibly and Enter stores nothing",
-                  "card:1001|box:txtCompra:1.234,56|key:txtCompra:Return", {lookAgain(kTwoDecimals)}, 0,
-                  untouched, {}, {"txtCompra==1.23"});
-    addLocaleRows("a minus sign is refused as typed and Enter stores nothing",
-                  "card:1001|box:txtCompra:-5|key:txtCompra:Return", {lookAgain(notAnAmount(u'-'))}, 0,
-                  untouched, {}, {"txtCompra==5"});
-    addLocaleRows("an exponent is refused as typed and Enter stores nothing",
-                  "card:1001|box:txtCompra:1e5|key:txtCompra:Return", {lookAgain(notAnAmount(u'e'))}, 0,
-                  untouched, {}, {"txtCompra==15"});
-    addLocaleRows("once looked at again, Enter stores what the box shows",
-                  "card:1001|box:txtCompra:-5|key:txtCompra:Return|key:txtCompra:Return",
-                  {lookAgain(notAnAmount(u'-'))}, 1, "120.25 100.00 505.00",
-                  {"Saldo Anterior:$120.00", "Total:$0.25", "Nuevo Saldo:$120.25"}, {});
-    addLocaleRows("the keypad leaves the computed points alone",
-                  "card:1001|box:txtCompra:200|pad:5|pad:0|key:txtCompra:Return", {}, 1,
-                  "130.00 100.00 700.00", {"Saldo Anterior:$120.00", "Total:$10.00", "Nuevo Saldo:$130.00"},
-                  {});
-    addLocaleRows("a typed point separates the decimals",
-                  "card:1001|box:txtCompra:12.34|key:txtCompra:Return", {}, 1, "120.62 100.00 512.34",
-                  {"Saldo Anterior:$120.00", "Total:$0.62", "Nuevo Saldo:$120.62"}, {});
-    addLocaleRows("a typed comma separates the decimals",
-                  "card:1001|box:txtCompra:12,34|key:txtCompra:Return", {}, 1, "120.62 100.00 512.34", {},
-                  {});
-    addLocaleRows(
-        "keypad point on a redemption", "card:1001|box:txtCompra:0|pad:1|pad:.|pad:5|key:txtAdd:Down", {}, 1,
-        "118.50 100.00 500.00", {"Saldo Anterior:$120.00", "Total:$-1.50", "Nuevo Saldo:$118.50"}, {});
-    addLocaleRows("twenty digits stop at the limit",
-                  "card:1001|box:txtCompra:0|box:txtAdd:99999999999999999999", {}, 0, untouched, {},
-                  {"txtAdd=999999999999"});
-    addLocaleRows("purchase typed with twenty digits stops at the limit",
-                  "card:1001|box:txtCompra:99999999999999999999", {}, 0, untouched, {},
-                  {"txtCompra=999999999999"});
-    addLocaleRows("a redemption of 0.004: the third decimal refused as typed, 0.00 refused at Enter",
-                  "card:1001|box:txtCompra:0|box:txtAdd:0.004|key:txtAdd:Down|key:txtAdd:Down",
-                  {lookAgain(kTwoDecimals), "La Cantidad debe ser mayor a 0"}, 0, untouched, {}, {});
-    addLocaleRows("a third decimal is refused as typed and Enter stores nothing",
-                  "card:1001|box:txtCompra:12.345|key:txtCompra:Return", {lookAgain(kTwoDecimals)}, 0,
-                  untouched, {}, {"txtCompra==12.34"});
-    addLocaleRows("another till spent the points: the screen shows what is left",
-                  "card:1001|other:LoyaltyPoint:-100|box:txtCompra:0|box:txtAdd:50|key:txtAdd:Down",
-                  {notEnough}, 0, "20.00 100.00 500.00", {}, {"lblNewA=20.00", "txtAdd="});
-    addLocaleRows("an award from a stale screen adds up on its receipt",
-                  "card:1001|other:LoyaltyPoint:55|box:txtCompra:200|key:txtCompra:Return", {}, 1,
-                  "185.00 100.00 700.00", {"Saldo Anterior:$175.00", "Total:$10.00", "Nuevo Saldo:$185.00"},
-                  {});
-    addLocaleRows("a refused lookup clears the card shown before", "card:1001|card:9999",
-                  {"Esta Tarjeta no cuenta con registros"}, 0, untouched, {},
-                  {"txtEstatus=Scan Card", "lblNewA=", "txtValue=", "lblCardName=", "txtLast="});
+    addPointsReaderRows();
+    addPointsAmountRows();
+    addWalletRows();
 }
 
-void tst_tillscreens::pointsKeystrokes()
+// The same keystrokes on both tills: frmPuntos and frmMonedero share the
+// reader, the amount boxes and the keypad.
+void tst_tillscreens::keystrokes()
 {
+    QFETCH(QString, screen);
     QFETCH(QString, locale);
     QFETCH(QString, script);
     QLocale::setDefault(QLocale(locale));
     TillDesk desk;
     addSecondCard(desk);
     confirmAbove1000(desk);
-    frmPuntos screen(desk.context);
-    desk.timeKeys(screen);
-    showActive(&screen);
-    play(&screen, desk, script);
-    checkKeystrokes(&screen, desk);
-    QLocale::setDefault(QLocale::system());
-}
-
-void tst_tillscreens::walletKeystrokes_data()
-{
-    addKeystrokeColumns();
-    const QString untouched = QStringLiteral("120.00 100.00 500.00");
-    addLocaleRows("a new card read with an amount typed is looked up, the amount cleared, nothing stored",
-                  "card:1001|box:txtAdd:50|card:1002", {}, 0, untouched, {},
-                  {"lblCardName=Pedro Páramo", "lblSaldoNew=0.00", "txtEstatus=Activa", "txtAdd="});
-    const QStringList nextCard{"lblCardName=Pedro Páramo", "txtCodigo=1002", "txtAdd=", "lblSaldoNew=0.00"};
-    addLocaleRows("a reader's burst into the amount box is the next card read", "card:1001|burst:txtAdd:1002", {},
-                  0, untouched, {}, nextCard);
-    addLocaleRows("a burst after an amount typed by hand is the next card read",
-                  "card:1001|box:txtAdd:50|burst:txtAdd:1002", {}, 0, untouched, {}, nextCard);
-    addLocaleRows("a long card number in a burst is looked up whole, never an amount",
-                  "card:1001|burst:txtAdd:123456789012345", {"Esta Tarjeta no cuenta con registros"}, 0, untouched,
-                  {}, {"txtAdd=", "lblCardName=", "lblAvisoCantidad=="});
-    addLocaleRows("the number typed by hand is a load, above the company's amount once confirmed",
-                  "card:1001|answer:yes|hand:txtAdd:1002", {confirmQuestion("1002")}, 1, "170.10 1102.00 1502.00",
-                  {"Saldo Anterior:$100.00", "Total:$1002.00", "Nuevo Saldo:$1102.00"}, {});
-    addLocaleRows("a load above the company's amount not confirmed stores nothing", "card:1001|hand:txtAdd:1002",
-                  {confirmQuestion("1002"), kNotConfirmed}, 0, untouched, {}, {"txtAdd=1002"});
-    addLocaleRows("the keypad's amount above the company's asks too",
-                  "card:1001|pad:2|pad:0|pad:0|pad:0|key:txtAdd:Return", {confirmQuestion("2000"), kNotConfirmed}, 0,
-                  untouched, {}, {"txtAdd=2000"});
-    addLocaleRows("a grouped amount loses keystrokes visibly and Enter stores nothing",
-                  "card:1001|box:txtAdd:1.234,56|key:txtAdd:Return", {lookAgain(kTwoDecimals)}, 0, untouched, {},
-                  {"txtAdd==1.23"});
-    addLocaleRows("a minus sign is refused as typed and Enter stores nothing",
-                  "card:1001|box:txtAdd:-5|key:txtAdd:Return", {lookAgain(notAnAmount(u'-'))}, 0, untouched, {},
-                  {"txtAdd==5"});
-    addLocaleRows("an exponent is refused as typed and Enter stores nothing",
-                  "card:1001|box:txtAdd:1e5|key:txtAdd:Return", {lookAgain(notAnAmount(u'e'))}, 0, untouched, {},
-                  {"txtAdd==15"});
-    addLocaleRows("once looked at again, Enter stores what the box shows",
-                  "card:1001|box:txtAdd:-5|key:txtAdd:Return|key:txtAdd:Return", {lookAgain(notAnAmount(u'-'))}, 1,
-                  "120.25 105.00 505.00", {}, {});
-    addLocaleRows("a typed point separates the decimals", "card:1001|box:txtAdd:12.5|key:txtAdd:Return", {},
-                  1, "120.63 112.50 512.50",
-                  {"Saldo Anterior:$100.00", "Total:$12.50", "Nuevo Saldo:$112.50"}, {});
-    addLocaleRows("a typed comma separates the decimals", "card:1001|box:txtAdd:12,5|key:txtAdd:Return", {},
-                  1, "120.63 112.50 512.50", {}, {});
-    addLocaleRows("keypad point", "card:1001|pad:1|pad:.|pad:5|key:txtAdd:Down", {}, 1, "120.00 98.50 500.00",
-                  {"Saldo Anterior:$100.00", "Movimiento:$1.50", "Nuevo Saldo:$98.50"}, {});
-    addLocaleRows("twenty digits stop at the limit", "card:1001|box:txtAdd:99999999999999999999", {}, 0,
-                  untouched, {}, {"txtAdd=999999999999"});
-    addLocaleRows("a load of 0.004: the third decimal refused as typed, 0.00 refused at Enter",
-                  "card:1001|box:txtAdd:0.004|key:txtAdd:Return|key:txtAdd:Return",
-                  {lookAgain(kTwoDecimals), "La Cantidad debe ser mayor a 0"}, 0, untouched, {}, {});
-    addLocaleRows("another till spent the wallet: the screen shows what is left",
-                  "card:1001|other:AvailableAmount:-80|box:txtAdd:30|key:txtAdd:Down",
-                  {" No tiene suficiente saldo para hacer esta operacion"}, 0, "120.00 20.00 500.00", {},
-                  {"lblSaldoNew=20.00", "txtAdd="});
-    addLocaleRows("a load from a stale screen adds up on its receipt",
-                  "card:1001|other:AvailableAmount:-45|box:txtAdd:10|key:txtAdd:Return", {}, 1,
-                  "120.50 65.00 510.00", {"Saldo Anterior:$55.00", "Total:$10.00", "Nuevo Saldo:$65.00"}, {});
-    addLocaleRows("a refused lookup clears the card shown before", "card:1001|card:9999",
-                  {"Esta Tarjeta no cuenta con registros"}, 0, untouched, {},
-                  {"txtEstatus=Scan Card", "lblSaldoNew=", "lblSaldoPuntos=", "lblCardName="});
-}
-
-void tst_tillscreens::walletKeystrokes()
-{
-    QFETCH(QString, locale);
-    QFETCH(QString, script);
-    QLocale::setDefault(QLocale(locale));
-    TillDesk desk;
-    addSecondCard(desk);
-    confirmAbove1000(desk);
-    frmMonedero screen(desk.context);
-    desk.timeKeys(screen);
-    showActive(&screen);
-    play(&screen, desk, script);
-    checkKeystrokes(&screen, desk);
+    std::unique_ptr<TillScreen> till;
+    if (screen == QLatin1String("frmPuntos"))
+        till = std::make_unique<frmPuntos>(desk.context());
+    else
+        till = std::make_unique<frmMonedero>(desk.context());
+    desk.timeKeys(*till);
+    showActive(till.get());
+    play(till.get(), desk, script);
+    checkKeystrokes(till.get(), desk);
     QLocale::setDefault(QLocale::system());
 }
 
@@ -702,31 +695,31 @@ void tst_tillscreens::failedStatementRollsTheCardBack()
     QFETCH(bool, wallet);
     TillDesk desk;
     // The card is updated first; the insert after it fails as a full disk would.
-    runSql(desk.fx.main(), QStringLiteral("CREATE TRIGGER refuse_rows BEFORE INSERT ON TransTab "
+    runSql(desk.main(), QStringLiteral("CREATE TRIGGER refuse_rows BEFORE INSERT ON TransTab "
                                           "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
-    std::unique_ptr<QWidget> screen(wallet ? static_cast<QWidget*>(new frmMonedero(desk.context))
-                                           : new frmPuntos(desk.context));
+    std::unique_ptr<QWidget> screen(wallet ? static_cast<QWidget*>(new frmMonedero(desk.context()))
+                                           : new frmPuntos(desk.context()));
     showActive(screen.get());
     play(screen.get(), desk,
          wallet ? "card:1001|box:txtAdd:30|key:txtAdd:Down"
                 : "card:1001|box:txtCompra:200|key:txtCompra:Return");
 
-    const QStringList messages = desk.fx.dialogs().messageTexts();
+    const QStringList messages = desk.dialogs().messageTexts();
     // Said in the system's words; the driver's own text goes to the log.
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages.first().endsWith(QStringLiteral("La operación no se guardó.")) &&
                  !messages.first().contains(QLatin1String("disco lleno")),
              qPrintable(messages.first()));
     QCOMPARE(balances(desk), QStringLiteral("120.00 100.00 500.00"));
-    QCOMPARE(transCount(desk.fx.main()), qint64(0));
+    QCOMPARE(transCount(desk.main()), qint64(0));
     // Nothing printed or cleared: the cashier can try again.
     QCOMPARE(child<QTextEdit>(screen.get(), "txtTicket")->toPlainText(), QString());
     QCOMPARE(text(screen.get(), "lblCardName"), QStringLiteral("Lupita Ramírez"));
     QCOMPARE(text(screen.get(), "txtAdd"), wallet ? QStringLiteral("30") : QStringLiteral("10"));
 
-    runSql(desk.fx.main(), QStringLiteral("DROP TRIGGER refuse_rows"));
+    runSql(desk.main(), QStringLiteral("DROP TRIGGER refuse_rows"));
     QTest::keyClick(child(screen.get(), "txtAdd"), wallet ? Qt::Key_Down : Qt::Key_Return);
-    QCOMPARE(transCount(desk.fx.main()), qint64(1));
+    QCOMPARE(transCount(desk.main()), qint64(1));
     QCOMPARE(balances(desk),
              wallet ? QStringLiteral("120.00 70.00 500.00") : QStringLiteral("130.00 100.00 700.00"));
 }
@@ -804,12 +797,12 @@ void tst_tillscreens::printing()
     if (stopped)
         stop.emplace(queue);
     QStringList before = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
-    frmMonedero screen(desk.context);
+    frmMonedero screen(desk.context());
     showActive(&screen);
     play(&screen, desk, "card:1001|box:txtAdd:30|key:txtAdd:Down");
 
     // Stored, shown and cleared whatever the printer does.
-    QCOMPARE(transCount(desk.fx.main()), qint64(1));
+    QCOMPARE(transCount(desk.main()), qint64(1));
     QCOMPARE(ticketLines(&screen).at(14), shown(QStringLiteral("Movimiento:$30.00")));
     QCOMPARE(text(&screen, "lblCardName"), QString());
     const QString notPrinted = QStringLiteral("La operación quedó guardada (Recibo Num.: %1), pero el recibo no se "
@@ -818,13 +811,13 @@ void tst_tillscreens::printing()
                                    .arg(text(&screen, "lblReciboNum"), queue);
     if (stopped) {
         // Said at once, with the way to print it again; the queue is not left holding it.
-        QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList{notPrinted});
+        QCOMPARE(desk.dialogs().messageTexts(), QStringList{notPrinted});
         QVERIFY(child(&screen, "cmdReimprimir")->isEnabled());
         QCOMPARE(newPdfs(folder, before, 3000), QStringList());
         stop->start();
-        desk.fx.dialogs().clear();
+        desk.dialogs().clear();
         QTest::mouseClick(child<QPushButton>(&screen, "cmdReimprimir"), Qt::LeftButton);
-        QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList());
+        QCOMPARE(desk.dialogs().messageTexts(), QStringList());
         const QStringList added = newPdfs(folder, before, 60000);
         QCOMPARE(added.size(), 1);
         const QString printed = pdfText(QDir(folder).filePath(added.first()));
@@ -835,7 +828,7 @@ void tst_tillscreens::printing()
     // Not installed: the receipt goes to whatever printer is current, if any,
     // and the cashier hears of it only when there is none.
     if (installed)
-        QCOMPARE(desk.fx.dialogs().messageTexts(), QStringList());
+        QCOMPARE(desk.dialogs().messageTexts(), QStringList());
     const QStringList added = newPdfs(folder, before, printTicket && installed ? 60000 : 5000);
     if (!installed)
         return;

@@ -2,7 +2,8 @@
 #include "ErrorReports.h"
 #include "ListScreen.h"
 #include "RowTableModel.h"
-#include "ScreenContext.h"
+#include "ScreenFixture.h"
+#include "Seed.h"
 #include "ScreenTestHelpers.h"
 #include "TestDatabases.h"
 #include "TillRepository.h"
@@ -27,29 +28,16 @@ std::vector<ListColumn<TillRow>> tillColumns()
              Qt::AlignRight | Qt::AlignVCenter}};
 }
 
-struct ConfigFixture
+// The configuration database alone, as before the main database is chosen.
+struct ConfigFixture : ScreenFixture
 {
-    TempProgramFolder folder;
-    ScopedScriptedDialogs dialogs;
-    SessionSecretStore secrets;
-    Database database{folder.folder(), *dialogs, secrets};
-    ScreenContext context{database, *dialogs};
-
-    ConfigFixture()
+    ConfigFixture() : ScreenFixture(Engine::Sqlite, Opening::ConfigOnly)
     {
-        database.prepareFirstStart();
-        if (!database.OpenConfigDatabase())
+        if (!ready())
             qFatal("configuration database did not open");
     }
 
-    void addTill(const QString& code, const QDate& start) const
-    {
-        TillRow row;
-        row.CajaNombre = code;
-        row.ImpresoraPos = QStringLiteral("Recibos-") + code;
-        row.FechaInicio = start;
-        TillRepository(database.ConfigConnection()).insert(row);
-    }
+    void addTill(const QString& code, const QDate& start) { test::addTill(config(), code, QStringLiteral("Recibos-") + code, {}, start); }
 };
 
 class TillsList : public ListScreen
@@ -90,7 +78,7 @@ void tst_kit::rowModelFollowsItsColumnTable()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     QCOMPARE(model.rowCount(), 0);
-    model.setRows(TillRepository(fx.database.ConfigConnection()).all());
+    model.setRows(TillRepository(fx.config()).all());
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.columnCount(), 3);
     QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Caja"));
@@ -109,7 +97,7 @@ void tst_kit::rowModelFollowsItsColumnTable()
 void tst_kit::listStripesOnlyRowsItHolds()
 {
     ConfigFixture fx;
-    TillsList list(fx.context);
+    TillsList list(fx.context());
     list.fill();
     QVERIFY(!list.list()->alternatingRowColors());
     QCOMPARE(list.list()->columnWidth(0), 160);

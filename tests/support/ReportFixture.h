@@ -45,6 +45,8 @@ struct ReportFixture
     // Writes the fixture into a fresh main database; transaction numbers
     // are the ones the database gave.
     void store(const QSqlDatabase& db, const SqlDialect& dialect);
+    // The cashiers (users 2 and 3) and the three branches, as their screens store them.
+    static void storeStaff(const QSqlDatabase& db);
 };
 
 // "$1.20", "-$0.20", "0.10": the test's own reading of the report formats

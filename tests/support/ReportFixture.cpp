@@ -1,5 +1,6 @@
 #include "ReportFixture.h"
 
+#include "Seed.h"
 #include "Sql.h"
 
 namespace kavuro::test {
@@ -42,16 +43,15 @@ void ReportFixture::store(const QSqlDatabase& db, const SqlDialect& dialect)
     runSql(db, QStringLiteral("UPDATE Company SET CompanyName = :name WHERE ID = 1"),
            {{QStringLiteral("name"), companyName}});
     for (const FixtureCard& c : cards)
-        runSql(
-            db,
-            QStringLiteral("INSERT INTO Card (CardSerial, FirstName, LastName, SumAmount, AvailableAmount, "
-                           "LoyaltyPoint) VALUES (:serial, :first, :last, :sum, :wallet, :points)"),
-            {{QStringLiteral("serial"), c.serial},
-             {QStringLiteral("first"), c.firstName},
-             {QStringLiteral("last"), c.lastName},
-             {QStringLiteral("sum"), dialect.moneyValue(Money::fromHundredths(c.purchases))},
-             {QStringLiteral("wallet"), dialect.moneyValue(Money::fromHundredths(c.wallet))},
-             {QStringLiteral("points"), dialect.moneyValue(Money::fromHundredths(c.points))}});
+        addCard(db, dialect,
+                {.serial = c.serial,
+                 .firstName = c.firstName,
+                 .lastName = c.lastName,
+                 .points = Money::fromHundredths(c.points),
+                 .wallet = Money::fromHundredths(c.wallet),
+                 .purchases = Money::fromHundredths(c.purchases),
+                 .expValue = 0,
+                 .issueDate = std::nullopt});
     for (FixtureTransaction& t : transactions) {
         runSql(db,
                QStringLiteral(
@@ -67,6 +67,17 @@ void ReportFixture::store(const QSqlDatabase& db, const SqlDialect& dialect)
                 {QStringLiteral("cashierId"), t.cashierId}});
         t.transId = scalar(db, QStringLiteral("SELECT MAX(TransID) FROM TransTab")).toInt();
     }
+}
+
+void ReportFixture::storeStaff(const QSqlDatabase& db)
+{
+    runSql(db, QStringLiteral("INSERT INTO Operator (ID, OperatorNum, Type, FirstName, LastName, "
+                              "Active) VALUES (2, 'C-02', 'Cashier', 'María', 'Pérez', 1), "
+                              "(3, 'C-03', 'Cashier', 'Juan', 'López', 1)"));
+    runSql(db, QStringLiteral("INSERT INTO Retailer (RetailerNum, Name, Phone, WebSite) VALUES "
+                              "('Centro', 'Begoña Ibáñez', '55 1234 5678', 'centro@ejemplo.mx'), "
+                              "('Norte', 'Íñigo Muñoz', '81 8765 4321', 'norte@ejemplo.mx'), "
+                              "('Cent_o', 'Sucursal Poniente', '33 1111 2222', 'poniente@ejemplo.mx')"));
 }
 
 QString money(qint64 hundredths, bool dollar)
