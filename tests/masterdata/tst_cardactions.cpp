@@ -107,8 +107,7 @@ void tst_cardactions::adjustmentRefreshesTheBalances()
                                 {QStringLiteral("txtPuntos"), QStringLiteral("5")},
                                 {QStringLiteral("txtMotivo"), QStringLiteral("Cobro doble")}})});
     click(screen.get(), QStringLiteral("cmdAjuste"));
-    const qint64 row =
-        scalar(desk.main(), QStringLiteral("SELECT MAX(TransID) FROM TransTab")).toLongLong();
+    const qint64 row = scalar(desk.main(), QStringLiteral("SELECT MAX(TransID) FROM TransTab")).toLongLong();
     QCOMPARE(desk.dialogs().messageTexts(),
              QStringList{QStringLiteral("Ajuste guardado. Folio %1.").arg(row)});
     QCOMPARE(text(screen.get(), QStringLiteral("txtValue")), Money::fromHundredths(8950).format());
@@ -135,8 +134,7 @@ void tst_cardactions::replacementShowsTheNewCard()
     answerModals({fillAndPress({{QStringLiteral("txtNueva"), QStringLiteral("2002")},
                                 {QStringLiteral("txtMotivo"), QStringLiteral("Robada")}})});
     click(screen.get(), QStringLiteral("cmdReponer"));
-    const qint64 row =
-        scalar(desk.main(), QStringLiteral("SELECT MAX(TransID) FROM TransTab")).toLongLong();
+    const qint64 row = scalar(desk.main(), QStringLiteral("SELECT MAX(TransID) FROM TransTab")).toLongLong();
     QCOMPARE(desk.dialogs().messageTexts(),
              QStringList{QStringLiteral("Tarjeta repuesta. Folio %1.").arg(row)});
     // The screen now holds the new card, with the holder and the balances.

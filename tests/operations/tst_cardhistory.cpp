@@ -13,13 +13,6 @@ using namespace kavuro::test;
 
 namespace {
 
-const QLocale kMexico(QStringLiteral("es_MX"));
-
-Money cents(qint64 h)
-{
-    return Money::fromHundredths(h);
-}
-
 // A manager at the office desk: another user than the cashier who served the card.
 CurrentUserInfo deskUser(const QString& role = QStringLiteral("Manager"))
 {

@@ -1,4 +1,3 @@
-#include "BranchRepository.h"
 #include "Database.h"
 #include "LoginService.h"
 #include "MDIForm1.h"
@@ -129,7 +128,8 @@ struct Desk : ScreenFixture
     Desk()
     {
         setCompany(main(), dialect(), {});
-        addCard(main(), dialect(), {.points = Money::fromHundredths(12000), .wallet = Money::fromHundredths(10000)});
+        addCard(main(), dialect(),
+                {.points = Money::fromHundredths(12000), .wallet = Money::fromHundredths(10000)});
         setAdminPassword(main(), QStringLiteral("secreto"));
         logIn(cashierAs(QStringLiteral("Manager")));
     }

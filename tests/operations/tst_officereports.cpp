@@ -19,13 +19,6 @@ using namespace kavuro::test;
 
 namespace {
 
-const QLocale kMexico(QStringLiteral("es_MX"));
-
-Money cents(qint64 h)
-{
-    return Money::fromHundredths(h);
-}
-
 // The seeded administrator, who belongs to no branch.
 CurrentUserInfo administrator()
 {
@@ -207,10 +200,7 @@ private Q_SLOTS:
 void tst_officereports::voidNetsOutOnTheCashiersAndBranchsReport()
 {
     KAVURO_ENGINE_FIXTURE(fx);
-    const CurrentUserInfo ana = addUser(fx.main(), QStringLiteral("Cashier"), QStringLiteral("Ana"),
-                                        QStringLiteral("López"), QStringLiteral("Norte"));
-    const CurrentUserInfo gerardo = addUser(fx.main(), QStringLiteral("Manager"), QStringLiteral("Gerardo"),
-                                            QStringLiteral("Ruiz"), QStringLiteral("Centro"));
+    const auto [ana, gerardo] = addOfficeStaff(fx.main());
     addCard(fx.main(), fx.dialect(), {});
     const qint64 voided = load(fx, ana, QStringLiteral("1001"), QStringLiteral("100"));
     const qint64 approved = load(fx, ana, QStringLiteral("1001"), QStringLiteral("20"),
@@ -288,10 +278,7 @@ void tst_officereports::voidNetsOutOnTheCashiersAndBranchsReport()
 void tst_officereports::liabilityEqualsTheCards()
 {
     KAVURO_ENGINE_FIXTURE(fx);
-    const CurrentUserInfo ana = addUser(fx.main(), QStringLiteral("Cashier"), QStringLiteral("Ana"),
-                                        QStringLiteral("López"), QStringLiteral("Norte"));
-    const CurrentUserInfo gerardo = addUser(fx.main(), QStringLiteral("Manager"), QStringLiteral("Gerardo"),
-                                            QStringLiteral("Ruiz"), QStringLiteral("Centro"));
+    const auto [ana, gerardo] = addOfficeStaff(fx.main());
     const CurrentUserInfo admin = administrator();
     for (const char* serial : {"1001", "1002", "1003", "1004", "1005"})
         addCard(fx.main(), fx.dialect(), {.serial = QLatin1String(serial)});

@@ -24,13 +24,6 @@ using namespace kavuro::test;
 
 namespace {
 
-const QLocale kMexico(QStringLiteral("es_MX"));
-
-Money cents(qint64 h)
-{
-    return Money::fromHundredths(h);
-}
-
 // The office's manager: another user than the cashier, at another branch, so
 // a void or an adjustment can never pass for the cashier's own work.
 CurrentUserInfo manager()

@@ -14,11 +14,6 @@ using namespace kavuro::test;
 
 namespace {
 
-Money cents(qint64 h)
-{
-    return Money::fromHundredths(h);
-}
-
 // What the first version of the program created: the base script, its seed
 // rows, a card with history and the history of a card deleted since.
 void createVersionOne(const QSqlDatabase& db, const SqlDialect& dialect)

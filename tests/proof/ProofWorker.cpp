@@ -24,8 +24,6 @@ namespace kavuro::test {
 
 namespace {
 
-const QLocale kMexico(QStringLiteral("es_MX"));
-
 struct Weighted
 {
     const char* kind;

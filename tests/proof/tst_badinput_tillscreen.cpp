@@ -3,7 +3,6 @@
 #include "ScreenFixture.h"
 #include "ScreenTestHelpers.h"
 #include "TestDatabases.h"
-#include "TillRepository.h"
 #include "TillTestData.h"
 #include "frmMonedero.h"
 

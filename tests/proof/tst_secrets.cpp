@@ -11,7 +11,6 @@
 // (KAVURO_TEST_KEYRING) they go to the real desktop keyring, whose files
 // are under the searched home too.
 #include "BackupService.h"
-#include "BranchRepository.h"
 #include "CardStatement.h"
 #include "MDIForm1.h"
 #include "MailPeer.h"
@@ -186,15 +185,6 @@ std::unique_ptr<SecretStore> makeSecretStore()
     return std::make_unique<SessionSecretStore>();
 }
 
-void readCard(QWidget* screen, const QString& number)
-{
-    auto* box = child<QLineEdit>(screen, QStringLiteral("txtCodigo"));
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClicks(box, number);
-    QTest::keyClick(box, Qt::Key_Return);
-}
-
 void typeLogin(frmLogin& login, const QString& user, const QString& password)
 {
     auto* users = child<QComboBox>(&login, QStringLiteral("cboUser"));
@@ -273,7 +263,7 @@ void tst_secrets::noSecretInAnyWrittenFile()
     context.TillCode = kTillCode;
 
     // A cashier with a password, on the user screen.
-    BranchRepository(main).insert({std::nullopt, QStringLiteral("Centro"), {}, {}, {}});
+    addBranch(main, QStringLiteral("Centro"));
     const QString cashierName = QStringLiteral("cajera1");
     {
         frmUsuariosAlta entry(context, 0);

@@ -21,7 +21,6 @@ using namespace kavuro::test;
 namespace {
 
 const QString kWorkerFlag = QStringLiteral("--backup-worker");
-const QLocale kMexico(QStringLiteral("es_MX"));
 constexpr int kCards = 5;
 
 QString serialOf(int card)

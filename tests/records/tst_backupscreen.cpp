@@ -25,12 +25,10 @@ namespace {
 
 void storeTrans(EngineFixture& fx)
 {
-    runSql(fx.main(),
-           QStringLiteral(
-               "INSERT INTO TransTab (sDate, RetailerNum, CardSerial, CustomerNum, Point, SumAmount, "
-               "Amount, PosReceiptNum, AuthorizationNum, Cashier, CashierID) VALUES (:when, 'Centro', "
-               "'1001', 'CustomerNum', NULL, NULL, NULL, 'R', '', 'Ana', 1)"),
-           {{QStringLiteral("when"), fx.dialect().dateTimeValue(QDateTime::currentDateTime())}});
+    addTrans(fx.main(), fx.dialect(),
+             {.when = QDateTime::currentDateTime(),
+              .receipt = QStringLiteral("R"),
+              .cashier = QStringLiteral("Ana")});
 }
 
 // The backup screen inside a main-window area, as the navigation opens it.

@@ -20,17 +20,12 @@ struct Trans
 
 qint64 store(EngineFixture& fx, const Trans& t)
 {
-    runSql(fx.main(),
-           QStringLiteral(
-               "INSERT INTO TransTab (sDate, RetailerNum, CardSerial, CustomerNum, Point, SumAmount, "
-               "Amount, PosReceiptNum, AuthorizationNum, Cashier, CashierID) VALUES (:when, 'Centro', "
-               ":serial, 'CustomerNum', :point, :sum, NULL, :receipt, '', 'Ana López', 1)"),
-           {{QStringLiteral("when"), fx.dialect().dateTimeValue(t.when)},
-            {QStringLiteral("serial"), t.serial},
-            {QStringLiteral("point"), fx.dialect().moneyValue(Money::fromHundredths(62))},
-            {QStringLiteral("sum"), fx.dialect().moneyValue(Money::fromHundredths(1250))},
-            {QStringLiteral("receipt"), t.receipt}});
-    return scalar(fx.main(), QStringLiteral("SELECT MAX(TransID) FROM TransTab")).toLongLong();
+    return addTrans(fx.main(), fx.dialect(),
+                    {.when = t.when,
+                     .serial = t.serial,
+                     .point = Money::fromHundredths(62),
+                     .sum = Money::fromHundredths(1250),
+                     .receipt = t.receipt});
 }
 
 QList<TransTabRow> listAll(EngineFixture& fx, const RecordPeriod& period)

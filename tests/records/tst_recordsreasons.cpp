@@ -23,8 +23,6 @@ using namespace kavuro::test;
 
 namespace {
 
-const QLocale kMexico(QStringLiteral("es_MX"));
-
 qint64 load(EngineFixture& fx, const CurrentUserInfo& user, const QString& serial, const QString& amount,
             const std::optional<Approver>& approver = std::nullopt)
 {
@@ -85,10 +83,7 @@ private Q_SLOTS:
 void tst_recordsreasons::listAndWorkbookShowCardReasonAndApprover()
 {
     KAVURO_SCREEN_FIXTURE(fx);
-    const CurrentUserInfo ana = addUser(fx.main(), QStringLiteral("Cashier"), QStringLiteral("Ana"),
-                                        QStringLiteral("López"), QStringLiteral("Norte"));
-    const CurrentUserInfo gerardo = addUser(fx.main(), QStringLiteral("Manager"), QStringLiteral("Gerardo"),
-                                            QStringLiteral("Ruiz"), QStringLiteral("Centro"));
+    const auto [ana, gerardo] = addOfficeStaff(fx.main());
     addCard(fx.main(), fx.dialect(), {});
     addCard(fx.main(), fx.dialect(), {.serial = QStringLiteral("1002"), .firstName = QStringLiteral("Beto")});
     const qint64 voided = load(fx, ana, QStringLiteral("1001"), QStringLiteral("100"));

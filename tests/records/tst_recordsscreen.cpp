@@ -30,16 +30,12 @@ namespace {
 void store(EngineFixture& fx, const QDateTime& when, const QString& receipt,
            const QString& serial = u"1001"_qs)
 {
-    runSql(fx.main(),
-           QStringLiteral(
-               "INSERT INTO TransTab (sDate, RetailerNum, CardSerial, CustomerNum, Point, SumAmount, "
-               "Amount, PosReceiptNum, AuthorizationNum, Cashier, CashierID) VALUES (:when, 'Centro', "
-               ":serial, 'CustomerNum', :point, :sum, NULL, :receipt, '', 'Ana López', 1)"),
-           {{QStringLiteral("when"), fx.dialect().dateTimeValue(when)},
-            {QStringLiteral("serial"), serial},
-            {QStringLiteral("point"), fx.dialect().moneyValue(Money::fromHundredths(62))},
-            {QStringLiteral("sum"), fx.dialect().moneyValue(Money::fromHundredths(1250))},
-            {QStringLiteral("receipt"), receipt}});
+    addTrans(fx.main(), fx.dialect(),
+             {.when = when,
+              .serial = serial,
+              .point = Money::fromHundredths(62),
+              .sum = Money::fromHundredths(1250),
+              .receipt = receipt});
 }
 
 // `count` rows stored at this instant, in one transaction.

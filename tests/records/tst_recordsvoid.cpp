@@ -27,16 +27,12 @@ qint64 storeLoad(EngineFixture& fx, const QDateTime& when)
             {.points = Money::fromHundredths(12000),
              .wallet = Money::fromHundredths(10000),
              .purchases = Money::fromHundredths(2500)});
-    return insertReturningKey(
-        fx.main(),
-        QStringLiteral(
-            "INSERT INTO TransTab (sDate, RetailerNum, CardSerial, CustomerNum, Point, SumAmount, "
-            "Amount, PosReceiptNum, AuthorizationNum, Cashier, CashierID) VALUES (:when, 'Centro', "
-            "'1001', 'CustomerNum', :point, :amount, :amount, 'R-7', '', 'Ana López', 1) "
-            "RETURNING TransID"),
-        {{QStringLiteral("when"), fx.dialect().dateTimeValue(when)},
-         {QStringLiteral("point"), fx.dialect().moneyValue(Money::fromHundredths(125))},
-         {QStringLiteral("amount"), fx.dialect().moneyValue(Money::fromHundredths(2500))}});
+    return addTrans(fx.main(), fx.dialect(),
+                    {.when = when,
+                     .point = Money::fromHundredths(125),
+                     .sum = Money::fromHundredths(2500),
+                     .amount = Money::fromHundredths(2500),
+                     .receipt = QStringLiteral("R-7")});
 }
 
 QStringList column(const frmRegistros& screen, int column)

@@ -8,7 +8,6 @@
 #include "ScreenTestHelpers.h"
 #include "ShellScreens.h"
 #include "TestDatabases.h"
-#include "TillRepository.h"
 #include "TillScreens.h"
 #include "TillTestData.h"
 

@@ -8,7 +8,6 @@
 #include "ScreenTestHelpers.h"
 #include "Sql.h"
 #include "TestDatabases.h"
-#include "TillRepository.h"
 #include "TillTestData.h"
 #include "VoidReceipt.h"
 #include "VoidReceiptPrint.h"
@@ -67,14 +66,13 @@ void tst_voidprint::receiptOnTheTillPrinter()
     ScreenFixture fx;
     setCompany(fx.main(), fx.dialect(), {});
     addCard(fx.main(), fx.dialect(), {.wallet = Money::fromHundredths(10000)});
-    const qint64 load = insertReturningKey(
-        fx.main(),
-        QStringLiteral(
-            "INSERT INTO TransTab (RetailerNum, CardSerial, CustomerNum, Point, SumAmount, Amount, "
-            "PosReceiptNum, AuthorizationNum, Cashier, CashierID) VALUES ('Centro', '1001', "
-            "'CustomerNum', 0, :amount, :amount, 'R-8', '', 'Ana López', 1) RETURNING TransID"),
-        {{QStringLiteral("amount"), fx.dialect().moneyValue(Money::fromHundredths(4000))}});
-    addTill(fx.config(), QStringLiteral("CAJA-1"), installed ? queue : QStringLiteral("Impresora que no existe"));
+    const qint64 load = addTrans(fx.main(), fx.dialect(),
+                                 {.point = Money(),
+                                  .sum = Money::fromHundredths(4000),
+                                  .amount = Money::fromHundredths(4000),
+                                  .receipt = QStringLiteral("R-8")});
+    addTill(fx.config(), QStringLiteral("CAJA-1"),
+            installed ? queue : QStringLiteral("Impresora que no existe"));
     fx.setTill(QStringLiteral("CAJA-1"));
     fx.logIn(cashierAs(QStringLiteral("Admin")));
 

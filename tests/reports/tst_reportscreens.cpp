@@ -6,11 +6,10 @@
 #include "ReportRepository.h"
 #include "ReportViewer.h"
 #include "ScreenFixture.h"
-#include "Seed.h"
 #include "ScreenTestHelpers.h"
+#include "Seed.h"
 #include "Sql.h"
 #include "TestDatabases.h"
-#include "TillRepository.h"
 #include "frmCustomPreview.h"
 #include "frmReportesListas.h"
 
@@ -50,7 +49,8 @@ struct ReportDesk : ScreenFixture
         } else {
             runSql(main(), QStringLiteral("DELETE FROM Operator"));
         }
-        addTill(config(), kTill, QStringLiteral("Impresora que no existe"), QStringLiteral("Impresora que no existe"));
+        addTill(config(), kTill, QStringLiteral("Impresora que no existe"),
+                QStringLiteral("Impresora que no existe"));
         setTill(kTill);
         setCompanyHeader({QStringLiteral("Abarrotes Doña Lupe"), {}});
         setNow(QDateTime(QDate(2026, 3, 20), QTime(10, 0)));
@@ -277,7 +277,7 @@ void tst_reportscreens::liabilityReportAsksForTheDay()
 
     // Not a date, then a day still to come, then the 15th of March.
     desk.dialogs().texts << QStringLiteral("31/02/2026") << QStringLiteral("21/03/2026")
-                            << QStringLiteral(" 15/3/2026 ");
+                         << QStringLiteral(" 15/3/2026 ");
     option->click();
     QCOMPARE(desk.dialogs().messageTexts(),
              (QStringList{QStringLiteral("Escriba la fecha como dd/mm/aaaa, por ejemplo 20/03/2026."),
@@ -288,8 +288,7 @@ void tst_reportscreens::liabilityReportAsksForTheDay()
     const QStringList texts = reportTexts(*report);
     QVERIFY2(texts.contains(QStringLiteral("Saldos pendientes al 15/03/2026")), qPrintable(texts.join(u'|')));
     QVERIFY(texts.contains(QStringLiteral("Totales")));
-    const RowSet expected =
-        ReportRepository(desk.main(), desk.dialect()).liabilities(QDate(2026, 3, 15));
+    const RowSet expected = ReportRepository(desk.main(), desk.dialect()).liabilities(QDate(2026, 3, 15));
     QVERIFY(expected.rowCount() > 0);
     for (std::size_t i = 0; i < expected.rowCount(); ++i)
         QVERIFY(texts.contains(expected.value(i, 0).text(QLocale::c())));

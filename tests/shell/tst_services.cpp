@@ -3,6 +3,7 @@
 #include "LoginService.h"
 #include "MainWindowService.h"
 #include "PasswordHash.h"
+#include "Seed.h"
 #include "Sql.h"
 #include "TestDatabases.h"
 #include "TillCode.h"
@@ -214,9 +215,7 @@ void tst_shellservices::tillRow()
     }
     const LoginService service = serviceOf(fx);
     QVERIFY(!service.tillRowExists(QStringLiteral("0123456789ABCDEF")));
-    runSql(fx.database().ConfigConnection(),
-           QStringLiteral("INSERT INTO Impresoras_Tabla (CajaNombre) VALUES (:code)"),
-           {{QStringLiteral("code"), QStringLiteral("0123456789ABCDEF")}});
+    addTill(fx.config(), QStringLiteral("0123456789ABCDEF"));
     QVERIFY(service.tillRowExists(QStringLiteral("0123456789ABCDEF")));
     QVERIFY(!service.tillRowExists(QStringLiteral("0123456789ABCDEE")));
     QVERIFY(!service.tillRowExists(QStringLiteral("x' OR '1'='1")));

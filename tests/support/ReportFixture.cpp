@@ -52,21 +52,17 @@ void ReportFixture::store(const QSqlDatabase& db, const SqlDialect& dialect)
                  .purchases = Money::fromHundredths(c.purchases),
                  .expValue = 0,
                  .issueDate = std::nullopt});
-    for (FixtureTransaction& t : transactions) {
-        runSql(db,
-               QStringLiteral(
-                   "INSERT INTO TransTab (sDate, RetailerNum, CardSerial, CustomerNum, Point, SumAmount, "
-                   "Amount, PosReceiptNum, AuthorizationNum, Cashier, CashierID) VALUES (:when, :branch, "
-                   ":serial, 'CustomerNum', :point, :amount, :amount, '', '', :cashier, :cashierId)"),
-               {{QStringLiteral("when"), dialect.dateTimeValue(t.when)},
-                {QStringLiteral("branch"), t.branch},
-                {QStringLiteral("serial"), t.serial},
-                {QStringLiteral("point"), dialect.moneyValue(Money::fromHundredths(t.point))},
-                {QStringLiteral("amount"), dialect.moneyValue(Money::fromHundredths(t.amount))},
-                {QStringLiteral("cashier"), t.cashier},
-                {QStringLiteral("cashierId"), t.cashierId}});
-        t.transId = scalar(db, QStringLiteral("SELECT MAX(TransID) FROM TransTab")).toInt();
-    }
+    for (FixtureTransaction& t : transactions)
+        t.transId = int(addTrans(db, dialect,
+                                 {.when = t.when,
+                                  .branch = t.branch,
+                                  .serial = t.serial,
+                                  .point = Money::fromHundredths(t.point),
+                                  .sum = Money::fromHundredths(t.amount),
+                                  .amount = Money::fromHundredths(t.amount),
+                                  .receipt = QStringLiteral(""),
+                                  .cashier = t.cashier,
+                                  .cashierId = t.cashierId}));
 }
 
 void ReportFixture::storeStaff(const QSqlDatabase& db)

@@ -33,9 +33,8 @@ void ScreenFixture::setCompanyHeader(const CompanyHeaderInfo& header)
 void ScreenFixture::applySession()
 {
     if (!m_context)
-        m_context = std::make_unique<ScreenContext>(database(), dialogs(), [this] {
-            return m_now.isValid() ? m_now : QDateTime::currentDateTime();
-        });
+        m_context = std::make_unique<ScreenContext>(
+            database(), dialogs(), [this] { return m_now.isValid() ? m_now : QDateTime::currentDateTime(); });
     m_context->CurrentUser = m_session.user;
     m_context->TillCode = m_session.tillCode;
     m_context->CompanyHeader = m_session.header;

@@ -52,10 +52,10 @@ private:
 
 // Declares the screen fixture `fx` for the current engine row, skipping when
 // it cannot run.
-#define KAVURO_SCREEN_FIXTURE(fx)                                                                              \
-    QFETCH_GLOBAL(kavuro::Engine, engine);                                                                     \
-    kavuro::test::ScreenFixture fx(engine);                                                                    \
-    if (!fx.ready())                                                                                           \
+#define KAVURO_SCREEN_FIXTURE(fx)                                                                            \
+    QFETCH_GLOBAL(kavuro::Engine, engine);                                                                   \
+    kavuro::test::ScreenFixture fx(engine);                                                                  \
+    if (!fx.ready())                                                                                         \
         QSKIP(qPrintable(fx.skipReason()));
 
 } // namespace kavuro::test

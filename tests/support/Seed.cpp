@@ -26,23 +26,22 @@ QVariant storedDay(const SqlDialect& dialect, const std::optional<QDate>& day)
 
 void addCard(const QSqlDatabase& db, const SqlDialect& dialect, const CardSeed& card)
 {
-    QVariantMap values{
-        {QStringLiteral("CardSerial"), card.serial},
-        {QStringLiteral("CustomerNum"),
-         card.nip.isEmpty() ? nullIfEmpty(card.nip)
-                            : QVariant(password::hash(card.nip, password::Strength::Nip))},
-        {QStringLiteral("FirstName"), nullIfEmpty(card.firstName)},
-        {QStringLiteral("LastName"), nullIfEmpty(card.lastName)},
-        {QStringLiteral("Email"), nullIfEmpty(card.email)},
-        {QStringLiteral("LoyaltyPoint"), dialect.moneyValue(card.points)},
-        {QStringLiteral("AvailableAmount"), dialect.moneyValue(card.wallet)},
-        {QStringLiteral("SumAmount"), dialect.moneyValue(card.purchases)},
-        {QStringLiteral("Active"), card.active},
-        {QStringLiteral("Boletin"), dialect.boolValue(card.boletin)},
-        {QStringLiteral("ExpMode"), card.expMode},
-        {QStringLiteral("ExpValue"), card.expValue},
-        {QStringLiteral("ExpDate"), storedDay(dialect, card.expDate)},
-        {QStringLiteral("IssueDate"), storedDay(dialect, card.issueDate)}};
+    QVariantMap values{{QStringLiteral("CardSerial"), card.serial},
+                       {QStringLiteral("CustomerNum"),
+                        card.nip.isEmpty() ? nullIfEmpty(card.nip)
+                                           : QVariant(password::hash(card.nip, password::Strength::Nip))},
+                       {QStringLiteral("FirstName"), nullIfEmpty(card.firstName)},
+                       {QStringLiteral("LastName"), nullIfEmpty(card.lastName)},
+                       {QStringLiteral("Email"), nullIfEmpty(card.email)},
+                       {QStringLiteral("LoyaltyPoint"), dialect.moneyValue(card.points)},
+                       {QStringLiteral("AvailableAmount"), dialect.moneyValue(card.wallet)},
+                       {QStringLiteral("SumAmount"), dialect.moneyValue(card.purchases)},
+                       {QStringLiteral("Active"), card.active},
+                       {QStringLiteral("Boletin"), dialect.boolValue(card.boletin)},
+                       {QStringLiteral("ExpMode"), card.expMode},
+                       {QStringLiteral("ExpValue"), card.expValue},
+                       {QStringLiteral("ExpDate"), storedDay(dialect, card.expDate)},
+                       {QStringLiteral("IssueDate"), storedDay(dialect, card.issueDate)}};
     if (card.id)
         values.insert(QStringLiteral("ID"), *card.id);
     const QStringList columns = values.keys();
@@ -108,6 +107,14 @@ CurrentUserInfo addUser(const QSqlDatabase& db, const QString& role, const QStri
     return user;
 }
 
+OfficeStaff addOfficeStaff(const QSqlDatabase& db)
+{
+    return {addUser(db, QStringLiteral("Cashier"), QStringLiteral("Ana"), QStringLiteral("López"),
+                    QStringLiteral("Norte")),
+            addUser(db, QStringLiteral("Manager"), QStringLiteral("Gerardo"), QStringLiteral("Ruiz"),
+                    QStringLiteral("Centro"))};
+}
+
 void addLoginUser(const QSqlDatabase& db, const QString& name, const QString& password, const QString& role)
 {
     runSql(db, QStringLiteral("INSERT INTO Operator (OperatorNum, Password, Type) VALUES (:n, :p, :r)"),
@@ -138,6 +145,32 @@ qint64 addTill(const QSqlDatabase& config, const QString& code, const QString& r
     row.ImpresoraFacturas = reportPrinter;
     row.FechaInicio = start;
     return TillRepository(config).insert(row);
+}
+
+qint64 addTrans(const QSqlDatabase& db, const SqlDialect& dialect, const TransSeed& row)
+{
+    const auto money = [&](const std::optional<Money>& value) {
+        return value ? dialect.moneyValue(*value) : QVariant(QMetaType::fromType<QString>());
+    };
+    QVariantMap values{
+        {QStringLiteral("branch"), row.branch},        {QStringLiteral("serial"), row.serial},
+        {QStringLiteral("point"), money(row.point)},   {QStringLiteral("sum"), money(row.sum)},
+        {QStringLiteral("amount"), money(row.amount)}, {QStringLiteral("receipt"), row.receipt},
+        {QStringLiteral("cashier"), row.cashier},      {QStringLiteral("cashierId"), row.cashierId}};
+    QString dateColumn, dateValue;
+    if (row.when) {
+        values.insert(QStringLiteral("when"), dialect.dateTimeValue(*row.when));
+        dateColumn = QStringLiteral("sDate, ");
+        dateValue = QStringLiteral(":when, ");
+    }
+    return insertReturningKey(
+        db,
+        QStringLiteral("INSERT INTO TransTab (%1RetailerNum, CardSerial, CustomerNum, Point, SumAmount, "
+                       "Amount, PosReceiptNum, AuthorizationNum, Cashier, CashierID) VALUES (%2:branch, "
+                       ":serial, 'CustomerNum', :point, :sum, :amount, :receipt, '', :cashier, :cashierId) "
+                       "RETURNING TransID")
+            .arg(dateColumn, dateValue),
+        values);
 }
 
 CardBalances balancesOf(const QSqlDatabase& db, const QString& serial)

@@ -55,7 +55,12 @@ private:
 // What an EngineFixture opens: the main database (on the file engine the
 // configuration database too), the main database and the configuration
 // database whatever the engine, or only the configuration database.
-enum class Opening { Main, MainAndConfig, ConfigOnly };
+enum class Opening
+{
+    Main,
+    MainAndConfig,
+    ConfigOnly
+};
 
 // One test body against both engines: a Database whose main connection is a
 // fresh SQLite file or a fresh PostgreSQL database, with schema and seed rows.

@@ -17,8 +17,6 @@ namespace kavuro::test {
 
 namespace {
 
-const QLocale kMexico(QStringLiteral("es_MX"));
-
 bool openWorkerDatabase(Database& database, const QString& engine, const QString& where)
 {
     if (engine == QLatin1String("sqlite"))

@@ -13,7 +13,6 @@ using namespace kavuro::test;
 
 namespace {
 
-const QLocale kMexico(QStringLiteral("es_MX"));
 const QString kCard = QStringLiteral("1001");
 
 // A till whose program folder lives on a small disk of its own.

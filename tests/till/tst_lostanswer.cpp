@@ -3,13 +3,11 @@
 #include "ScreenTestHelpers.h"
 #include "Sql.h"
 #include "TestDatabases.h"
-#include "TillRepository.h"
 #include "TillTestData.h"
 #include "frmMonedero.h"
 
 #include <QTest>
 #include <QTextEdit>
-
 #include <arpa/inet.h>
 #include <atomic>
 #include <netinet/in.h>
@@ -251,12 +249,12 @@ struct ServerDesk : Relayed, ScreenFixture
 };
 
 // Runs on the engine row of the server only.
-#define SERVER_DESK(desk)                                                                                      \
-    QFETCH_GLOBAL(kavuro::Engine, engine);                                                                     \
-    if (engine != Engine::Postgres)                                                                           \
-        QSKIP("runs on the test PostgreSQL server");                                                           \
-    ServerDesk desk;                                                                                           \
-    if (!desk.ready())                                                                                         \
+#define SERVER_DESK(desk)                                                                                    \
+    QFETCH_GLOBAL(kavuro::Engine, engine);                                                                   \
+    if (engine != Engine::Postgres)                                                                          \
+        QSKIP("runs on the test PostgreSQL server");                                                         \
+    ServerDesk desk;                                                                                         \
+    if (!desk.ready())                                                                                       \
         QSKIP(qPrintable(desk.skipReason()));
 
 QString wallet(const ServerDesk& desk)
@@ -364,8 +362,9 @@ void tst_lostanswer::commitLostBeforeTheServer()
     QVERIFY(desk.relay->cutDone());
 
     // The server never got COMMIT and rolled back: said so, the fields stay.
-    QCOMPARE(desk.dialogs().messageTexts(),
-             QStringList{"Se perdió la conexión con el servidor y la operación no se guardó. Intente de nuevo."});
+    QCOMPARE(
+        desk.dialogs().messageTexts(),
+        QStringList{"Se perdió la conexión con el servidor y la operación no se guardó. Intente de nuevo."});
     QCOMPARE(transCount(desk.main()), qint64(0));
     QCOMPARE(wallet(desk), QStringLiteral("100.00"));
     QCOMPARE(text(&screen, QStringLiteral("txtAdd")), QStringLiteral("30"));

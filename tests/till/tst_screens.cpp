@@ -4,7 +4,6 @@
 #include "ScreenTestHelpers.h"
 #include "Sql.h"
 #include "TestDatabases.h"
-#include "TillRepository.h"
 #include "TillTestData.h"
 #include "frmAyuda1.h"
 #include "frmAyuda3.h"
@@ -22,8 +21,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-#include <optional>
 #include <QTextEdit>
+#include <optional>
 
 using namespace kavuro;
 using namespace kavuro::test;
@@ -111,7 +110,7 @@ void play(QWidget* screen, TillDesk& desk, const QString& script)
             type(screen, part[1], part[2], Qt::Key_Return);
         } else if (part[0] == QLatin1String("answer")) {
             desk.dialogs().answers.enqueue(part[1] == QLatin1String("yes") ? DialogAnswer::Yes
-                                                                               : DialogAnswer::No);
+                                                                           : DialogAnswer::No);
         } else if (part[0] == QLatin1String("other")) {
             runSql(desk.main(),
                    QStringLiteral("UPDATE Card SET %1 = %1 + :delta WHERE CardSerial = '1001'").arg(part[1]),
@@ -132,8 +131,9 @@ void addLocaleRows(const char* screen, const char* name, const QString& script, 
                    int rows, const QString& after, const QStringList& receipt, const QStringList& fields)
 {
     for (const char* locale : {"es_MX", "es_ES"})
-        QTest::addRow("%s %s %s", screen, locale, name) << QString::fromLatin1(screen) << QString::fromLatin1(locale)
-                                                        << script << messages << rows << after << receipt << fields;
+        QTest::addRow("%s %s %s", screen, locale, name)
+            << QString::fromLatin1(screen) << QString::fromLatin1(locale) << script << messages << rows
+            << after << receipt << fields;
 }
 
 void addKeystrokeColumns()
@@ -228,29 +228,30 @@ void confirmAbove1000(TillDesk& desk)
 void addPointsReaderRows()
 {
     const QString untouched = QStringLiteral("120.00 100.00 500.00");
-    addLocaleRows("frmPuntos", "a new card read with an amount typed is looked up, the amounts cleared, nothing stored",
+    addLocaleRows("frmPuntos",
+                  "a new card read with an amount typed is looked up, the amounts cleared, nothing stored",
                   "card:1001|box:txtCompra:200|card:1002", {}, 0, untouched, {},
                   {"lblCardName=Pedro Páramo", "lblNewA=0.00", "txtEstatus=Activa", "txtCompra=", "txtAdd="});
     const QStringList nextCard{"lblCardName=Pedro Páramo", "txtCodigo=1002", "txtCompra=", "txtAdd=",
-                               "txtEstatus=Activa", "lblNewA=0.00"};
-    addLocaleRows("frmPuntos", "a reader's burst into the purchase box is the next card read", "card:1001|burst:txtCompra:1002",
-                  {}, 0, untouched, {}, nextCard);
+                               "txtEstatus=Activa",        "lblNewA=0.00"};
+    addLocaleRows("frmPuntos", "a reader's burst into the purchase box is the next card read",
+                  "card:1001|burst:txtCompra:1002", {}, 0, untouched, {}, nextCard);
     addLocaleRows("frmPuntos", "a burst after a purchase typed by hand is the next card read",
                   "card:1001|box:txtCompra:50|burst:txtCompra:1002", {}, 0, untouched, {}, nextCard);
     addLocaleRows("frmPuntos", "a burst into the points of a redemption is the next card read",
                   "card:1001|box:txtCompra:0|burst:txtAdd:1002", {}, 0, untouched, {}, nextCard);
-    addLocaleRows("frmPuntos", "a burst of an unknown card is refused as a card", "card:1001|burst:txtCompra:99999",
-                  {"Esta Tarjeta no cuenta con registros"}, 0, untouched, {},
-                  {"lblCardName=", "txtCompra=", "txtCodigo="});
-    addLocaleRows("frmPuntos", "the number typed by hand is a purchase, above the company's amount once confirmed",
-                  "card:1001|answer:yes|hand:txtCompra:1002", {confirmQuestion("1002")}, 1,
-                  "170.10 100.00 1502.00", {"Saldo Anterior:$120.00", "Total:$50.10", "Nuevo Saldo:$170.10"},
-                  {});
+    addLocaleRows("frmPuntos", "a burst of an unknown card is refused as a card",
+                  "card:1001|burst:txtCompra:99999", {"Esta Tarjeta no cuenta con registros"}, 0, untouched,
+                  {}, {"lblCardName=", "txtCompra=", "txtCodigo="});
+    addLocaleRows(
+        "frmPuntos", "the number typed by hand is a purchase, above the company's amount once confirmed",
+        "card:1001|answer:yes|hand:txtCompra:1002", {confirmQuestion("1002")}, 1, "170.10 100.00 1502.00",
+        {"Saldo Anterior:$120.00", "Total:$50.10", "Nuevo Saldo:$170.10"}, {});
     addLocaleRows("frmPuntos", "a purchase above the company's amount not confirmed stores nothing",
                   "card:1001|hand:txtCompra:1002", {confirmQuestion("1002"), kNotConfirmed}, 0, untouched, {},
                   {"txtCompra=1002", "lblCardName=Lupita Ramírez"});
-    addLocaleRows("frmPuntos", "a purchase of the company's amount asks nothing", "card:1001|hand:txtCompra:1000", {}, 1,
-                  "170.00 100.00 1500.00", {}, {});
+    addLocaleRows("frmPuntos", "a purchase of the company's amount asks nothing",
+                  "card:1001|hand:txtCompra:1000", {}, 1, "170.00 100.00 1500.00", {}, {});
 }
 
 // The points till's rows: what the purchase and points boxes take.
@@ -281,16 +282,18 @@ void addPointsAmountRows()
     addLocaleRows("frmPuntos", "a typed comma separates the decimals",
                   "card:1001|box:txtCompra:12,34|key:txtCompra:Return", {}, 1, "120.62 100.00 512.34", {},
                   {});
-    addLocaleRows("frmPuntos", 
-        "keypad point on a redemption", "card:1001|box:txtCompra:0|pad:1|pad:.|pad:5|key:txtAdd:Down", {}, 1,
-        "118.50 100.00 500.00", {"Saldo Anterior:$120.00", "Total:$-1.50", "Nuevo Saldo:$118.50"}, {});
+    addLocaleRows("frmPuntos", "keypad point on a redemption",
+                  "card:1001|box:txtCompra:0|pad:1|pad:.|pad:5|key:txtAdd:Down", {}, 1,
+                  "118.50 100.00 500.00", {"Saldo Anterior:$120.00", "Total:$-1.50", "Nuevo Saldo:$118.50"},
+                  {});
     addLocaleRows("frmPuntos", "twenty digits stop at the limit",
                   "card:1001|box:txtCompra:0|box:txtAdd:99999999999999999999", {}, 0, untouched, {},
                   {"txtAdd=999999999999"});
     addLocaleRows("frmPuntos", "purchase typed with twenty digits stops at the limit",
                   "card:1001|box:txtCompra:99999999999999999999", {}, 0, untouched, {},
                   {"txtCompra=999999999999"});
-    addLocaleRows("frmPuntos", "a redemption of 0.004: the third decimal refused as typed, 0.00 refused at Enter",
+    addLocaleRows("frmPuntos",
+                  "a redemption of 0.004: the third decimal refused as typed, 0.00 refused at Enter",
                   "card:1001|box:txtCompra:0|box:txtAdd:0.004|key:txtAdd:Down|key:txtAdd:Down",
                   {lookAgain(kTwoDecimals), "La Cantidad debe ser mayor a 0"}, 0, untouched, {}, {});
     addLocaleRows("frmPuntos", "a third decimal is refused as typed and Enter stores nothing",
@@ -312,46 +315,50 @@ void addPointsAmountRows()
 void addWalletRows()
 {
     const QString untouched = QStringLiteral("120.00 100.00 500.00");
-    addLocaleRows("frmMonedero", "a new card read with an amount typed is looked up, the amount cleared, nothing stored",
+    addLocaleRows("frmMonedero",
+                  "a new card read with an amount typed is looked up, the amount cleared, nothing stored",
                   "card:1001|box:txtAdd:50|card:1002", {}, 0, untouched, {},
                   {"lblCardName=Pedro Páramo", "lblSaldoNew=0.00", "txtEstatus=Activa", "txtAdd="});
     const QStringList nextCard{"lblCardName=Pedro Páramo", "txtCodigo=1002", "txtAdd=", "lblSaldoNew=0.00"};
-    addLocaleRows("frmMonedero", "a reader's burst into the amount box is the next card read", "card:1001|burst:txtAdd:1002", {},
-                  0, untouched, {}, nextCard);
+    addLocaleRows("frmMonedero", "a reader's burst into the amount box is the next card read",
+                  "card:1001|burst:txtAdd:1002", {}, 0, untouched, {}, nextCard);
     addLocaleRows("frmMonedero", "a burst after an amount typed by hand is the next card read",
                   "card:1001|box:txtAdd:50|burst:txtAdd:1002", {}, 0, untouched, {}, nextCard);
     addLocaleRows("frmMonedero", "a long card number in a burst is looked up whole, never an amount",
-                  "card:1001|burst:txtAdd:123456789012345", {"Esta Tarjeta no cuenta con registros"}, 0, untouched,
-                  {}, {"txtAdd=", "lblCardName=", "lblAvisoCantidad=="});
-    addLocaleRows("frmMonedero", "the number typed by hand is a load, above the company's amount once confirmed",
-                  "card:1001|answer:yes|hand:txtAdd:1002", {confirmQuestion("1002")}, 1, "170.10 1102.00 1502.00",
-                  {"Saldo Anterior:$100.00", "Total:$1002.00", "Nuevo Saldo:$1102.00"}, {});
-    addLocaleRows("frmMonedero", "a load above the company's amount not confirmed stores nothing", "card:1001|hand:txtAdd:1002",
-                  {confirmQuestion("1002"), kNotConfirmed}, 0, untouched, {}, {"txtAdd=1002"});
+                  "card:1001|burst:txtAdd:123456789012345", {"Esta Tarjeta no cuenta con registros"}, 0,
+                  untouched, {}, {"txtAdd=", "lblCardName=", "lblAvisoCantidad=="});
+    addLocaleRows(
+        "frmMonedero", "the number typed by hand is a load, above the company's amount once confirmed",
+        "card:1001|answer:yes|hand:txtAdd:1002", {confirmQuestion("1002")}, 1, "170.10 1102.00 1502.00",
+        {"Saldo Anterior:$100.00", "Total:$1002.00", "Nuevo Saldo:$1102.00"}, {});
+    addLocaleRows("frmMonedero", "a load above the company's amount not confirmed stores nothing",
+                  "card:1001|hand:txtAdd:1002", {confirmQuestion("1002"), kNotConfirmed}, 0, untouched, {},
+                  {"txtAdd=1002"});
     addLocaleRows("frmMonedero", "the keypad's amount above the company's asks too",
-                  "card:1001|pad:2|pad:0|pad:0|pad:0|key:txtAdd:Return", {confirmQuestion("2000"), kNotConfirmed}, 0,
-                  untouched, {}, {"txtAdd=2000"});
+                  "card:1001|pad:2|pad:0|pad:0|pad:0|key:txtAdd:Return",
+                  {confirmQuestion("2000"), kNotConfirmed}, 0, untouched, {}, {"txtAdd=2000"});
     addLocaleRows("frmMonedero", "a grouped amount loses keystrokes visibly and Enter stores nothing",
-                  "card:1001|box:txtAdd:1.234,56|key:txtAdd:Return", {lookAgain(kTwoDecimals)}, 0, untouched, {},
-                  {"txtAdd==1.23"});
+                  "card:1001|box:txtAdd:1.234,56|key:txtAdd:Return", {lookAgain(kTwoDecimals)}, 0, untouched,
+                  {}, {"txtAdd==1.23"});
     addLocaleRows("frmMonedero", "a minus sign is refused as typed and Enter stores nothing",
-                  "card:1001|box:txtAdd:-5|key:txtAdd:Return", {lookAgain(notAnAmount(u'-'))}, 0, untouched, {},
-                  {"txtAdd==5"});
+                  "card:1001|box:txtAdd:-5|key:txtAdd:Return", {lookAgain(notAnAmount(u'-'))}, 0, untouched,
+                  {}, {"txtAdd==5"});
     addLocaleRows("frmMonedero", "an exponent is refused as typed and Enter stores nothing",
-                  "card:1001|box:txtAdd:1e5|key:txtAdd:Return", {lookAgain(notAnAmount(u'e'))}, 0, untouched, {},
-                  {"txtAdd==15"});
+                  "card:1001|box:txtAdd:1e5|key:txtAdd:Return", {lookAgain(notAnAmount(u'e'))}, 0, untouched,
+                  {}, {"txtAdd==15"});
     addLocaleRows("frmMonedero", "once looked at again, Enter stores what the box shows",
-                  "card:1001|box:txtAdd:-5|key:txtAdd:Return|key:txtAdd:Return", {lookAgain(notAnAmount(u'-'))}, 1,
-                  "120.25 105.00 505.00", {}, {});
-    addLocaleRows("frmMonedero", "a typed point separates the decimals", "card:1001|box:txtAdd:12.5|key:txtAdd:Return", {},
-                  1, "120.63 112.50 512.50",
+                  "card:1001|box:txtAdd:-5|key:txtAdd:Return|key:txtAdd:Return",
+                  {lookAgain(notAnAmount(u'-'))}, 1, "120.25 105.00 505.00", {}, {});
+    addLocaleRows("frmMonedero", "a typed point separates the decimals",
+                  "card:1001|box:txtAdd:12.5|key:txtAdd:Return", {}, 1, "120.63 112.50 512.50",
                   {"Saldo Anterior:$100.00", "Total:$12.50", "Nuevo Saldo:$112.50"}, {});
-    addLocaleRows("frmMonedero", "a typed comma separates the decimals", "card:1001|box:txtAdd:12,5|key:txtAdd:Return", {},
-                  1, "120.63 112.50 512.50", {}, {});
-    addLocaleRows("frmMonedero", "keypad point", "card:1001|pad:1|pad:.|pad:5|key:txtAdd:Down", {}, 1, "120.00 98.50 500.00",
-                  {"Saldo Anterior:$100.00", "Movimiento:$1.50", "Nuevo Saldo:$98.50"}, {});
-    addLocaleRows("frmMonedero", "twenty digits stop at the limit", "card:1001|box:txtAdd:99999999999999999999", {}, 0,
-                  untouched, {}, {"txtAdd=999999999999"});
+    addLocaleRows("frmMonedero", "a typed comma separates the decimals",
+                  "card:1001|box:txtAdd:12,5|key:txtAdd:Return", {}, 1, "120.63 112.50 512.50", {}, {});
+    addLocaleRows("frmMonedero", "keypad point", "card:1001|pad:1|pad:.|pad:5|key:txtAdd:Down", {}, 1,
+                  "120.00 98.50 500.00", {"Saldo Anterior:$100.00", "Movimiento:$1.50", "Nuevo Saldo:$98.50"},
+                  {});
+    addLocaleRows("frmMonedero", "twenty digits stop at the limit",
+                  "card:1001|box:txtAdd:99999999999999999999", {}, 0, untouched, {}, {"txtAdd=999999999999"});
     addLocaleRows("frmMonedero", "a load of 0.004: the third decimal refused as typed, 0.00 refused at Enter",
                   "card:1001|box:txtAdd:0.004|key:txtAdd:Return|key:txtAdd:Return",
                   {lookAgain(kTwoDecimals), "La Cantidad debe ser mayor a 0"}, 0, untouched, {}, {});
@@ -696,7 +703,7 @@ void tst_tillscreens::failedStatementRollsTheCardBack()
     TillDesk desk;
     // The card is updated first; the insert after it fails as a full disk would.
     runSql(desk.main(), QStringLiteral("CREATE TRIGGER refuse_rows BEFORE INSERT ON TransTab "
-                                          "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
+                                       "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
     std::unique_ptr<QWidget> screen(wallet ? static_cast<QWidget*>(new frmMonedero(desk.context()))
                                            : new frmPuntos(desk.context()));
     showActive(screen.get());

@@ -20,7 +20,6 @@ Q_DECLARE_METATYPE(kavuro::MessageIcon)
 
 namespace {
 
-const QLocale kMexico(QStringLiteral("es_MX"));
 const QDate kToday = kTillTestDay;
 
 QString money(const QVariant& value)
@@ -32,11 +31,6 @@ QString balances(const CardBalances& b)
 {
     return QStringLiteral("points %1 wallet %2 purchases %3")
         .arg(b.points.toSqlString(), b.wallet.toSqlString(), b.purchases.toSqlString());
-}
-
-Money cents(qint64 hundredths)
-{
-    return Money::fromHundredths(hundredths);
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 #include "ListScreen.h"
 #include "RowTableModel.h"
 #include "ScreenFixture.h"
-#include "Seed.h"
 #include "ScreenTestHelpers.h"
+#include "Seed.h"
 #include "TestDatabases.h"
 #include "TillRepository.h"
 
@@ -37,7 +37,10 @@ struct ConfigFixture : ScreenFixture
             qFatal("configuration database did not open");
     }
 
-    void addTill(const QString& code, const QDate& start) { test::addTill(config(), code, QStringLiteral("Recibos-") + code, {}, start); }
+    void addTill(const QString& code, const QDate& start)
+    {
+        test::addTill(config(), code, QStringLiteral("Recibos-") + code, {}, start);
+    }
 };
 
 class TillsList : public ListScreen
