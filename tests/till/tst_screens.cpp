@@ -311,8 +311,8 @@ void addPointsAmountRows()
                   {"txtEstatus=Scan Card", "lblNewA=", "txtValue=", "lblCardName=", "txtLast="});
 }
 
-// The wallet till's rows.
-void addWalletRows()
+// The wallet till's rows: the card reader and the company's amount.
+void addWalletReaderRows()
 {
     const QString untouched = QStringLiteral("120.00 100.00 500.00");
     addLocaleRows("frmMonedero",
@@ -337,6 +337,12 @@ void addWalletRows()
     addLocaleRows("frmMonedero", "the keypad's amount above the company's asks too",
                   "card:1001|pad:2|pad:0|pad:0|pad:0|key:txtAdd:Return",
                   {confirmQuestion("2000"), kNotConfirmed}, 0, untouched, {}, {"txtAdd=2000"});
+}
+
+// The wallet till's rows: what the amount box takes.
+void addWalletAmountRows()
+{
+    const QString untouched = QStringLiteral("120.00 100.00 500.00");
     addLocaleRows("frmMonedero", "a grouped amount loses keystrokes visibly and Enter stores nothing",
                   "card:1001|box:txtAdd:1.234,56|key:txtAdd:Return", {lookAgain(kTwoDecimals)}, 0, untouched,
                   {}, {"txtAdd==1.23"});
@@ -664,7 +670,8 @@ void tst_tillscreens::keystrokes_data()
     addKeystrokeColumns();
     addPointsReaderRows();
     addPointsAmountRows();
-    addWalletRows();
+    addWalletReaderRows();
+    addWalletAmountRows();
 }
 
 // The same keystrokes on both tills: frmPuntos and frmMonedero share the
