@@ -179,11 +179,12 @@ void tst_recordsscreen::backgroundFillAndClosingDuringIt()
     // Left alone, the list fills up in the background.
     {
         frmRegistros screen(fx.context());
-        // The model keeps the item model's contract while the rows come in.
-        QAbstractItemModelTester tester(const_cast<RecordsListModel*>(&screen.records()),
-                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(screen.records().rowCount(), RecordsListModel::kFirstChunk);
         QVERIFY(screen.filling());
+        // The model keeps the item model's contract while the rows come in
+        // (the tester reads ahead itself, so it starts after the first chunk).
+        QAbstractItemModelTester tester(const_cast<RecordsListModel*>(&screen.records()),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         showActive(&screen);
         QTRY_VERIFY_WITH_TIMEOUT(!screen.filling(), 60000);
         QCOMPARE(screen.records().rowCount(), kRows);
