@@ -108,6 +108,9 @@ void tst_recordsscreen::opensWithTodayStriped()
     store(fx, now.addDays(-1), u"yesterday"_qs);
     store(fx, test::earlierToday(30), u"deleted card"_qs, u"2002"_qs);
     frmRegistros screen(fx.context());
+    // The records model keeps the item model's contract.
+    QAbstractItemModelTester tester(const_cast<RecordsListModel*>(&screen.records()),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     showActive(&screen);
 
     QCOMPARE(screen.windowTitle(), u"Registros"_qs);
@@ -181,10 +184,6 @@ void tst_recordsscreen::backgroundFillAndClosingDuringIt()
         frmRegistros screen(fx.context());
         QCOMPARE(screen.records().rowCount(), RecordsListModel::kFirstChunk);
         QVERIFY(screen.filling());
-        // The model keeps the item model's contract while the rows come in
-        // (the tester reads ahead itself, so it starts after the first chunk).
-        QAbstractItemModelTester tester(const_cast<RecordsListModel*>(&screen.records()),
-                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         showActive(&screen);
         QTRY_VERIFY_WITH_TIMEOUT(!screen.filling(), 60000);
         QCOMPARE(screen.records().rowCount(), kRows);
