@@ -300,20 +300,11 @@ void TransactionRepository::setLinked(qint64 transId, qint64 linkedTransId) cons
            {{QStringLiteral("in"), linkedTransId}, {QStringLiteral("out"), transId}});
 }
 
-std::optional<TransactionRepository::VoidReceiptRows>
-TransactionRepository::findForVoidReceipt(const QSqlDatabase& db, qint64 voidId)
+namespace {
+
+TransactionRepository::VoidReceiptRows voidReceiptFrom(const QSqlQuery& query)
 {
-    QSqlQuery query =
-        runSql(db,
-               QStringLiteral("SELECT t.TransID, t.LinkedTransID, t.CardSerial, c.FirstName, "
-                              "c.LastName, t.Amount, t.Point, t.Reason, t.Cashier, t.sDate, "
-                              "c.AvailableAmount, c.LoyaltyPoint, v.CardSerial FROM TransTab t LEFT JOIN "
-                              "Card c ON c.CardSerial = t.CardSerial LEFT JOIN TransTab v ON v.TransID = "
-                              "t.LinkedTransID WHERE t.TransID = :id"),
-               {{QStringLiteral("id"), voidId}});
-    if (!query.next())
-        return std::nullopt;
-    VoidReceiptRows rows;
+    TransactionRepository::VoidReceiptRows rows;
     rows.row.TransID = query.value(0).toLongLong();
     rows.row.LinkedTransID = query.value(1).toLongLong();
     rows.row.CardSerial = FieldText(query.value(2));
@@ -328,6 +319,22 @@ TransactionRepository::findForVoidReceipt(const QSqlDatabase& db, qint64 voidId)
     rows.card.LoyaltyPoint = Money::fromVariant(query.value(11));
     rows.voidedCardSerial = FieldText(query.value(12));
     return rows;
+}
+
+} // namespace
+
+std::optional<TransactionRepository::VoidReceiptRows>
+TransactionRepository::findForVoidReceipt(const QSqlDatabase& db, qint64 voidId)
+{
+    QSqlQuery query =
+        runSql(db,
+               QStringLiteral("SELECT t.TransID, t.LinkedTransID, t.CardSerial, c.FirstName, "
+                              "c.LastName, t.Amount, t.Point, t.Reason, t.Cashier, t.sDate, "
+                              "c.AvailableAmount, c.LoyaltyPoint, v.CardSerial FROM TransTab t LEFT JOIN "
+                              "Card c ON c.CardSerial = t.CardSerial LEFT JOIN TransTab v ON v.TransID = "
+                              "t.LinkedTransID WHERE t.TransID = :id"),
+               {{QStringLiteral("id"), voidId}});
+    return query.next() ? std::optional(voidReceiptFrom(query)) : std::nullopt;
 }
 
 } // namespace kavuro
