@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CardRepository.h"
-#include "LoginService.h"
+#include "CurrentUser.h"
 #include "Money.h"
 #include "SqlDialect.h"
 #include "TransactionRepository.h"
