@@ -50,7 +50,7 @@ void tst_recordstill::recordsFromTheTillAndBack()
     TempProgramFolder folder;
     ScopedScriptedDialogs dialogs;
     SessionSecretStore secrets;
-    Database database(folder.folder(), *dialogs, secrets);
+    Database database(folder.folder(), secrets);
     database.prepareFirstStart();
     QVERIFY(database.OpenConfigDatabase());
     QVERIFY(database.openMainFile(folder.file(u"Kavuro.mdb"_qs)));

@@ -66,7 +66,7 @@ void TempPgDatabase::runAdmin(const QString& sql)
 
 EngineFixture::EngineFixture(Engine engine)
 {
-    m_database = std::make_unique<Database>(m_folder.folder(), *m_dialogs, m_secrets);
+    m_database = std::make_unique<Database>(m_folder.folder(), m_secrets);
     if (engine == Engine::Sqlite) {
         m_database->prepareFirstStart();
         m_ready = m_database->OpenConfigDatabase() && m_database->openMainFile(m_folder.file(QStringLiteral("Kavuro.mdb")));
