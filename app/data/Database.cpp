@@ -5,7 +5,7 @@
 #include "Product.h"
 #include "SecretStore.h"
 #include "Sql.h"
-#include "TillWriteTurn.h"
+#include "ConnectionState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -213,7 +213,10 @@ bool Database::openSqlite(const QString& connection, const QString& path)
         return std::nullopt;
     }();
     // The connection is only removed once no handle to it is left.
-    return error ? failWith(connection, {explainUnwritable(path, *error)}) : true;
+    if (error)
+        return failWith(connection, {explainUnwritable(path, *error)});
+    ConnectionState::of(QSqlDatabase::database(connection, false));
+    return true;
 }
 
 bool Database::failWith(const QString& connection, const QList<ProviderError>& errors)
@@ -227,10 +230,10 @@ void Database::closeConnection(const QString& name)
 {
     if (!QSqlDatabase::contains(name))
         return;
-    releasePreparedQueries(name);
-    TillWriteTurn::releaseConnection(name);
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
+        // Its statements, lock file and the rest go before the connection does.
+        ConnectionState::drop(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -386,6 +389,7 @@ bool Database::openMainServer(const QString& hostAndPort, const QString& catalog
     }();
     if (error)
         return failWith(m_mainName, {*error});
+    ConnectionState::of(MainConnection());
     return finishMainOpen();
 }
 

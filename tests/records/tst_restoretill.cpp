@@ -51,7 +51,7 @@ struct Shop
     TempProgramFolder folder;
     ScopedScriptedDialogs dialogs;
     SessionSecretStore secrets;
-    Database database{folder.folder(), *dialogs, secrets};
+    Database database{folder.folder(), secrets};
     ScreenContext context{database, *dialogs};
     ScreenRegistry registry;
 };

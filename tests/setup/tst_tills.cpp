@@ -41,7 +41,7 @@ struct TillsFixture
     TempProgramFolder folder;
     ScopedScriptedDialogs dialogs;
     SessionSecretStore secrets;
-    Database database{folder.folder(), *dialogs, secrets};
+    Database database{folder.folder(), secrets};
     ScreenContext context{database, *dialogs};
 
     TillsFixture()

@@ -49,7 +49,7 @@ struct SmallDiskTill
     ProgramFolder folder;
     ScriptedDialogs dialogs;
     SessionSecretStore secrets;
-    Database database{folder, dialogs, secrets};
+    Database database{folder, secrets};
 };
 
 } // namespace

@@ -32,7 +32,7 @@ struct ConfigFixture
     TempProgramFolder folder;
     ScopedScriptedDialogs dialogs;
     SessionSecretStore secrets;
-    Database database{folder.folder(), *dialogs, secrets};
+    Database database{folder.folder(), secrets};
     ScreenContext context{database, *dialogs};
 
     ConfigFixture()
