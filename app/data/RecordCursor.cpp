@@ -204,7 +204,7 @@ QVariantMap recordsQueryValues(const SqlDialect& dialect, const RecordPeriod& pe
 }
 
 RecordCursor::RecordCursor(const QSqlDatabase& main, const SqlDialect& dialect, const RecordPeriod& period)
-    : m_cursor(main, dialect.engine(), kRecordsQuery, recordsQueryValues(dialect, period))
+    : m_cursor("RecordCursor", main, dialect.engine(), kRecordsQuery, recordsQueryValues(dialect, period))
 {
 }
 

@@ -7,9 +7,10 @@
 
 namespace kavuro {
 
-ReadCursor::ReadCursor(const QSqlDatabase& source, Engine engine, const QString& sql, const QVariantMap& values)
+ReadCursor::ReadCursor(const char* role, const QSqlDatabase& source, Engine engine, const QString& sql,
+                       const QVariantMap& values)
     // Unique while the cursor lives, and so its connection.
-    : m_connection(QStringLiteral("ReadCursor-%1").arg(quintptr(this), 0, 16))
+    : m_connection(QStringLiteral("%1-%2").arg(QLatin1String(role)).arg(quintptr(this), 0, 16))
 {
     try {
         open(source, engine, sql, values);

@@ -17,9 +17,10 @@ namespace kavuro {
 class ReadCursor
 {
 public:
-    // Runs the statement with its values. Throws AppError when the
-    // connection or the statement fails.
-    ReadCursor(const QSqlDatabase& source, Engine engine, const QString& sql, const QVariantMap& values);
+    // Runs the statement with its values on a connection named after `role`.
+    // Throws AppError when the connection or the statement fails.
+    ReadCursor(const char* role, const QSqlDatabase& source, Engine engine, const QString& sql,
+               const QVariantMap& values);
     ~ReadCursor();
     ReadCursor(const ReadCursor&) = delete;
     ReadCursor& operator=(const ReadCursor&) = delete;
