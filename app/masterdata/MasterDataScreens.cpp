@@ -1,5 +1,9 @@
 #include "MasterDataScreens.h"
 
+#include "CompanyService.h"
+#include "CompanySetupStep.h"
+#include "Database.h"
+#include "ScreenContext.h"
 #include "ScreenKeys.h"
 #include "ScreenRegistry.h"
 #include "frmEmpresa.h"
@@ -19,6 +23,11 @@ qint64 idOf(const ScreenArgs& args)
 
 void registerMasterDataScreens(ScreenRegistry& registry)
 {
+    registry.addStep(screenkeys::companyBasics(), [](ScreenContext& context) {
+        Database& database = context.database();
+        askCompanyBasics(CompanyService(database.MainConnection(), database.dialect(), database.ConfigConnection()),
+                         CompanyRepository(database.MainConnection()), context.dialogs(), QLocale());
+    });
     registry.add(screenkeys::company(), ScreenKind::Child,
                  [](ScreenContext& context, const ScreenArgs&, QWidget* parent) -> QWidget* {
                      return new frmEmpresa(context, parent);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoginService.h"
+#include "CurrentUser.h"
 #include "Money.h"
 #include "SqlDialect.h"
 

@@ -3,7 +3,7 @@
 #include "CardLookup.h"
 #include "CashierLimits.h"
 #include "CompanyRules.h"
-#include "LoginService.h"
+#include "CurrentUser.h"
 #include "Money.h"
 #include "SqlDialect.h"
 #include "TillMessage.h"

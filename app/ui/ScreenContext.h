@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LoginService.h"
-#include "MainWindowService.h"
+#include "CompanyRepository.h"
+#include "CurrentUser.h"
 
 #include <QDateTime>
 #include <QString>

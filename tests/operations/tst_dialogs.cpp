@@ -1,6 +1,6 @@
 #include "BranchRepository.h"
 #include "Database.h"
-#include "LoginService.h"
+#include "CurrentUser.h"
 #include "MDIForm1.h"
 #include "MasterDataScreens.h"
 #include "OperationDialogs.h"
@@ -87,7 +87,7 @@ struct Office
     void logIn(const QString& name, const QString& password)
     {
         const auto user =
-            LoginService(shell.main(), shell.database().ConfigConnection()).authenticate(name, password);
+            authenticateUser(shell.main(), name, password);
         QVERIFY(user);
         shell.context().CurrentUser = *user;
     }

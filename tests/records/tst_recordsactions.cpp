@@ -1,6 +1,6 @@
 #include "CardLookup.h"
 #include "Database.h"
-#include "LoginService.h"
+#include "CurrentUser.h"
 #include "MDIForm1.h"
 #include "NavigationBar.h"
 #include "RecordsListModel.h"
@@ -63,7 +63,7 @@ struct Shop
     CurrentUserInfo logIn(const QString& name, const QString& password)
     {
         const auto user =
-            LoginService(shell.main(), shell.database().ConfigConnection()).authenticate(name, password);
+            authenticateUser(shell.main(), name, password);
         if (!user)
             qFatal("no user %s", qPrintable(name));
         return *user;

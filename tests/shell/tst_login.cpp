@@ -4,6 +4,7 @@
 #include "EditScreen.h"
 #include "LoginService.h"
 #include "MDIForm1.h"
+#include "MasterDataScreens.h"
 #include "ScreenKeys.h"
 #include "ShellFixture.h"
 #include "Sql.h"
@@ -360,6 +361,7 @@ void tst_login::firstStartLeadsToTheCompanyData()
     if (chooseNow)
         shell.dialogs().answers << DialogAnswer::Yes;
 
+    registerMasterDataScreens(shell.registry()); // the company step is master data's
     const std::unique_ptr<frmLogin> login = frmLogin::showLoginScreen(shell.context(), shell.registry());
 
     QCOMPARE(bool(login), loginShown);

@@ -1,26 +1,13 @@
 #pragma once
 
+#include "CurrentUser.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <optional>
 
 namespace kavuro {
-
-// The logged-in user, filled once per run by the log-in.
-struct CurrentUserInfo
-{
-    int UserId = 0;
-    QString FirstName;
-    QString LastName;
-    QString Role;
-    QString OperatorNum;
-    QString Branch;
-    QString TillNumber;
-    QString LoginName;
-    QDateTime LoginTime;
-    QDateTime LogoutTime;
-};
 
 // The log-in's data: the user list, the password check, this PC's till row
 // and the user log. Every value reaches SQL as a bound parameter.
@@ -33,7 +20,7 @@ public:
     QStringList userNames() const;
 
     // The user whose name is exactly `name` and whose stored hash matches
-    // `password`; nullopt otherwise. Users without a password never log in.
+    // `password` (authenticateUser); nullopt otherwise.
     std::optional<CurrentUserInfo> authenticate(const QString& name, const QString& password) const;
 
     // True while the administrator (user 1) has no password yet.

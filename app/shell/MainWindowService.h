@@ -1,17 +1,11 @@
 #pragma once
 
+#include "CompanyRepository.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
 namespace kavuro {
-
-// Company row 1's name and address, as the main window's caption and the
-// report headers show them.
-struct CompanyHeaderInfo
-{
-    QString CompanyName;
-    QString Address;
-};
 
 // The main window's reads of the main database.
 class MainWindowService
