@@ -105,9 +105,7 @@ int run(Dialogs& dialogs, FontWarmUp& fonts)
 {
     const ProgramFolder folder = ProgramFolder::resolve(QApplication::arguments());
     KeychainSecretStore secrets;
-    Database database(
-        folder, dialogs, secrets,
-        Database::Hooks{[&database, &dialogs] { showConnectionScreenModal(database, dialogs); }, {}});
+    Database database(folder, secrets);
 
     // Every screen of the run gets this context; each library registers its own screens.
     ScreenContext context(database, dialogs);
@@ -123,6 +121,7 @@ int run(Dialogs& dialogs, FontWarmUp& fonts)
 
     Startup startup(folder, dialogs, database);
     startup.setServerSetUp([&database, &dialogs] { return showFirstStartConnectionScreen(database, dialogs); });
+    startup.setConnectionScreen([&database, &dialogs] { showConnectionScreenModal(database, dialogs); });
     std::unique_ptr<frmLogin> login;
     switch (startup.run([&] {
         fonts.join();

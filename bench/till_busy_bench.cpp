@@ -64,7 +64,7 @@ int runTill(const QStringList& a)
     test::TempProgramFolder folder;
     test::ScriptedDialogs dialogs;
     SessionSecretStore secrets;
-    Database database(folder.folder(), dialogs, secrets);
+    Database database(folder.folder(), secrets);
     if (kavuro) {
         const auto server = test::PgServer::fromEnvironment();
         const bool open = engine == Engine::Sqlite

@@ -1,12 +1,11 @@
 #include "Database.h"
 
-#include "Dialogs.h"
 #include "Errors.h"
 #include "PasswordHash.h"
 #include "Product.h"
 #include "SecretStore.h"
 #include "Sql.h"
-#include "TillWriteTurn.h"
+#include "ConnectionState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,12 +25,6 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 // Unattended set-up (and tests) may give the administrator's first password.
 const char* const kAdminPasswordVariable = "KAVURO_ADMIN_PASSWORD";
-const QString kConnectTitle = QStringLiteral("Conectar a Base de Datos");
-const QString kRelocationQuestion = QStringLiteral(
-    "Información:La base de datos a cambiado de ubicación! Oprima Si para que el sistema la busque "
-    "automaticamente y No Para buscarla Manualmente");
-const QString kLoginRefused = QStringLiteral(
-    "El servidor de base de datos rechazó el usuario o la contraseña. Escriba la contraseña otra vez.");
 
 QString uniqueConnectionName(const char* role)
 {
@@ -120,8 +113,8 @@ ProviderError ProviderError::fromSql(const QSqlError& error, const QString& sour
             isSqlState ? code : QString(), nativeError};
 }
 
-Database::Database(ProgramFolder folder, Dialogs& dialogs, SecretStore& secrets, Hooks hooks)
-    : m_folder(std::move(folder)), m_dialogs(dialogs), m_secrets(secrets), m_hooks(std::move(hooks)),
+Database::Database(ProgramFolder folder, SecretStore& secrets, std::function<void()> endProgram)
+    : m_folder(std::move(folder)), m_secrets(secrets), m_endProgram(std::move(endProgram)),
       m_configName(uniqueConnectionName("ConfigConnection")),
       m_mainName(uniqueConnectionName("MainConnection"))
 {
@@ -220,7 +213,10 @@ bool Database::openSqlite(const QString& connection, const QString& path)
         return std::nullopt;
     }();
     // The connection is only removed once no handle to it is left.
-    return error ? failWith(connection, {explainUnwritable(path, *error)}) : true;
+    if (error)
+        return failWith(connection, {explainUnwritable(path, *error)});
+    ConnectionState::of(QSqlDatabase::database(connection, false));
+    return true;
 }
 
 bool Database::failWith(const QString& connection, const QList<ProviderError>& errors)
@@ -234,10 +230,10 @@ void Database::closeConnection(const QString& name)
 {
     if (!QSqlDatabase::contains(name))
         return;
-    releasePreparedQueries(name);
-    TillWriteTurn::releaseConnection(name);
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
+        // Its statements, lock file and the rest go before the connection does.
+        ConnectionState::drop(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -253,84 +249,41 @@ bool Database::OpenConfigDatabase()
             failWith(m_configName, {fromAppError(e)});
         }
     }
-    ShowProviderErrors(m_lastErrors);
     return false;
 }
 
-void Database::ReadDatabaseChoice()
+ChoiceRead Database::readDatabaseChoice()
 {
-    std::optional<DatabaseChoice> choice;
+    ChoiceRead read;
     try {
-        choice = config().readChoice();
+        read.choice = config().readChoice();
     } catch (const AppError& e) {
-        ShowProviderErrors({fromAppError(e)});
-        return;
+        read.errors = {fromAppError(e)};
+        return read;
     }
-    if (!choice)
-        return;
-    if (choice->SQLSERVER) {
-        m_engine = Engine::Postgres;
-        connectPostgresServer();
-        return;
-    }
-    m_engine = Engine::Sqlite;
-    if (choice->AccessPath.isEmpty()) {
-        showConnectionScreen();
-        if (!m_programEnding)
-            connectSqliteFile();
-        return;
-    }
-    connectSqliteFile();
+    if (read.choice)
+        m_engine = read.choice->SQLSERVER ? Engine::Postgres : Engine::Sqlite;
+    return read;
 }
 
-bool Database::connectSqliteFile()
+std::optional<DatabaseChoice> Database::chosenFileRow()
 {
-    for (;;) {
-        // A row without the ACCESS flag (both flags off) is a failed connection.
-        const auto row = configRow(&ConfigStore::accessRow);
-        if (row && openMainFile(row->AccessPath)) {
-            m_engine = Engine::Sqlite;
-            if (onNetworkFileSystem(row->AccessPath))
-                m_dialogs.warning(networkShareWarning(row->AccessPath));
-            return true;
-        }
-        if (!relocateToDefault())
-            return false;
-    }
+    // A row without the ACCESS flag (both flags off) is a failed connection.
+    return configRow(&ConfigStore::accessRow);
 }
 
-void Database::connectPostgresServer()
+std::optional<DatabaseChoice> Database::chosenServerRow()
 {
-    bool askAgain = false;
-    for (;;) {
-        const auto row = configRow(&ConfigStore::postgresRow);
-        if (QSqlDatabase::database(m_mainName, false).isOpen())
-            return;
-        if (row) {
-            const auto password = askAgain ? askServerPassword(*row) : serverPassword(*row);
-            if (!password) {
-                showConnectionScreen();
-                return;
-            }
-            if (openMainServer(row->SQLDB, row->SQLCATALOG, row->SQLUSER, *password)) {
-                m_engine = Engine::Postgres;
-                return;
-            }
-            // A refused login is a matter of the password, not of the database's place.
-            if (serverRefusedLogin()) {
-                m_dialogs.message(kLoginRefused, MessageIcon::Warning, kConnectTitle, MessageButtons::Ok);
-                askAgain = true;
-                continue;
-            }
-            if (!databaseNotFound()) {
-                ShowProviderErrors(m_lastErrors);
-                showConnectionScreen();
-                return;
-            }
-        }
-        if (!relocateToDefault())
-            return;
-    }
+    return configRow(&ConfigStore::postgresRow);
+}
+
+ServerOpen Database::openChosenServer(const DatabaseChoice& row, const QString& password)
+{
+    if (openMainServer(row.SQLDB, row.SQLCATALOG, row.SQLUSER, password))
+        return ServerOpen::Opened;
+    if (serverRefusedLogin())
+        return ServerOpen::LoginRefused;
+    return databaseNotFound() ? ServerOpen::NotFound : ServerOpen::Failed;
 }
 
 bool Database::serverRefusedLogin() const
@@ -354,21 +307,24 @@ std::optional<DatabaseChoice> Database::configRow(std::optional<DatabaseChoice> 
     }
 }
 
-bool Database::relocateToDefault()
+QList<ProviderError> Database::relocationErrors() const
 {
-    if (!askRelocation()) {
-        showConnectionScreen();
-        return false;
-    }
+    // Say why first when the file is there but could not be opened.
+    if (!m_lastErrors.isEmpty() && m_lastErrors.front().number != QLatin1String("3024"))
+        return m_lastErrors;
+    return {};
+}
+
+void Database::relocateToDefault()
+{
     try {
         config().writeAccessPath(m_folder.DefaultDatabasePath());
     } catch (const AppError& e) {
         m_lastErrors = {fromAppError(e)};
     }
-    return true;
 }
 
-std::optional<QString> Database::serverPassword(const DatabaseChoice& row)
+std::optional<QString> Database::storedServerPassword(const DatabaseChoice& row)
 {
     const QString key = serverSecretKey(row);
     std::optional<QString> password = m_secrets.read(key);
@@ -382,7 +338,7 @@ std::optional<QString> Database::serverPassword(const DatabaseChoice& row)
         else
             return row.SQLPASS;
     }
-    return password ? password : askServerPassword(row);
+    return password;
 }
 
 void Database::clearHandTypedPassword()
@@ -396,30 +352,9 @@ void Database::clearHandTypedPassword()
     }
 }
 
-std::optional<QString> Database::askServerPassword(const DatabaseChoice& row)
+void Database::rememberServerPassword(const DatabaseChoice& row, const QString& password)
 {
-    auto typed = m_dialogs.askText(
-        kConnectTitle,
-        QStringLiteral("Contraseña del usuario %1 en el servidor %2:").arg(row.SQLUSER, row.SQLDB), true);
-    if (typed)
-        m_secrets.write(serverSecretKey(row), *typed);
-    return typed;
-}
-
-bool Database::askRelocation() const
-{
-    // Say why first when the file is there but could not be opened.
-    if (!m_lastErrors.isEmpty() && m_lastErrors.front().number != QLatin1String("3024"))
-        ShowProviderErrors(m_lastErrors);
-    return m_dialogs.askYesNo(kRelocationQuestion, MessageIcon::Question, kConnectTitle);
-}
-
-void Database::showConnectionScreen() const
-{
-    if (m_hooks.showConnectionScreen)
-        m_hooks.showConnectionScreen();
-    else
-        qCWarning(lcDatabase) << "no connection screen to show";
+    m_secrets.write(serverSecretKey(row), password);
 }
 
 bool Database::openMainFile(const QString& path)
@@ -454,6 +389,7 @@ bool Database::openMainServer(const QString& hostAndPort, const QString& catalog
     }();
     if (error)
         return failWith(m_mainName, {*error});
+    ConnectionState::of(MainConnection());
     return finishMainOpen();
 }
 
@@ -479,8 +415,8 @@ void Database::ShutDownDatabase()
 {
     m_programEnding = true;
     closeConnection(m_mainName);
-    if (m_hooks.endProgram)
-        m_hooks.endProgram();
+    if (m_endProgram)
+        m_endProgram();
     else
         QCoreApplication::exit(0);
 }
@@ -497,11 +433,6 @@ QString Database::providerErrorsText(const QList<ProviderError>& errors)
         text += kCrLf;
     }
     return text;
-}
-
-void Database::ShowProviderErrors(const QList<ProviderError>& errors) const
-{
-    m_dialogs.message(providerErrorsText(errors), MessageIcon::None, appTitle(), MessageButtons::Ok);
 }
 
 QSqlDatabase Database::ConfigConnection() const

@@ -12,7 +12,6 @@
 
 namespace kavuro {
 
-class Dialogs;
 class SecretStore;
 
 // One entry of the provider's error list, as the connection errors show it.
@@ -27,19 +26,33 @@ struct ProviderError
     static ProviderError fromSql(const QSqlError& error, const QString& source);
 };
 
+// What reading the stored choice of the main database found: the row, or
+// the errors that kept it from being read (neither when there is no row).
+struct ChoiceRead
+{
+    std::optional<DatabaseChoice> choice;
+    QList<ProviderError> errors;
+};
+
+// How opening the chosen server went.
+enum class ServerOpen
+{
+    Opened,
+    LoginRefused, // a matter of the password, not of the database's place
+    NotFound,     // no such database there: it may have moved
+    Failed,       // lastErrors says why
+};
+
 // The two connections of a run: ConfigConnection on DBase.mdb and
-// MainConnection on the main database, with the start-up logic that finds
-// the main database and recovers when it moved.
+// MainConnection on the main database, with the steps that find the main
+// database and recover when it moved. It asks nothing: each step reports
+// what it found, and the start-up decides what to ask.
 class Database
 {
 public:
-    struct Hooks
-    {
-        std::function<void()> showConnectionScreen; // modal; may end the program
-        std::function<void()> endProgram;
-    };
-
-    Database(ProgramFolder folder, Dialogs& dialogs, SecretStore& secrets, Hooks hooks = {});
+    // endProgram ends the run once the databases are shut down (by default
+    // the application's event loop is left).
+    Database(ProgramFolder folder, SecretStore& secrets, std::function<void()> endProgram = {});
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -58,15 +71,29 @@ public:
     // environment: an unattended set-up of a local database, nothing asked.
     static bool unattendedSetUp();
 
+    // False with lastErrors when DBase.mdb cannot be opened or read.
     bool OpenConfigDatabase();
-    void ReadDatabaseChoice();
-    bool connectSqliteFile();
-    void connectPostgresServer();
+    // Reads the stored choice and takes its engine.
+    ChoiceRead readDatabaseChoice();
+    // The row of the chosen file or server; none when there is no such row
+    // (a failure to read it is kept in lastErrors).
+    std::optional<DatabaseChoice> chosenFileRow();
+    std::optional<DatabaseChoice> chosenServerRow();
+    // The server's password from the credential store (a password typed into
+    // the table by hand moves there); none when it has to be asked for.
+    std::optional<QString> storedServerPassword(const DatabaseChoice& row);
+    // Keeps a typed password in the credential store.
+    void rememberServerPassword(const DatabaseChoice& row, const QString& password);
+    ServerOpen openChosenServer(const DatabaseChoice& row, const QString& password);
+    // The errors worth showing before the relocation question: none when the
+    // main file is simply missing.
+    QList<ProviderError> relocationErrors() const;
+    // Points the chosen file at this folder's default main database.
+    void relocateToDefault();
     void CloseConfigDatabase();
     void ShutDownDatabase();
 
     static QString providerErrorsText(const QList<ProviderError>& errors);
-    void ShowProviderErrors(const QList<ProviderError>& errors) const;
 
     QSqlDatabase ConfigConnection() const;
     QSqlDatabase MainConnection() const;
@@ -94,25 +121,17 @@ private:
     void createConfigFile();
     bool finishMainOpen();
     bool failWith(const QString& connection, const QList<ProviderError>& errors);
-    std::optional<QString> serverPassword(const DatabaseChoice& row);
-    std::optional<QString> askServerPassword(const DatabaseChoice& row);
     void clearHandTypedPassword();
     // What the last failed open of the server said.
     bool serverRefusedLogin() const;
     bool databaseNotFound() const;
-    bool askRelocation() const;
     // Reads a BASEDATOS row; a failure is kept in lastErrors and reads as none.
     std::optional<DatabaseChoice> configRow(std::optional<DatabaseChoice> (ConfigStore::*read)() const);
-    // The relocation question: Yes stores the default path (true, try again);
-    // No shows the connection screen (false).
-    bool relocateToDefault();
-    void showConnectionScreen() const;
     void closeConnection(const QString& name);
 
     ProgramFolder m_folder;
-    Dialogs& m_dialogs;
     SecretStore& m_secrets;
-    Hooks m_hooks;
+    std::function<void()> m_endProgram;
     QString m_configName;
     QString m_mainName;
     Engine m_engine = Engine::Sqlite;

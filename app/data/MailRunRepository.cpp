@@ -2,6 +2,7 @@
 
 #include "FieldValues.h"
 #include "Sql.h"
+#include "SqlDialect.h"
 #include "StoredDate.h"
 
 namespace kavuro {

@@ -1,6 +1,6 @@
 #include "PasswordHash.h"
 
-#include <sodium.h>
+#include "SodiumLibrary.h"
 
 #include <stdexcept>
 
@@ -10,7 +10,7 @@ namespace {
 
 void ensureSodium()
 {
-    static const bool ready = sodium_init() >= 0;
+    static const bool ready = sodium().loaded && sodium().init() >= 0;
     if (!ready)
         throw std::runtime_error("libsodium could not be initialised");
 }
@@ -24,7 +24,7 @@ QString hash(const QString& secret, Strength strength)
     const auto ops = strength == Strength::Staff ? crypto_pwhash_OPSLIMIT_INTERACTIVE : crypto_pwhash_OPSLIMIT_MIN;
     const auto mem = strength == Strength::Staff ? crypto_pwhash_MEMLIMIT_INTERACTIVE : 1024 * 1024 * 4;
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()), ops, mem) != 0)
+    if (sodium().pwhashStr(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()), ops, mem) != 0)
         throw std::runtime_error("out of memory while hashing a password");
     return QString::fromLatin1(out);
 }
@@ -36,7 +36,7 @@ bool verify(const QString& storedHash, const QString& secret)
         return false;
     const QByteArray stored = storedHash.toLatin1();
     const QByteArray utf8 = secret.toUtf8();
-    return crypto_pwhash_str_verify(stored.constData(), utf8.constData(),
+    return sodium().pwhashStrVerify(stored.constData(), utf8.constData(),
                                     static_cast<unsigned long long>(utf8.size())) == 0;
 }
 

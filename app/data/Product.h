@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppError.h" // ownErrorSource()
+
 #include <QString>
 
 namespace kavuro {
@@ -7,7 +9,5 @@ namespace kavuro {
 // The program's names, as messages and error reports show them.
 inline QString appTitle() { return QStringLiteral("Kavuro"); }
 inline QString productName() { return QStringLiteral("Kavuro Lite"); }
-// Source text carried by errors raised in our own code.
-inline QString ownErrorSource() { return QStringLiteral("Kavuro"); }
 
 } // namespace kavuro

@@ -6,7 +6,6 @@
 #include "TransactionRepository.h"
 
 #include <QSqlError>
-#include <atomic>
 #include <cmath>
 
 namespace kavuro {
@@ -25,12 +24,6 @@ const QString kRecordsQuery =
         "WHERE t.sDate >= :first AND t.sDate < :after "
         "ORDER BY t.sDate, t.TransID")
         .arg(shownApproverSql(u"t"));
-
-QString newConnectionName()
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("RecordCursor-%1").arg(++counter);
-}
 
 int digits(QStringView text, qsizetype from, qsizetype count)
 {
@@ -211,54 +204,11 @@ QVariantMap recordsQueryValues(const SqlDialect& dialect, const RecordPeriod& pe
 }
 
 RecordCursor::RecordCursor(const QSqlDatabase& main, const SqlDialect& dialect, const RecordPeriod& period)
-    : m_connection(newConnectionName())
+    : m_cursor("RecordCursor", main, dialect.engine(), kRecordsQuery, recordsQueryValues(dialect, period))
 {
-    try {
-        open(main, dialect, period);
-    } catch (...) {
-        close();
-        throw;
-    }
 }
 
-void RecordCursor::open(const QSqlDatabase& main, const SqlDialect& dialect, const RecordPeriod& period)
-{
-    QSqlDatabase db = QSqlDatabase::cloneDatabase(main, m_connection);
-    if (!db.open())
-        throw AppError::fromSql(db.lastError());
-    if (dialect.engine() == Engine::Sqlite) {
-        runSql(db, QStringLiteral("PRAGMA query_only=1"));
-        runSql(db, QStringLiteral("PRAGMA mmap_size=268435456"));
-        runSql(db, QStringLiteral("PRAGMA cache_size=-16000"));
-    }
-    m_query = std::make_unique<QSqlQuery>(db);
-    m_query->setForwardOnly(true);
-    // The server's NUMERIC as exact text; SQLite's doubles hold amounts rounded to hundredths when stored.
-    if (dialect.engine() == Engine::Postgres)
-        m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!m_query->prepare(kRecordsQuery))
-        throw AppError::fromSql(m_query->lastError());
-    const QVariantMap values = recordsQueryValues(dialect, period);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        m_query->bindValue(u':' + it.key(), it.value());
-    if (!m_query->exec())
-        throw AppError::fromSql(m_query->lastError());
-}
-
-RecordCursor::~RecordCursor()
-{
-    close();
-}
-
-void RecordCursor::close()
-{
-    m_query.reset();
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connection);
-}
+RecordCursor::~RecordCursor() = default;
 
 QList<TransTabRow> RecordCursor::fetch(int count)
 {
@@ -275,14 +225,11 @@ qsizetype RecordCursor::fetchInto(RecordList& rows, int count)
 {
     const qsizetype before = rows.size();
     while (!m_atEnd && rows.size() - before < count) {
-        if (!m_query->next()) {
+        if (!m_cursor.next()) {
             m_atEnd = true;
-            if (m_query->lastError().isValid())
-                throw AppError::fromSql(m_query->lastError());
-            m_query->finish();
             break;
         }
-        readRow(*m_query, rows);
+        readRow(m_cursor.row(), rows);
     }
     return rows.size() - before;
 }

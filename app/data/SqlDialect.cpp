@@ -38,8 +38,6 @@ public:
     {
         return QStringLiteral("ROUND(%1 + %2, 2)").arg(column, placeholder);
     }
-    QString beginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
-    bool preparesTransactionControl() const override { return true; }
     QString countTablesQuery() const override
     {
         return QStringLiteral(
@@ -80,9 +78,6 @@ public:
     {
         return QStringLiteral("%1 + CAST(%2 AS NUMERIC(14,2))").arg(column, placeholder);
     }
-    QString beginWrite() const override { return QStringLiteral("BEGIN"); }
-    // The server cannot PREPARE transaction control.
-    bool preparesTransactionControl() const override { return false; }
     QString countTablesQuery() const override
     {
         return QStringLiteral(

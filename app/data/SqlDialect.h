@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineKind.h"
 #include "Money.h"
 
 #include <QDateTime>
@@ -7,14 +8,6 @@
 #include <QVariant>
 
 namespace kavuro {
-
-// The two engines of the main database: a local SQLite file or a PostgreSQL
-// server. The configuration stores them as "ACCESS" and "SQLSERVER".
-enum class Engine
-{
-    Sqlite,
-    Postgres
-};
 
 QString engineName(Engine engine); // "ACCESS" / "SQLSERVER"
 
@@ -40,10 +33,6 @@ public:
     virtual QString dayOf(const QString& date) const = 0;
     // Adds a signed amount to a money column, keeping hundredths.
     virtual QString addMoney(const QString& column, const QString& placeholder) const = 0;
-    // The statement that opens a write transaction.
-    virtual QString beginWrite() const = 0;
-    // True when BEGIN/COMMIT can be prepared once and reused.
-    virtual bool preparesTransactionControl() const = 0;
     // True when the database holds no table yet.
     virtual QString countTablesQuery() const = 0;
 

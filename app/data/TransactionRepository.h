@@ -4,6 +4,7 @@
 #include "CashierLimits.h"
 #include "CompanyRepository.h"
 #include "Money.h"
+#include "ReadCursor.h"
 #include "SqlDialect.h"
 #include "Errors.h"
 
@@ -87,11 +88,7 @@ public:
     bool atEnd() const { return m_atEnd; }
 
 private:
-    void open(const QSqlDatabase& main, const SqlDialect& dialect, const RecordPeriod& period);
-    void close();
-
-    QString m_connection;
-    std::unique_ptr<QSqlQuery> m_query;
+    ReadCursor m_cursor;
     bool m_atEnd = false;
 };
 

@@ -4,7 +4,8 @@
 #include "MailWorker.h"
 
 #include <QSettings>
-#include <curl/curl.h>
+#include "CurlLibrary.h"
+
 #include <mutex>
 
 Q_LOGGING_CATEGORY(lcMail, "kavuro.mail")
@@ -17,7 +18,10 @@ namespace {
 void initialiseCurl()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        if (curl().loaded)
+            curl().globalInit(CURL_GLOBAL_DEFAULT);
+    });
 }
 
 QSettings rememberedStore()

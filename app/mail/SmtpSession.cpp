@@ -1,8 +1,8 @@
 #include "SmtpSession.h"
 
+#include "CurlLibrary.h"
 #include "MailLog.h"
 
-#include <curl/curl.h>
 #include <memory>
 
 namespace kavuro {
@@ -11,14 +11,20 @@ namespace {
 
 struct CurlDeleter
 {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { curl().easyCleanup(handle); }
 };
 struct ListDeleter
 {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { curl().slistFreeAll(list); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 using CurlList = std::unique_ptr<curl_slist, ListDeleter>;
+
+// A new transfer; none when libcurl is missing (it is loaded here, on the first message).
+CurlHandle newHandle()
+{
+    return CurlHandle(curl().loaded ? curl().easyInit() : nullptr);
+}
 
 struct Upload
 {
@@ -68,31 +74,31 @@ curl_usessl tlsDemand(const MailRequest& request, bool logsIn)
 }
 
 // Settings both exchanges share: callbacks, TLS, time limits, credentials.
-void setCommonOptions(CURL* curl, SmtpSession* session, const MailRequest& request, bool logsIn)
+void setCommonOptions(CURL* handle, SmtpSession* session, const MailRequest& request, bool logsIn)
 {
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debugCallback);
-    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, session);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressCallback);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, session);
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(tlsDemand(request, logsIn)));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, request.verifyCertificates ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, request.verifyCertificates ? 2L : 0L);
+    curl().easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl().easySetopt(handle, CURLOPT_VERBOSE, 1L);
+    curl().easySetopt(handle, CURLOPT_DEBUGFUNCTION, debugCallback);
+    curl().easySetopt(handle, CURLOPT_DEBUGDATA, session);
+    curl().easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl().easySetopt(handle, CURLOPT_XFERINFOFUNCTION, progressCallback);
+    curl().easySetopt(handle, CURLOPT_XFERINFODATA, session);
+    curl().easySetopt(handle, CURLOPT_USE_SSL, long(tlsDemand(request, logsIn)));
+    curl().easySetopt(handle, CURLOPT_SSL_VERIFYPEER, request.verifyCertificates ? 1L : 0L);
+    curl().easySetopt(handle, CURLOPT_SSL_VERIFYHOST, request.verifyCertificates ? 2L : 0L);
     if (!request.caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, request.caFile.toLocal8Bit().constData());
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(request.connectTimeoutSeconds));
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(request.responseTimeoutSeconds));
+        curl().easySetopt(handle, CURLOPT_CAINFO, request.caFile.toLocal8Bit().constData());
+    curl().easySetopt(handle, CURLOPT_CONNECTTIMEOUT, long(request.connectTimeoutSeconds));
+    curl().easySetopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(request.responseTimeoutSeconds));
     // A server that stops reading the message must not hold the run forever.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(request.responseTimeoutSeconds));
+    curl().easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl().easySetopt(handle, CURLOPT_LOW_SPEED_TIME, long(request.responseTimeoutSeconds));
 }
 
-void setCredentials(CURL* curl, const MailRequest& request)
+void setCredentials(CURL* handle, const MailRequest& request)
 {
-    curl_easy_setopt(curl, CURLOPT_USERNAME, request.userName.toUtf8().constData());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.toUtf8().constData());
+    curl().easySetopt(handle, CURLOPT_USERNAME, request.userName.toUtf8().constData());
+    curl().easySetopt(handle, CURLOPT_PASSWORD, request.password.toUtf8().constData());
 }
 
 } // namespace
@@ -113,8 +119,8 @@ QString SmtpSession::smtpUrl(const MailRequest& request)
 
 MailOutcome SmtpSession::popLogin()
 {
-    CurlHandle curl(curl_easy_init());
-    if (!curl)
+    CurlHandle handle(newHandle());
+    if (!handle)
         return {false, QStringLiteral("No se pudo preparar la conexión de correo.")};
     QString host = m_request.popHost.trimmed();
     const bool secure = host.endsWith(QStringLiteral(":995"));
@@ -123,13 +129,13 @@ MailOutcome SmtpSession::popLogin()
     const QString url =
         (secure ? QStringLiteral("pop3s://") : QStringLiteral("pop3://")) + host + QLatin1Char('/');
     m_listener.status(QStringLiteral("Iniciando sesión POP3 en %1...").arg(host));
-    setCommonOptions(curl.get(), this, m_request, true);
-    setCredentials(curl.get(), m_request);
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.toUtf8().constData());
-    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "pop3,pop3s");
+    setCommonOptions(handle.get(), this, m_request, true);
+    setCredentials(handle.get(), m_request);
+    curl().easySetopt(handle.get(), CURLOPT_URL, url.toUtf8().constData());
+    curl().easySetopt(handle.get(), CURLOPT_PROTOCOLS_STR, "pop3,pop3s");
     // The connect phase of POP3 includes the login; nothing is downloaded.
-    curl_easy_setopt(curl.get(), CURLOPT_CONNECT_ONLY, 1L);
-    const CURLcode code = curl_easy_perform(curl.get());
+    curl().easySetopt(handle.get(), CURLOPT_CONNECT_ONLY, 1L);
+    const CURLcode code = curl().easyPerform(handle.get());
     if (code != CURLE_OK)
         return {false, explain(code, host)};
     m_listener.status(QStringLiteral("Sesión POP3 iniciada."));
@@ -138,30 +144,30 @@ MailOutcome SmtpSession::popLogin()
 
 MailOutcome SmtpSession::send(const QByteArray& message)
 {
-    CurlHandle curl(curl_easy_init());
-    if (!curl)
+    CurlHandle handle(newHandle());
+    if (!handle)
         return {false, QStringLiteral("No se pudo preparar la conexión de correo.")};
     const QString url = smtpUrl(m_request);
     m_listener.status(QStringLiteral("Conectando con %1...").arg(url));
-    setCommonOptions(curl.get(), this, m_request, m_request.useAuthentication);
+    setCommonOptions(handle.get(), this, m_request, m_request.useAuthentication);
     if (m_request.useAuthentication)
-        setCredentials(curl.get(), m_request);
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.toUtf8().constData());
-    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+        setCredentials(handle.get(), m_request);
+    curl().easySetopt(handle.get(), CURLOPT_URL, url.toUtf8().constData());
+    curl().easySetopt(handle.get(), CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     const QByteArray from = '<' + m_request.from.trimmed().toUtf8() + '>';
-    curl_easy_setopt(curl.get(), CURLOPT_MAIL_FROM, from.constData());
+    curl().easySetopt(handle.get(), CURLOPT_MAIL_FROM, from.constData());
     curl_slist* recipients = nullptr;
     for (const QString& address : m_request.recipients())
-        recipients = curl_slist_append(recipients, ('<' + address.toUtf8() + '>').constData());
+        recipients = curl().slistAppend(recipients, ('<' + address.toUtf8() + '>').constData());
     CurlList recipientList(recipients);
-    curl_easy_setopt(curl.get(), CURLOPT_MAIL_RCPT, recipients);
+    curl().easySetopt(handle.get(), CURLOPT_MAIL_RCPT, recipients);
     Upload upload{&message, 0};
-    curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, readCallback);
-    curl_easy_setopt(curl.get(), CURLOPT_READDATA, &upload);
-    curl_easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
+    curl().easySetopt(handle.get(), CURLOPT_UPLOAD, 1L);
+    curl().easySetopt(handle.get(), CURLOPT_READFUNCTION, readCallback);
+    curl().easySetopt(handle.get(), CURLOPT_READDATA, &upload);
+    curl().easySetopt(handle.get(), CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
     m_lastPercent = -1;
-    const CURLcode code = curl_easy_perform(curl.get());
+    const CURLcode code = curl().easyPerform(handle.get());
     if (code != CURLE_OK)
         return {false, explain(code, m_request.smtpHost.trimmed())};
     m_listener.progress(100);
@@ -249,7 +255,7 @@ QString SmtpSession::explain(int code, const QString& server) const
         return QStringLiteral("El servidor %1 cerró la conexión antes de terminar el envío.").arg(server);
     default:
         return QStringLiteral("Error de comunicación con el servidor %1: %2.")
-                   .arg(server, QString::fromUtf8(curl_easy_strerror(CURLcode(code)))) +
+                   .arg(server, QString::fromUtf8(curl().easyStrerror(CURLcode(code)))) +
                reply;
     }
 }

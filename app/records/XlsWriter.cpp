@@ -1,5 +1,6 @@
 #include "XlsWriter.h"
 
+#include "GsfLibrary.h"
 #include "Sql.h"
 
 #include <QDir>
@@ -10,9 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <gsf/gsf-outfile-msole.h>
-#include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-stdio.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcXls, "kavuro.xls")
@@ -378,6 +376,32 @@ bool XlsWriter::finish()
     return true;
 }
 
+namespace {
+
+// Closes and lets go of what writeContainer opened; false when a close failed.
+bool closeContainer(const GsfLibrary& lib, GsfOutput* sink, GsfOutfile* ole, GsfOutput* stream)
+{
+    bool ok = true;
+    if (stream) {
+        ok = lib.outputClose(stream) && ok;
+        lib.objectUnref(stream);
+    }
+    if (ole) {
+        // A GsfOutfile is a GsfOutput, its first member (GSF_OUTPUT without the type check).
+        ok = lib.outputClose(reinterpret_cast<GsfOutput*>(ole)) && ok;
+        lib.objectUnref(ole);
+    }
+    if (sink) {
+        // Closing the container closes its sink too.
+        if (!lib.outputIsClosed(sink))
+            ok = lib.outputClose(sink) && ok;
+        lib.objectUnref(sink);
+    }
+    return ok;
+}
+
+} // namespace
+
 bool XlsWriter::writeContainer(const QString& tempPath)
 {
     FILE* file = std::fopen(QFile::encodeName(tempPath).constData(), "wb");
@@ -395,14 +419,16 @@ bool XlsWriter::writeContainer(const QString& tempPath)
     }
 
     errno = 0;
-    GsfOutput* sink = gsf_output_stdio_new_FILE(QFile::encodeName(tempPath).constData(), file, TRUE);
-    GsfOutfile* ole = sink ? gsf_outfile_msole_new(sink) : nullptr;
-    GsfOutput* stream = ole ? gsf_outfile_new_child(ole, "Workbook", FALSE) : nullptr;
+    // Loaded here, on the first spreadsheet; without it nothing is written and the failure is reported.
+    const GsfLibrary& lib = gsf();
+    GsfOutput* sink =
+        lib.loaded ? lib.outputStdioNewFile(QFile::encodeName(tempPath).constData(), file, TRUE) : nullptr;
+    GsfOutfile* ole = sink ? lib.outfileMsoleNew(sink) : nullptr;
+    GsfOutput* stream = ole ? lib.outfileNewChild(ole, "Workbook", FALSE) : nullptr;
     bool ok = stream != nullptr;
 
     const auto put = [&](const QByteArray& bytes) {
-        ok = ok && gsf_output_write(stream, gsize(bytes.size()),
-                                    reinterpret_cast<const guint8*>(bytes.constData()));
+        ok = ok && lib.outputWrite(stream, gsize(bytes.size()), reinterpret_cast<const guint8*>(bytes.constData()));
     };
     put(globals(offsets));
     QByteArray eof;
@@ -419,20 +445,7 @@ bool XlsWriter::writeContainer(const QString& tempPath)
         put(eof);
     }
     int error = errno;
-    if (stream) {
-        ok = gsf_output_close(stream) && ok;
-        g_object_unref(stream);
-    }
-    if (ole) {
-        ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
-        g_object_unref(ole);
-    }
-    if (sink) {
-        // Closing the container closes its sink too.
-        if (!gsf_output_is_closed(sink))
-            ok = gsf_output_close(sink) && ok;
-        g_object_unref(sink);
-    }
+    ok = closeContainer(lib, sink, ole, stream) && ok;
     if (ok) {
         errno = 0;
         ok = std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "ErrorReports.h"
 #include "InstanceLock.h"
+#include "MainDatabaseConnector.h"
 
 #include <QCursor>
 #include <QDir>
@@ -68,13 +69,13 @@ Startup::Outcome Startup::run(const std::function<void()>& showLoginScreen)
             return setUp;
     } else {
         WaitCursor wait;
-        if (!prepareFolder() || !m_database.OpenConfigDatabase())
+        if (!prepareFolder() || !openConfig())
             return Outcome::ConfigFailed;
     }
     // An error no step caught is reported; the run goes on to the log-in,
     // which says when it has no database.
     runReportingErrors(m_dialogs, QStringLiteral("ReadDatabaseChoice"), [this] {
-        m_database.ReadDatabaseChoice();
+        MainDatabaseConnector(m_database, m_dialogs, m_connectionScreen).connect();
         return 0;
     });
     if (m_database.programEnding())
@@ -135,7 +136,7 @@ Startup::Outcome Startup::setUpNewFolder()
             return Outcome::Ended; // nothing was created: the next start asks again
         if (*place == Place::ThisPc) {
             WaitCursor wait;
-            return prepareFolder() && m_database.OpenConfigDatabase() ? Outcome::Started
+            return prepareFolder() && openConfig() ? Outcome::Started
                                                                       : Outcome::ConfigFailed;
         }
         try {
@@ -145,13 +146,21 @@ Startup::Outcome Startup::setUpNewFolder()
                                 .arg(m_folder.path(), e.description()));
             return Outcome::ConfigFailed;
         }
-        if (!m_database.OpenConfigDatabase())
+        if (!openConfig())
             return Outcome::ConfigFailed;
         if (m_serverSetUp())
             return Outcome::Started;
         // Left without a server: the folder is as new as before and the choice is asked again.
         m_database.discardConfig();
     }
+}
+
+bool Startup::openConfig()
+{
+    if (m_database.OpenConfigDatabase())
+        return true;
+    MainDatabaseConnector::showErrors(m_dialogs, m_database.lastErrors());
+    return false;
 }
 
 bool Startup::prepareFolder()

@@ -34,6 +34,9 @@ public:
     // server; true once the server's place is stored. Without it the server
     // is not offered on a first start.
     void setServerSetUp(std::function<bool()> setUp) { m_serverSetUp = std::move(setUp); }
+    // Shows the connection screen, modal, when the main database cannot be
+    // found; it may end the program.
+    void setConnectionScreen(std::function<void()> show) { m_connectionScreen = std::move(show); }
 
     // Runs the start-up steps; showLoginScreen is the last one.
     Outcome run(const std::function<void()>& showLoginScreen);
@@ -59,12 +62,15 @@ private:
     Outcome setUpNewFolder();
     std::optional<Place> askPlace();
     bool prepareFolder();
+    // Opens DBase.mdb; says why when it cannot.
+    bool openConfig();
 
     ProgramFolder m_folder;
     Dialogs& m_dialogs;
     Database& m_database;
     std::unique_ptr<InstanceLock> m_instanceLock;
     std::function<bool()> m_serverSetUp;
+    std::function<void()> m_connectionScreen;
 };
 
 } // namespace kavuro

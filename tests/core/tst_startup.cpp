@@ -37,14 +37,12 @@ struct StartupRig
     void reset()
     {
         database.reset();
-        database = std::make_unique<Database>(
-            folder.folder(), *dialogs, secrets,
-            Database::Hooks{[this] { events << QStringLiteral("connection screen"); },
-                            [this] { events << QStringLiteral("end"); }});
+        database = std::make_unique<Database>(folder.folder(), secrets, [this] { events << QStringLiteral("end"); });
     }
     Startup::Outcome start()
     {
         Startup startup(folder.folder(), *dialogs, *database);
+        startup.setConnectionScreen([this] { events << QStringLiteral("connection screen"); });
         return startup.run([this] { events << QStringLiteral("login"); });
     }
     // Edits BASEDATOS the way an administrator might, outside the program.
@@ -189,6 +187,7 @@ void tst_startup::firstStartAsksWhereBeforeCreatingAnything()
         rig.dialogs->choices << (choice < 0 ? std::nullopt : std::optional<int>(choice));
     rig.dialogs->texts << QStringLiteral("clave del servidor");
     Startup startup(rig.folder.folder(), *rig.dialogs, *rig.database);
+    startup.setConnectionScreen([&rig] { rig.events << QStringLiteral("connection screen"); });
     startup.setServerSetUp([&] {
         rig.events << QStringLiteral("server set-up");
         // Asked before anything but this PC's own configuration existed.
@@ -241,6 +240,7 @@ void tst_startup::unattendedFirstStartAsksNothing()
     StartupRig rig;
     qputenv("KAVURO_ADMIN_PASSWORD", "desatendido");
     Startup startup(rig.folder.folder(), *rig.dialogs, *rig.database);
+    startup.setConnectionScreen([&rig] { rig.events << QStringLiteral("connection screen"); });
     startup.setServerSetUp([] { return false; });
     const Startup::Outcome outcome = startup.run({});
     qunsetenv("KAVURO_ADMIN_PASSWORD");
@@ -270,7 +270,7 @@ void tst_startup::readOnlyFolderIsNamed()
     QVERIFY(disk.makeReadOnly());
     test::ScriptedDialogs dialogs;
     SessionSecretStore secrets;
-    Database database(ProgramFolder(disk.path()), dialogs, secrets);
+    Database database(ProgramFolder(disk.path()), secrets);
     Startup startup(ProgramFolder(disk.path()), dialogs, database);
     QCOMPARE(startup.run({}), Startup::Outcome::ConfigFailed);
     QCOMPARE(dialogs.messages.size(), 1);
@@ -285,9 +285,10 @@ void tst_startup::secondCopyIsRefused()
 {
     StartupRig first;
     Startup running(first.folder.folder(), *first.dialogs, *first.database);
+    running.setConnectionScreen([&first] { first.events << QStringLiteral("connection screen"); });
     QCOMPARE(running.run({}), Startup::Outcome::Started);
 
-    Database second(first.folder.folder(), *first.dialogs, first.secrets);
+    Database second(first.folder.folder(), first.secrets);
     Startup again(first.folder.folder(), *first.dialogs, second);
     QCOMPARE(again.run({}), Startup::Outcome::AlreadyRunning);
     QCOMPARE(first.dialogs->messages.size(), 1);
@@ -382,15 +383,7 @@ void tst_startup::connectionScreenThatEndsTheProgram()
     test::ScopedScriptedDialogs dialogs;
     SessionSecretStore secrets;
     QStringList events;
-    Database* db = nullptr;
-    Database database(folder.folder(), *dialogs, secrets,
-                      Database::Hooks{[&] {
-                                          events << QStringLiteral("connection screen");
-                                          db->CloseConfigDatabase();
-                                          db->ShutDownDatabase();
-                                      },
-                                      [&] { events << QStringLiteral("end"); }});
-    db = &database;
+    Database database(folder.folder(), secrets, [&] { events << QStringLiteral("end"); });
     database.prepareFirstStart({});
     const QString name = QStringLiteral("blank-path");
     {
@@ -402,6 +395,11 @@ void tst_startup::connectionScreenThatEndsTheProgram()
     }
     QSqlDatabase::removeDatabase(name);
     Startup startup(folder.folder(), *dialogs, database);
+    startup.setConnectionScreen([&] {
+        events << QStringLiteral("connection screen");
+        database.CloseConfigDatabase();
+        database.ShutDownDatabase();
+    });
     QCOMPARE(startup.run([&] { events << QStringLiteral("login"); }), Startup::Outcome::Ended);
     QCOMPARE(events, (QStringList{QStringLiteral("connection screen"), QStringLiteral("end")}));
     QVERIFY(dialogs->messages.isEmpty()); // no relocation question after the save

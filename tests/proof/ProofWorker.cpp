@@ -278,7 +278,7 @@ int runProofWorker(const QStringList& arguments)
     TempProgramFolder folder;
     ScriptedDialogs dialogs;
     SessionSecretStore secrets;
-    Database database(folder.folder(), dialogs, secrets);
+    Database database(folder.folder(), secrets);
     if (!openDatabase(database, engine, arguments[1]))
         return 4;
     Context c{database.MainConnection(),

@@ -79,7 +79,7 @@ void tst_crash::killedAtRandomMoments()
     TempProgramFolder again;
     ScriptedDialogs dialogs;
     SessionSecretStore secrets;
-    Database reopened(again.folder(), dialogs, secrets);
+    Database reopened(again.folder(), secrets);
     if (engine == Engine::Sqlite) {
         QVERIFY(reopened.openMainFile(where));
     } else {

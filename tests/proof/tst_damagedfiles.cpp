@@ -76,14 +76,12 @@ struct StartRig
     void reset()
     {
         database.reset();
-        database = std::make_unique<Database>(
-            folder, *dialogs, secrets,
-            Database::Hooks{[this] { events << QStringLiteral("connection screen"); },
-                            [this] { events << QStringLiteral("end"); }});
+        database = std::make_unique<Database>(folder, secrets, [this] { events << QStringLiteral("end"); });
     }
     Startup::Outcome start()
     {
         Startup startup(folder, *dialogs, *database);
+        startup.setConnectionScreen([this] { events << QStringLiteral("connection screen"); });
         return startup.run([this] { events << QStringLiteral("login"); });
     }
     // Ends the run: both connections closed, the WAL folded into the file.
@@ -367,7 +365,7 @@ void tst_damagedfiles::diskFullDuringExport()
         QSKIP(qPrintable(disk.skipReason()));
     ScopedScriptedDialogs dialogs;
     SessionSecretStore secrets;
-    Database database(ProgramFolder(disk.path()), *dialogs, secrets);
+    Database database(ProgramFolder(disk.path()), secrets);
     database.prepareFirstStart();
     QVERIFY(database.OpenConfigDatabase());
     QVERIFY(database.openMainFile(disk.file(kMain)));

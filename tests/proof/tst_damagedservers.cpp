@@ -126,7 +126,7 @@ void tst_damagedservers::databaseServerStoppedUnderATill()
     TempProgramFolder folder;
     ScopedScriptedDialogs dialogs;
     SessionSecretStore secrets;
-    Database database(folder.folder(), *dialogs, secrets);
+    Database database(folder.folder(), secrets);
     database.prepareFirstStart();
     QVERIFY(database.OpenConfigDatabase());
     QVERIFY2(database.openMainServer(own.server().hostAndPort(), catalog.name(), own.server().user,

@@ -21,6 +21,7 @@
 #include "ScreenTestHelpers.h"
 #include "SecretStore.h"
 #include "Sql.h"
+#include "MainDatabaseConnector.h"
 #include "Startup.h"
 #include "TestDatabases.h"
 #include "TillCode.h"
@@ -251,7 +252,7 @@ void tst_secrets::noSecretInAnyWrittenFile()
     qputenv("KAVURO_ADMIN_PASSWORD", kAdminPassword.toUtf8());
     TempProgramFolder folder;
     ScopedScriptedDialogs dialogs;
-    Database database(folder.folder(), *dialogs, *secrets, Database::Hooks{[] {}, [] {}});
+    Database database(folder.folder(), *secrets, [] {});
     {
         Startup startup(folder.folder(), *dialogs, database);
         QCOMPARE(startup.run({}), Startup::Outcome::Started);
@@ -368,7 +369,7 @@ void tst_secrets::noSecretInAnyWrittenFile()
         account = std::make_unique<ServerAccount>(*server, kServerPassword);
         QVERIFY(account->ready());
         {
-            Database first(otherPc.folder(), *dialogs, *secrets, Database::Hooks{[] {}, [] {}});
+            Database first(otherPc.folder(), *secrets, [] {});
             first.prepareFirstStart();
             QVERIFY(first.OpenConfigDatabase());
             frmConecta screen(first, *dialogs);
@@ -381,9 +382,9 @@ void tst_secrets::noSecretInAnyWrittenFile()
             QTest::mouseClick(child<QPushButton>(&screen, QStringLiteral("cmdOk")), Qt::LeftButton);
         }
         dialogs->clear();
-        Database next(otherPc.folder(), *dialogs, *secrets, Database::Hooks{[] {}, [] {}});
+        Database next(otherPc.folder(), *secrets, [] {});
         QVERIFY(next.OpenConfigDatabase());
-        next.ReadDatabaseChoice();
+        MainDatabaseConnector(next, *dialogs, [] {}).connect();
         QVERIFY2(next.MainConnected(), qPrintable(dialogs->messageTexts().join(u'|')));
         dump = folder.file(QStringLiteral("respaldos/servidor.backup"));
         const BackupService::Result dumped = BackupService(next).backup(dump);
@@ -396,7 +397,7 @@ void tst_secrets::noSecretInAnyWrittenFile()
         handTypedAccount = std::make_unique<ServerAccount>(*server, kHandTypedPassword);
         QVERIFY(handTypedAccount->ready());
         {
-            Database first(handTypedPc.folder(), *dialogs, *secrets, Database::Hooks{[] {}, [] {}});
+            Database first(handTypedPc.folder(), *secrets, [] {});
             first.prepareFirstStart();
         }
         {
@@ -418,9 +419,9 @@ void tst_secrets::noSecretInAnyWrittenFile()
             QSqlDatabase::removeDatabase(name);
         }
         dialogs->clear();
-        Database third(handTypedPc.folder(), *dialogs, *secrets, Database::Hooks{[] {}, [] {}});
+        Database third(handTypedPc.folder(), *secrets, [] {});
         QVERIFY(third.OpenConfigDatabase());
-        third.ReadDatabaseChoice();
+        MainDatabaseConnector(third, *dialogs, [] {}).connect();
         QVERIFY2(third.MainConnected(), qPrintable(dialogs->messageTexts().join(u'|')));
         QVERIFY(third.config().readChoice()->SQLPASS.isEmpty());
     } else if (qEnvironmentVariableIntValue("KAVURO_TEST_PG_REQUIRED")) {

@@ -34,7 +34,7 @@ int runWorker(const QString& path, int operations)
     TempProgramFolder folder;
     ScriptedDialogs dialogs;
     SessionSecretStore secrets;
-    Database database(folder.folder(), dialogs, secrets);
+    Database database(folder.folder(), secrets);
     if (!database.openMainFile(path))
         return 4;
     const QSqlDatabase db = database.MainConnection();

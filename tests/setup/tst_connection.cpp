@@ -1,5 +1,6 @@
 #include "ConnectionSettings.h"
 #include "Database.h"
+#include "MainDatabaseConnector.h"
 #include "ScreenTestHelpers.h"
 #include "SecretStore.h"
 #include "Sql.h"
@@ -39,9 +40,7 @@ struct ConnectionFixture
 
     explicit ConnectionFixture(bool connectMain)
     {
-        Database::Hooks hooks;
-        hooks.endProgram = [this] { ++ended; };
-        database = std::make_unique<Database>(folder.folder(), *dialogs, secrets, hooks);
+        database = std::make_unique<Database>(folder.folder(), secrets, [this] { ++ended; });
         database->prepareFirstStart();
         if (!database->OpenConfigDatabase())
             qFatal("configuration database did not open");
@@ -341,9 +340,7 @@ void tst_connection::passwordWithoutCredentialStore()
     const auto restoreBus = qScopeGuard([&] { qputenv("DBUS_SESSION_BUS_ADDRESS", bus); });
     ConnectionFixture fx(true);
     KeychainSecretStore keychain;
-    Database::Hooks hooks;
-    hooks.endProgram = [&fx] { ++fx.ended; };
-    Database database(fx.folder.folder(), *fx.dialogs, keychain, hooks);
+    Database database(fx.folder.folder(), keychain, [&fx] { ++fx.ended; });
     QVERIFY(database.OpenConfigDatabase());
     frmConecta screen(database, *fx.dialogs);
     screen.show();
@@ -387,9 +384,9 @@ void tst_connection::savedServerSettingsConnectAtTheNextStart()
 
     // The next start: the same credential store, nobody asked for the password.
     fx.dialogs->clear();
-    Database next(fx.folder.folder(), *fx.dialogs, fx.secrets);
+    Database next(fx.folder.folder(), fx.secrets);
     QVERIFY(next.OpenConfigDatabase());
-    next.ReadDatabaseChoice();
+    MainDatabaseConnector(next, *fx.dialogs, {}).connect();
     QVERIFY2(next.MainConnected(), qPrintable(fx.dialogs->messageTexts().join(u'|')));
     QCOMPARE(next.DatabaseEngine(), u"SQLSERVER"_qs);
     QVERIFY(fx.dialogs->messages.isEmpty());
@@ -402,9 +399,7 @@ void tst_connection::passwordInTheDesktopKeyring()
         QSKIP("no desktop keyring (tests/setup/with-keyring.sh)");
     ConnectionFixture fx(true);
     KeychainSecretStore keychain;
-    Database::Hooks hooks;
-    hooks.endProgram = [&fx] { ++fx.ended; };
-    Database database(fx.folder.folder(), *fx.dialogs, keychain, hooks);
+    Database database(fx.folder.folder(), keychain, [&fx] { ++fx.ended; });
     QVERIFY(database.OpenConfigDatabase());
     const QString password = QStringLiteral("Kv-%1").arg(QDateTime::currentMSecsSinceEpoch());
     {

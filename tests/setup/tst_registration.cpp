@@ -65,10 +65,8 @@ void tst_registration::init()
     m_database.reset();
     m_folder = std::make_unique<TempProgramFolder>();
     m_dialogs = std::make_unique<ScopedScriptedDialogs>();
-    Database::Hooks hooks;
-    hooks.endProgram = [this] { ++m_ended; };
     m_ended = 0;
-    m_database = std::make_unique<Database>(m_folder->folder(), **m_dialogs, m_secrets, hooks);
+    m_database = std::make_unique<Database>(m_folder->folder(), m_secrets, [this] { ++m_ended; });
     m_database->prepareFirstStart();
     QVERIFY(m_database->OpenConfigDatabase());
     QVERIFY(m_database->openMainFile(m_folder->file(QStringLiteral("Kavuro.mdb"))));

@@ -66,7 +66,7 @@ void TempPgDatabase::runAdmin(const QString& sql)
 
 EngineFixture::EngineFixture(Engine engine, Opening opening)
 {
-    m_database = std::make_unique<Database>(m_folder.folder(), *m_dialogs, m_secrets);
+    m_database = std::make_unique<Database>(m_folder.folder(), m_secrets);
     if (opening == Opening::ConfigOnly) {
         m_ready = openConfig();
         return;

@@ -83,7 +83,7 @@ int runTillWorker(const QStringList& arguments)
     TempProgramFolder folder;
     ScriptedDialogs dialogs;
     SessionSecretStore secrets;
-    Database database(folder.folder(), dialogs, secrets);
+    Database database(folder.folder(), secrets);
     if (!openWorkerDatabase(database, engine, arguments[1]))
         return 4;
     const QSqlDatabase db = database.MainConnection();

@@ -48,7 +48,7 @@ struct SmallDiskTill
     ProgramFolder folder;
     ScriptedDialogs dialogs;
     SessionSecretStore secrets;
-    Database database{folder, dialogs, secrets};
+    Database database{folder, secrets};
 };
 
 } // namespace

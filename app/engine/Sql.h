@@ -1,13 +1,14 @@
 #pragma once
 
-#include "Errors.h"
-#include "SqlDialect.h"
+#include "AppError.h"
+#include "EngineKind.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVarLengthArray>
 #include <QVariantMap>
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 
 namespace kavuro {
@@ -106,7 +107,12 @@ template <typename Work> auto retryAfterFullDisk(const QSqlDatabase& db, Engine 
 class TransactionGuard
 {
 public:
-    TransactionGuard(const QSqlDatabase& db, const SqlDialect& dialect);
+    TransactionGuard(const QSqlDatabase& db, Engine engine);
+    // With the connection's dialect: only its engine matters here.
+    template <typename Dialect, typename = decltype(std::declval<const Dialect&>().engine())>
+    TransactionGuard(const QSqlDatabase& db, const Dialect& dialect) : TransactionGuard(db, dialect.engine())
+    {
+    }
     ~TransactionGuard();
     TransactionGuard(const TransactionGuard&) = delete;
     TransactionGuard& operator=(const TransactionGuard&) = delete;

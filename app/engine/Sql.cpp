@@ -1,18 +1,10 @@
 #include "Sql.h"
 
+#include "ConnectionState.h"
 #include "NativeStatement.h"
-#include "Product.h"
 
-#include <QHash>
 #include <QLoggingCategory>
-#include <QMutex>
-#include <QSet>
 #include <QSqlDriver>
-#include <algorithm>
-#include <atomic>
-#include <cstring>
-#include <memory>
-#include <unordered_map>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcSql, "kavuro.sql")
@@ -38,49 +30,6 @@ bool isStorableText(const QString& text)
 
 namespace {
 
-// Server connections that were lost and closed here, by name and driver: a
-// statement on one of them opens it again first. A connection the program
-// closed on purpose is never in here. Statements run on several threads
-// (each on its own connection), so the list has a lock; `any` spares the
-// usual case, nothing lost, even that.
-class LostConnections
-{
-public:
-    void mark(const QString& name, const QSqlDriver* driver)
-    {
-        const QMutexLocker lock(&m_mutex);
-        m_byName.insert(name, driver);
-        m_any = true;
-    }
-    void clear(const QString& name)
-    {
-        if (!m_any)
-            return;
-        const QMutexLocker lock(&m_mutex);
-        m_byName.remove(name);
-        m_any = !m_byName.isEmpty();
-    }
-    bool contains(const QSqlDatabase& db)
-    {
-        if (!m_any)
-            return false;
-        const QMutexLocker lock(&m_mutex);
-        const auto found = m_byName.constFind(db.connectionName());
-        return found != m_byName.cend() && found.value() == db.driver();
-    }
-
-private:
-    QMutex m_mutex;
-    QHash<QString, const QSqlDriver*> m_byName;
-    std::atomic<bool> m_any{false};
-};
-
-LostConnections& lostConnections()
-{
-    static LostConnections lost;
-    return lost;
-}
-
 // True when the server's connection is gone (the server stopped or
 // restarted, the network cut): the server said it ends the session (57P*),
 // or libpq found its connection broken.
@@ -97,13 +46,11 @@ bool connectionLost(const QSqlDatabase& db, const QSqlError& error)
 // copy of the QSqlDatabase shares the driver, so all of them come back.
 void reopenLostConnection(const QSqlDatabase& db)
 {
-    const QString name = db.connectionName();
-    releasePreparedQueries(name);
+    ConnectionState& state = ConnectionState::of(db);
+    state.dropStatements();
     QSqlDatabase connection = db;
     connection.close();
-    lostConnections().mark(name, connection.driver());
-    if (connection.open())
-        lostConnections().clear(name);
+    state.lost = !connection.open();
     qCWarning(lcSql) << "the database server's connection was lost;"
                      << (connection.isOpen() ? "open again" : "the server is not back yet");
 }
@@ -117,14 +64,16 @@ AppError unreachable(const QSqlError& error)
                     explained.explanation());
 }
 
-void reopenIfLost(const QSqlDatabase& db)
+// A statement on a connection lost and closed here opens it again first; a
+// connection the program closed on purpose is left alone.
+void reopenIfLost(const QSqlDatabase& db, ConnectionState* state)
 {
-    if (!lostConnections().contains(db) || db.isOpen())
+    if (!state || !state->lost || db.isOpen())
         return;
     QSqlDatabase connection = db;
     if (!connection.open())
         throw unreachable(connection.lastError());
-    lostConnections().clear(db.connectionName());
+    state->lost = false;
     qCInfo(lcSql) << "the database server's connection is open again";
 }
 
@@ -162,14 +111,15 @@ void bindValues(QSqlQuery& query, const StatementValues& values)
         query.bindValue(u':' + values.name(i), values.value(i));
 }
 
-void sendPendingBegin(const QSqlDatabase& db);
+void sendPendingBegin(const QSqlDatabase& db, ConnectionState* state);
 
 } // namespace
 
 QSqlQuery runSql(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)
 {
-    reopenIfLost(db);
-    sendPendingBegin(db);
+    ConnectionState* state = ConnectionState::find(db);
+    reopenIfLost(db, state);
+    sendPendingBegin(db, state);
     QSqlQuery query(db);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     query.setForwardOnly(true);
@@ -190,89 +140,20 @@ QSqlQuery runSql(const QSqlDatabase& db, const QString& sql, const QVariantMap& 
 
 namespace {
 
-// One statement of a connection: run natively where the engine allows, else
-// (or for a run whose values only the driver binds) through the Qt driver.
-struct PreparedStatement
-{
-    std::unique_ptr<QSqlQuery> native;
-    NativeStatement* statement = nullptr; // native's result
-    std::unique_ptr<QSqlQuery> qt;
-    bool triedNative = false;
-};
-
-// The statements of a till operation are long and run often: their length
-// and last characters are enough to tell them apart, the comparison does the rest.
-struct StatementTextHash
-{
-    size_t operator()(const QString& sql) const noexcept
-    {
-        std::uint64_t tail[2] = {0, 0};
-        const qsizetype chars = std::min<qsizetype>(sql.size(), 8);
-        std::memcpy(tail, sql.constData() + sql.size() - chars, size_t(chars) * sizeof(QChar));
-        const std::uint64_t mixed = (tail[0] * 0x9E3779B97F4A7C15ULL) ^ (tail[1] + std::uint64_t(sql.size()));
-        return size_t(mixed ^ (mixed >> 29));
-    }
-};
-
-using PreparedQueries = std::unordered_map<QString, PreparedStatement, StatementTextHash>;
-
-// What is kept for one connection: its statements, and whether its open
-// transaction's BEGIN still waits to go with the first statement.
-struct ConnectionStatements
-{
-    PreparedQueries queries;
-    bool beginPending = false;
-};
-
-std::unordered_map<QString, ConnectionStatements>& preparedByConnection()
-{
-    static std::unordered_map<QString, ConnectionStatements> cache;
-    return cache;
-}
-
-// Bumped whenever a connection's statements are dropped.
-std::atomic<unsigned> preparedGeneration{0};
-
-// The statements of the connection this thread last ran a statement on,
-// found again without hashing its name: the kept name holds its text, so
-// the same text pointer is the same name.
-struct LastConnection
-{
-    QString name;
-    ConnectionStatements* statements = nullptr;
-    unsigned generation = 0;
-};
-
-ConnectionStatements& preparedFor(const QSqlDatabase& db)
-{
-    thread_local LastConnection last;
-    const QString name = db.connectionName();
-    const unsigned generation = preparedGeneration.load(std::memory_order_acquire);
-    if (!last.statements || last.generation != generation || name.constData() != last.name.constData() ||
-        name.size() != last.name.size()) {
-        last.statements = &preparedByConnection()[name];
-        last.name = name;
-        last.generation = generation;
-    }
-    return *last.statements;
-}
-
 // A statement about to run on another path than the native one: a BEGIN
 // still waiting goes first, on its own. Looked up without adding an entry
 // for a connection that never ran a prepared statement.
-void sendPendingBegin(const QSqlDatabase& db)
+void sendPendingBegin(const QSqlDatabase& db, ConnectionState* state)
 {
-    auto& connections = preparedByConnection();
-    const auto found = connections.find(db.connectionName());
-    if (found == connections.end() || !std::exchange(found->second.beginPending, false))
+    if (!state || !std::exchange(state->beginPending, false))
         return;
     runPrepared(db, QStringLiteral("BEGIN"), {}).finish();
 }
 
-QSqlQuery& runThroughDriver(const QSqlDatabase& db, const QString& sql, const StatementValues& values,
-                            std::unique_ptr<QSqlQuery>& query)
+QSqlQuery& runThroughDriver(const QSqlDatabase& db, ConnectionState& state, const QString& sql,
+                            const StatementValues& values, std::unique_ptr<QSqlQuery>& query)
 {
-    sendPendingBegin(db);
+    sendPendingBegin(db, &state);
     if (!query) {
         auto prepared = std::make_unique<QSqlQuery>(db);
         prepared->setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -318,17 +199,18 @@ StatementValues::StatementValues(std::initializer_list<NameAndValue> values)
 
 QSqlQuery& runPrepared(const QSqlDatabase& db, const QString& sql, const StatementValues& values)
 {
-    reopenIfLost(db);
-    ConnectionStatements& connection = preparedFor(db);
-    PreparedStatement& prepared = connection.queries[sql];
+    // Found once: everything below works on this connection's state.
+    ConnectionState& state = ConnectionState::of(db);
+    reopenIfLost(db, &state);
+    PreparedStatement& prepared = state.statements[sql];
     if (!prepared.triedNative) {
-        prepared.native = NativeStatement::prepare(db, sql, &prepared.statement);
+        prepared.native = NativeStatement::prepare(db, state, sql, &prepared.statement);
         prepared.triedNative = true;
     }
     if (prepared.statement) {
         checkStorable(values);
         try {
-            if (prepared.statement->run(values, connection.beginPending))
+            if (prepared.statement->run(values, state.beginPending))
                 return *prepared.native;
         } catch (const AppError&) {
             // Copied first: a lost connection drops the kept statements, this one too.
@@ -336,7 +218,7 @@ QSqlQuery& runPrepared(const QSqlDatabase& db, const QString& sql, const Stateme
             statementFailed(db, error);
         }
     }
-    return runThroughDriver(db, sql, values, prepared.qt);
+    return runThroughDriver(db, state, sql, values, prepared.qt);
 }
 
 qint64 insertReturningKey(const QSqlDatabase& db, const QString& sql, const StatementValues& values)
@@ -351,7 +233,7 @@ qint64 insertReturningKey(const QSqlDatabase& db, const QString& sql, const Stat
 
 void reopenIfSessionEnded(const QSqlDatabase& db)
 {
-    reopenIfLost(db);
+    reopenIfLost(db, ConnectionState::find(db));
     if (!NativeStatement::sessionEnded(db))
         return;
     reopenLostConnection(db);
@@ -361,10 +243,9 @@ void reopenIfSessionEnded(const QSqlDatabase& db)
 
 void releasePreparedQueries(const QString& connectionName)
 {
-    preparedByConnection().erase(connectionName);
-    preparedGeneration.fetch_add(1, std::memory_order_release);
     // Closed or replaced by the program: not to be opened again here.
-    lostConnections().clear(connectionName);
+    if (ConnectionState* state = ConnectionState::find(connectionName))
+        state->dropStatements();
 }
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)
@@ -373,8 +254,9 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantMap& v
     return query.next() ? query.value(0) : QVariant();
 }
 
-TransactionGuard::TransactionGuard(const QSqlDatabase& db, const SqlDialect& dialect)
-    : m_db(db), m_prepared(dialect.preparesTransactionControl() || NativeStatement::available(db)),
+TransactionGuard::TransactionGuard(const QSqlDatabase& db, Engine engine)
+    // The server cannot PREPARE transaction control; SQLite can.
+    : m_db(db), m_prepared(engine == Engine::Sqlite || NativeStatement::available(db)),
       m_beginDeferred(NativeStatement::sendsBeginWithStatement(db))
 {
     // A session the server ended while idle is opened again first, so the
@@ -382,17 +264,17 @@ TransactionGuard::TransactionGuard(const QSqlDatabase& db, const SqlDialect& dia
     reopenIfSessionEnded(db);
     // The server takes no lock and no snapshot at BEGIN, so it can travel
     // with the first statement: a round trip less for every till operation.
-    if (m_beginDeferred) {
-        preparedFor(db).beginPending = true;
-    } else {
-        run(dialect.beginWrite());
-    }
+    // SQLite's write transaction takes the lock at once.
+    if (m_beginDeferred)
+        ConnectionState::of(db).beginPending = true;
+    else
+        run(engine == Engine::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     m_open = true;
 }
 
 bool TransactionGuard::nothingSent()
 {
-    return m_beginDeferred && std::exchange(preparedFor(m_db).beginPending, false);
+    return m_beginDeferred && std::exchange(ConnectionState::of(m_db).beginPending, false);
 }
 
 TransactionGuard::~TransactionGuard()
@@ -416,9 +298,8 @@ bool checkpointLog(const QSqlDatabase& db)
 {
     // A kept statement left on a row (a card just looked up) holds a read
     // snapshot that would keep the log from being emptied.
-    const auto kept = preparedByConnection().find(db.connectionName());
-    if (kept != preparedByConnection().end())
-        for (auto& [sql, statement] : kept->second.queries)
+    if (ConnectionState* state = ConnectionState::find(db))
+        for (auto& [sql, statement] : state->statements)
             for (QSqlQuery* query : {statement.native.get(), statement.qt.get()})
                 if (query)
                     query->finish();
@@ -435,34 +316,11 @@ bool checkpointLog(const QSqlDatabase& db)
     }
 }
 
-namespace {
-
-// The connections whose last write found the disk full and whose log could
-// not be checkpointed then.
-QMutex g_fullDiskMutex;
-QSet<QString> g_fullDiskConnections;
-
-void markDiskFull(const QSqlDatabase& db, bool full)
-{
-    const QMutexLocker lock(&g_fullDiskMutex);
-    if (full)
-        g_fullDiskConnections.insert(db.connectionName());
-    else
-        g_fullDiskConnections.remove(db.connectionName());
-}
-
-} // namespace
-
 void checkpointIfDiskWasFull(const QSqlDatabase& db, Engine engine)
 {
-    if (engine != Engine::Sqlite)
-        return;
-    {
-        const QMutexLocker lock(&g_fullDiskMutex);
-        if (!g_fullDiskConnections.contains(db.connectionName()))
-            return;
-    }
-    markDiskFull(db, !checkpointLog(db));
+    ConnectionState* state = engine == Engine::Sqlite ? ConnectionState::find(db) : nullptr;
+    if (state && state->diskWasFull)
+        state->diskWasFull = !checkpointLog(db);
 }
 
 bool recoveredFromFullDisk(const QSqlDatabase& db, Engine engine, const AppError& error)
@@ -479,7 +337,7 @@ bool recoveredFromFullDisk(const QSqlDatabase& db, Engine engine, const AppError
         qCWarning(lcSql) << "the log's size could not be limited:" << e.description();
     }
     const bool checkpointed = checkpointLog(db);
-    markDiskFull(db, !checkpointed);
+    ConnectionState::of(db).diskWasFull = !checkpointed;
     return checkpointed;
 }
 

@@ -1,6 +1,7 @@
 #include "NativeStatement.h"
 
-#include "Errors.h"
+#include "AppError.h"
+#include "ConnectionState.h"
 #include "StoredDate.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QSqlError>
 #include <QVarLengthArray>
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <dlfcn.h>
@@ -471,14 +471,12 @@ QMetaType metaTypeOf(unsigned oid)
 class PostgresStatement final : public NativeStatement
 {
 public:
-    PostgresStatement(const QSqlDatabase& db, const QString& sql, const Libpq& pq)
-        : NativeStatement(db.driver()), m_pq(pq)
+    PostgresStatement(const QSqlDatabase& db, QByteArray name, const QString& sql, const Libpq& pq)
+        : NativeStatement(db.driver()), m_pq(pq), m_name(std::move(name))
     {
         setQuery(sql);
         setForwardOnly(false);
         setNumericalPrecisionPolicy(QSql::HighPrecision);
-        static std::atomic<int> counter{0};
-        m_name = "kavuro_" + QByteArray::number(++counter);
         QStringList names;
         m_text = positionalSql(sql, names);
         m_parameters.setNames(names);
@@ -809,8 +807,8 @@ bool NativeStatement::syncWriteAheadLog(const QSqlDatabase& db)
     return log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) == SQLITE_OK;
 }
 
-std::unique_ptr<QSqlQuery> NativeStatement::prepare(const QSqlDatabase& db, const QString& sql,
-                                                    NativeStatement** statement)
+std::unique_ptr<QSqlQuery> NativeStatement::prepare(const QSqlDatabase& db, ConnectionState& state,
+                                                    const QString& sql, NativeStatement** statement)
 {
     *statement = nullptr;
     if (sqliteHandle(db)) {
@@ -822,7 +820,7 @@ std::unique_ptr<QSqlQuery> NativeStatement::prepare(const QSqlDatabase& db, cons
     }
     const Libpq* pq = postgresHandle(db) ? Libpq::loaded() : nullptr;
     if (pq) {
-        auto native = std::make_unique<PostgresStatement>(db, sql, *pq);
+        auto native = std::make_unique<PostgresStatement>(db, state.nextStatementName(), sql, *pq);
         *statement = native.get();
         return std::make_unique<QSqlQuery>(native.release());
     }

@@ -1,11 +1,11 @@
 #include "TillWriteTurn.h"
 
+#include "ConnectionState.h"
 #include "NativeStatement.h"
 #include "Sql.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QHash>
 #include <QLoggingCategory>
 #include <QSqlQuery>
 #include <cerrno>
@@ -22,40 +22,6 @@ namespace kavuro {
 
 namespace {
 
-// The lock file stays open per connection: opening and closing it cost a
-// till operation more than its flock. Each connection keeps its own open
-// file, so two connections of one process still queue on each other.
-struct OpenLockFile
-{
-    QByteArray path;
-    int fd = -1;
-};
-
-QHash<QString, OpenLockFile>& openLockFiles()
-{
-    static QHash<QString, OpenLockFile> files;
-    return files;
-}
-
-OpenLockFile* lockFileOf(const QSqlDatabase& db)
-{
-    const QByteArray path = QFile::encodeName(db.databaseName() + QStringLiteral("-tills.lock"));
-    OpenLockFile& file = openLockFiles()[db.connectionName()];
-    if (file.fd >= 0 && file.path == path)
-        return &file;
-    if (file.fd >= 0)
-        ::close(file.fd);
-    file.path = path;
-    // flock needs no write access, so every user of the PC can queue on one file.
-    file.fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (file.fd < 0) {
-        // Without the queue SQLite's own busy handling still keeps the data right.
-        qCWarning(lcTillTurn) << "cannot open the till lock file" << path << strerror(errno);
-        return nullptr;
-    }
-    return &file;
-}
-
 // The connection's busy wait, in milliseconds: how long it waits for SQLite's
 // own lock, and so for its turn.
 int busyWaitOf(const QSqlDatabase& db)
@@ -68,7 +34,8 @@ int busyWaitOf(const QSqlDatabase& db)
 
 void wakeUp(int) {}
 
-// A signal whose only effect is to end a blocking flock with EINTR.
+// A signal whose only effect is to end a blocking flock with EINTR. Its
+// handler belongs to the process, as every signal handler does: set once.
 int wakeSignal()
 {
     static const int number = [] {
@@ -127,10 +94,13 @@ TillWriteTurn::TillWriteTurn(const QSqlDatabase& db, Engine engine, Flush flush)
 {
     if (engine != Engine::Sqlite || db.databaseName().isEmpty())
         return;
-    OpenLockFile* file = lockFileOf(db);
-    if (!file)
+    // The lock file stays open with the connection: opening and closing it
+    // cost a till operation more than its flock. Each connection keeps its
+    // own open file, so two connections of one process still queue on each other.
+    const int fd =
+        ConnectionState::of(db).lockFile(QFile::encodeName(db.databaseName() + QStringLiteral("-tills.lock")));
+    if (fd < 0)
         return;
-    const int fd = file->fd;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         // Other tills are writing: this turn's flush can overlap theirs. Set
         // while waiting, not in the turn; a till alone keeps the plain commit.
@@ -153,12 +123,8 @@ TillWriteTurn::TillWriteTurn(const QSqlDatabase& db, Engine engine, Flush flush)
 
 void TillWriteTurn::releaseConnection(const QString& connectionName)
 {
-    const auto it = openLockFiles().constFind(connectionName);
-    if (it == openLockFiles().constEnd())
-        return;
-    if (it->fd >= 0)
-        ::close(it->fd);
-    openLockFiles().erase(it);
+    if (ConnectionState* state = ConnectionState::find(connectionName))
+        state->closeLockFile();
 }
 
 bool TillWriteTurn::handOn()

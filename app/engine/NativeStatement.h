@@ -10,6 +10,8 @@
 
 namespace kavuro {
 
+class ConnectionState;
+
 // A statement prepared once and run through the engine's own client library
 // (sqlite3 or libpq) on the connection's handle: the same connection, so the
 // same transaction, as every other statement on it. The rows are read
@@ -20,9 +22,9 @@ namespace kavuro {
 class NativeStatement : public QSqlResult
 {
 public:
-    // Nothing when the connection's driver has no native path.
-    static std::unique_ptr<QSqlQuery> prepare(const QSqlDatabase& db, const QString& sql,
-                                              NativeStatement** statement);
+    // Nothing when the connection's driver has no native path. `state` is the connection's.
+    static std::unique_ptr<QSqlQuery> prepare(const QSqlDatabase& db, ConnectionState& state,
+                                              const QString& sql, NativeStatement** statement);
     // True when statements on this connection run natively.
     static bool available(const QSqlDatabase& db);
     // True when the server engine's client library found the connection broken.
