@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 
+#include <QScopedValueRollback>
 #include <array>
 
 namespace kavuro {
@@ -36,7 +37,7 @@ void RecordsListModel::open(const QSqlDatabase& main, const SqlDialect& dialect,
 
 void RecordsListModel::readMore(int count)
 {
-    if (!m_cursor)
+    if (!m_cursor || m_announcing)
         return;
     try {
         m_cursor->fetchInto(m_rows, count);
@@ -49,6 +50,7 @@ void RecordsListModel::readMore(int count)
         m_cursor.reset();
     if (m_rows.size() == m_shown)
         return;
+    const QScopedValueRollback announcing(m_announcing, true);
     beginInsertRows(QModelIndex(), int(m_shown), int(m_rows.size()) - 1);
     m_shown = m_rows.size();
     endInsertRows();
@@ -96,7 +98,7 @@ int RecordsListModel::columnWidth(int column)
 
 bool RecordsListModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_cursor != nullptr;
+    return !parent.isValid() && m_cursor != nullptr && !m_announcing;
 }
 
 void RecordsListModel::fetchMore(const QModelIndex& parent)

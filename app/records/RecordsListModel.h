@@ -58,6 +58,9 @@ private:
     // (and counted) only once a read has ended.
     RecordList m_rows;
     qsizetype m_shown = 0;
+    // Set while rows are being announced: a view that asks for more from
+    // inside the announcement waits for the next call.
+    bool m_announcing = false;
     FailureHandler m_onFailure;
 };
 

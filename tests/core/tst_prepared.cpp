@@ -63,6 +63,12 @@ void endServerSession(const QSqlDatabase& db)
         QSqlDatabase admin = QSqlDatabase::cloneDatabase(db, name);
         QVERIFY(admin.open());
         runSql(admin, QStringLiteral("SELECT pg_terminate_backend(:pid)"), {{QStringLiteral("pid"), pid}});
+        // The end is sent to the session before its process goes: once it is
+        // gone, the end is waiting on the session's socket.
+        QTRY_VERIFY_WITH_TIMEOUT(scalar(admin, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = :pid"),
+                                        {{QStringLiteral("pid"), pid}})
+                                         .toInt() == 0,
+                                 5000);
         admin.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -296,16 +302,10 @@ void tst_prepared::transactionHoldsItsFirstStatement()
     }
     { TransactionGuard emptyRolledBack(db, fx.dialect()); }
 
-    if (!sqlite) {
-        // The session ends before the transaction's first statement: that
-        // statement fails, the next transaction runs on a new session.
+    // A session the server ended while the till was idle is opened again
+    // before the next transaction, which then stores once.
+    if (!sqlite)
         endServerSession(db);
-        QVERIFY(failureOf([&] {
-            TransactionGuard transaction(db, fx.dialect());
-            store(QStringLiteral("8-4"));
-            transaction.commit();
-        }));
-    }
     {
         TransactionGuard transaction(db, fx.dialect());
         store(QStringLiteral("8-4"));

@@ -184,6 +184,10 @@ void tst_recordsscreen::backgroundFillAndClosingDuringIt()
         frmRegistros screen(fx.context());
         QCOMPARE(screen.records().rowCount(), RecordsListModel::kFirstChunk);
         QVERIFY(screen.filling());
+        // A view that reads ahead from inside the model's own announcements
+        // must not see rows the model has not counted yet.
+        QAbstractItemModelTester tester(const_cast<RecordsListModel*>(&screen.records()),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         showActive(&screen);
         QTRY_VERIFY_WITH_TIMEOUT(!screen.filling(), 60000);
         QCOMPARE(screen.records().rowCount(), kRows);
