@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DataAccess.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QStringList>
@@ -27,7 +29,7 @@ struct CurrentUserInfo
 class LoginService
 {
 public:
-    LoginService(QSqlDatabase main, QSqlDatabase config);
+    explicit LoginService(const DataAccess& data);
 
     // Every user name, in the order of the users' keys.
     QStringList userNames() const;

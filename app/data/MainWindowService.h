@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DataAccess.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -17,7 +19,7 @@ struct CompanyHeaderInfo
 class MainWindowService
 {
 public:
-    explicit MainWindowService(QSqlDatabase main);
+    explicit MainWindowService(const DataAccess& data);
 
     // True when the "ETYPE" setting holds "2" (points only). Throws AppError
     // when the setting is missing or cannot be read.

@@ -3,9 +3,10 @@
 #include "CardRepository.h"
 #include "CashierLimits.h"
 #include "CompanyRepository.h"
+#include "DataAccess.h"
+#include "Errors.h"
 #include "Money.h"
 #include "SqlDialect.h"
-#include "Errors.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -161,7 +162,7 @@ public:
     };
     static std::optional<ReceiptRows> findForReceipt(const QSqlDatabase& db, qint64 transId);
     // The card number the row was stored for; empty when there is no such row.
-    static QString cardSerialOf(const QSqlDatabase& db, qint64 transId);
+    static QString cardSerialOf(const DataAccess& data, qint64 transId);
 
 private:
     QString updateSql(CardRule rule, Debit debit) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DataAccess.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -33,6 +35,7 @@ public:
     };
 
     explicit CardSearchRepository(QSqlDatabase main) : m_db(std::move(main)) {}
+    explicit CardSearchRepository(const DataAccess& data) : m_db(data.main()) {}
     QList<CardSearchRow> startingWith(Field field, const QString& text) const;
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataAccess.h"
 #include "MailRequest.h"
 
 #include <QDateTime>
@@ -51,6 +52,7 @@ class MailRunRepository
 {
 public:
     MailRunRepository(const QSqlDatabase& main, const SqlDialect& dialect);
+    explicit MailRunRepository(const DataAccess& data) : MailRunRepository(data.main(), data.dialect()) {}
 
     // Stores a new run with every recipient not sent yet, in one transaction.
     qint64 start(const QDateTime& started, const QString& subject, const QString& message,

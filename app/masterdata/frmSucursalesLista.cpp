@@ -38,7 +38,7 @@ void frmSucursalesLista::listall()
 {
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("listall"), [this] {
         m_model->setRows({});
-        m_model->setRows(BranchRepository(m_context.database().MainConnection()).all());
+        m_model->setRows(BranchRepository(m_context.data()).all());
     });
     afterFill();
 }

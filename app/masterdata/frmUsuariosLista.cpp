@@ -40,7 +40,7 @@ void frmUsuariosLista::listall()
 {
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("listall"), [this] {
         m_model->setRows({});
-        m_model->setRows(OperatorRepository(m_context.database().MainConnection()).all());
+        m_model->setRows(OperatorRepository(m_context.data()).all());
     });
     afterFill();
 }
@@ -83,7 +83,7 @@ void frmUsuariosLista::remove()
     if (!dialogs.askYesNo(QStringLiteral("Esta seguro que desea Eliminar este Usuarios?"),
                           MessageIcon::Critical, QStringLiteral("Confirmación")))
         return;
-    const SaveOutcome outcome = UserService(m_context.database().MainConnection()).remove(id);
+    const SaveOutcome outcome = UserService(m_context.data()).remove(id);
     if (outcome.status == SaveOutcome::Status::Failed) {
         ShowUnexpectedError(dialogs, outcome.error->number(), outcome.error->description(),
                             ErrorLocation(outcome.error->source(), kScreen, QStringLiteral("Eliminar")));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataAccess.h"
 #include "LoginService.h"
 #include "Money.h"
 #include "SqlDialect.h"
@@ -35,7 +36,7 @@ struct OperationOutcome
 class OperationsService
 {
 public:
-    OperationsService(QSqlDatabase db, const SqlDialect& dialect, CurrentUserInfo user);
+    OperationsService(const DataAccess& data, CurrentUserInfo user);
 
     // Why a user who may not approve cannot delete a card with a balance.
     static QString writeOffNotAllowedMessage();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataAccess.h"
 #include "Money.h"
 
 #include <QList>
@@ -44,6 +45,7 @@ class ReportLists
 {
 public:
     explicit ReportLists(QSqlDatabase main) : m_db(std::move(main)) {}
+    explicit ReportLists(const DataAccess& data) : m_db(data.main()) {}
 
     QList<CardListRow> cardHolders() const;
     QList<OperatorListRow> cashiers() const;

@@ -240,9 +240,9 @@ QString ReportRepository::companyName() const
     return query.next() ? query.value(0).toString().trimmed() : QString();
 }
 
-QString ReportRepository::reportPrinterOf(QSqlDatabase config, const QString& tillCode)
+QString ReportRepository::reportPrinterOf(const DataAccess& data, const QString& tillCode)
 {
-    QSqlQuery query(config);
+    QSqlQuery query(data.config());
     query.prepare(QStringLiteral("SELECT ImpresoraFacturas FROM Impresoras_Tabla WHERE CajaNombre = :till"));
     query.bindValue(QStringLiteral(":till"), tillCode);
     execOrThrow(query);

@@ -120,7 +120,7 @@ void frmReportesListas::fillList(ListMode mode)
                                          QStringLiteral("OptCajeros_Click"),
                                          QStringLiteral("OptSucursales_Click")};
     runGuarded(m_context.dialogs(), kScreen, procedures[mode - 1], [this, mode] {
-        const ReportLists lists(m_context.database().MainConnection());
+        const ReportLists lists(m_context.data());
         m_listMode = mode;
         switch (mode) {
         case CardHolders:
@@ -202,9 +202,9 @@ void frmReportesListas::produce(const QString& procedure, const LayoutFactory& l
                                 const RowsFactory& rows, bool warnMissingPrinter)
 {
     runGuarded(m_context.dialogs(), kScreen, procedure, [&] {
-        const ReportRepository repository(m_context.database().MainConnection(), m_context.dialect());
+        const ReportRepository repository(m_context.data());
         ReportHeading heading;
-        heading.companyName = m_context.CompanyHeader.CompanyName;
+        heading.companyName = m_context.session().companyHeader.CompanyName;
         heading.period = reportPeriod();
         heading.printDate = m_context.now().date();
         auto report = std::make_unique<Report>(layout(heading));
@@ -255,7 +255,7 @@ void frmReportesListas::showLiabilities()
 QString frmReportesListas::reportPrinter(bool warnMissing) const
 {
     const QString configured =
-        ReportRepository::reportPrinterOf(m_context.database().ConfigConnection(), m_context.TillCode);
+        ReportRepository::reportPrinterOf(m_context.data(), m_context.session().tillCode);
     const QString found = ReportOutput::installedPrinter(configured);
     // Without the till's printer the report goes to the system's default one.
     if (found.isEmpty() && warnMissing)

@@ -70,7 +70,7 @@ frmLogin::frmLogin(ScreenContext& context, const ScreenRegistry& registry, QWidg
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     buildForm();
     m_tillCode = computeTillCode();
-    m_context.TillCode = m_tillCode;
+    m_context.setSession({.user = {}, .tillCode = m_tillCode, .companyHeader = {}});
     Fillcombo();
     setFixedSize(kWidth, ShortHeight);
 }
@@ -82,10 +82,8 @@ std::unique_ptr<frmLogin> frmLogin::showLoginScreen(ScreenContext& context, cons
     Database& database = context.database();
     if (database.MainConnected()) {
         AdminPassword admin = AdminPassword::AlreadySet;
-        runGuarded(context.dialogs(), QStringLiteral("frmLogin"), QStringLiteral("Form_Load"), [&] {
-            admin = ensureAdminPassword(LoginService(database.MainConnection(), database.ConfigConnection()),
-                                        context.dialogs());
-        });
+        runGuarded(context.dialogs(), QStringLiteral("frmLogin"), QStringLiteral("Form_Load"),
+                   [&] { admin = ensureAdminPassword(LoginService(context.data()), context.dialogs()); });
         // Nobody could log in: the run ends, and the next start asks again.
         if (admin == AdminPassword::NotChosen)
             return nullptr;
@@ -93,9 +91,8 @@ std::unique_ptr<frmLogin> frmLogin::showLoginScreen(ScreenContext& context, cons
         // shop names itself and its points rule here.
         if (admin == AdminPassword::Chosen)
             runGuarded(context.dialogs(), QStringLiteral("frmLogin"), QStringLiteral("Form_Load"), [&] {
-                askCompanyBasics(CompanyService(database.MainConnection(), database.dialect(),
-                                                database.ConfigConnection()),
-                                 CompanyRepository(database.MainConnection()), context.dialogs(), QLocale());
+                askCompanyBasics(CompanyService(context.data()), CompanyRepository(context.data()),
+                                 context.dialogs(), QLocale());
             });
     }
     auto login = std::make_unique<frmLogin>(context, registry);
@@ -191,8 +188,7 @@ QWidget* frmLogin::buildBoxes()
 
 LoginService frmLogin::service() const
 {
-    Database& database = m_context.database();
-    return LoginService(database.MainConnection(), database.ConfigConnection());
+    return LoginService(m_context.data());
 }
 
 void frmLogin::Fillcombo()
@@ -218,9 +214,9 @@ void frmLogin::logIn()
         refuse();
         return;
     }
-    CurrentUserInfo& current = m_context.CurrentUser;
-    current = *user;
+    CurrentUserInfo current = *user;
     current.LoginTime = LoginService::toMinute(m_context.now());
+    m_context.setSession({.user = current, .tillCode = m_tillCode, .companyHeader = {}});
     caja();
     record_login();
     hide();
@@ -279,7 +275,7 @@ void frmLogin::openMainWindow()
 
 void frmLogin::record_login()
 {
-    const CurrentUserInfo& user = m_context.CurrentUser;
+    const CurrentUserInfo& user = m_context.session().user;
     try {
         m_logId = service().recordLogin(user.LoginName, user.LoginTime);
     } catch (const std::exception&) {
@@ -289,7 +285,7 @@ void frmLogin::record_login()
 
 void frmLogin::record_logout()
 {
-    CurrentUserInfo& user = m_context.CurrentUser;
+    CurrentUserInfo user = m_context.session().user;
     user.LogoutTime = LoginService::toMinute(m_context.now());
     try {
         if (m_logId)

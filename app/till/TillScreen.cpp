@@ -297,14 +297,13 @@ void TillScreen::keypadPressed(const QString& caption)
 void TillScreen::open()
 {
     runGuarded(m_context.dialogs(), m_screenName, QStringLiteral("Form_Load"), [this] {
-        Database& database = m_context.database();
-        const QSqlDatabase db = database.MainConnection();
-        m_rules = CompanyRules::read(db);
-        m_lookup = std::make_unique<CardLookup>(db, m_rules, m_kind);
-        m_service =
-            std::make_unique<TillService>(db, database.dialect(), m_rules, m_context.CurrentUser, QLocale());
-        m_service->setLimits(CashierLimits::of(db, m_context.CurrentUser.UserId));
-        m_receipts = std::make_unique<ReceiptBuilder>(db, QLocale());
+        const DataAccess data = m_context.data();
+        const CurrentUserInfo& user = m_context.session().user;
+        m_rules = CompanyRules::read(data);
+        m_lookup = std::make_unique<CardLookup>(data, m_rules, m_kind);
+        m_service = std::make_unique<TillService>(data, m_rules, user, QLocale());
+        m_service->setLimits(CashierLimits::of(data, user.UserId));
+        m_receipts = std::make_unique<ReceiptBuilder>(data, QLocale());
     });
     if (!m_service) {
         setEnabled(false);
@@ -316,7 +315,7 @@ void TillScreen::open()
     m_txtEstatus->setText(QStringLiteral("Scan Card"));
     setFieldColour(m_txtCodigo, true);
     selectTillPrinter();
-    const CurrentUserInfo& user = m_context.CurrentUser;
+    const CurrentUserInfo& user = m_context.session().user;
     m_lblOperador->setText(user.FirstName);
     m_lblSucursal->setText(user.Branch);
     fillStatusBar();
@@ -328,8 +327,7 @@ void TillScreen::open()
 void TillScreen::selectTillPrinter()
 {
     runGuarded(m_context.dialogs(), m_screenName, QStringLiteral("selectTillPrinter"), [this] {
-        const auto till =
-            TillRepository(m_context.database().ConfigConnection()).findByCode(m_context.TillCode);
+        const auto till = TillRepository(m_context.data()).findByCode(m_context.session().tillCode);
         if (!till) {
             m_context.dialogs().information(QStringLiteral(" La impresora no se encontro"));
             return;
@@ -343,10 +341,10 @@ void TillScreen::selectTillPrinter()
 void TillScreen::fillStatusBar()
 {
     const QDateTime now = m_context.now();
-    m_panels[2]->setText(m_context.CurrentUser.LoginName);
+    m_panels[2]->setText(m_context.session().user.LoginName);
     m_panels[5]->setText(QLocale().toString(now, QLocale::ShortFormat));
     m_panels[8]->setText(now.toString(QStringLiteral("dd/MM/yyyy")));
-    m_panels[10]->setText(m_context.TillCode);
+    m_panels[10]->setText(m_context.session().tillCode);
 }
 
 bool TillScreen::eventFilter(QObject* watched, QEvent* event)
