@@ -52,7 +52,8 @@ bool canApprove(const QString& role)
 std::optional<Approver> verifyApprover(const QSqlDatabase& db, const QString& name, const QString& password)
 {
     // The same check as the log-in: salted hashes, no clear-text comparison.
-    const auto user = LoginService(db, QSqlDatabase()).authenticate(name, password);
+    // The check reads the main database alone: neither dialect nor configuration.
+    const auto user = LoginService({db, SqlDialect::of(Engine::Sqlite)}).authenticate(name, password);
     if (!user || !canApprove(user->Role))
         return std::nullopt;
     return Approver{user->UserId, (user->FirstName + u' ' + user->LastName).trimmed()};

@@ -9,6 +9,7 @@
 #include "NavigationBar.h"
 #include "NavigationMenu.h"
 #include "ScreenContext.h"
+#include "ScreenKeys.h"
 #include "ScreenRegistry.h"
 #include "Settings.h"
 
@@ -30,7 +31,6 @@ namespace kavuro {
 namespace {
 
 const QString kCaption = QStringLiteral("Kavuro vr. 1.0 - ");
-const QString kManualKey = QStringLiteral("MANUAL");
 const QString kDefaultManual = QStringLiteral("https://www.kavuro.mx/manual/");
 
 // Fixed texts of the 14 status bar panels, before the load fills them.
@@ -261,7 +261,7 @@ void MDIForm1::vbalExplorerBarCtl1_ItemClick(const QString& key)
 {
     runGuarded(m_context.dialogs(), QStringLiteral("MDIForm1"),
                QStringLiteral("vbalExplorerBarCtl1_ItemClick"), [&] {
-                   if (key == kManualKey) {
+                   if (key == screenkeys::manual()) {
                        openManual();
                        return;
                    }

@@ -27,8 +27,7 @@ struct Desk
                  .points = Money::fromHundredths(12000),
                  .wallet = Money::fromHundredths(10000)});
         id = *CardRepository(fx.main(), fx.dialect()).idOf(QStringLiteral("1001"));
-        context.CurrentUser = cashier();
-        context.CurrentUser.Role = QStringLiteral("Manager");
+        setSessionUser(context, cashier(), QStringLiteral("Manager"));
     }
     std::unique_ptr<frmClientesAlta> open(std::optional<qint64> card)
     {
@@ -91,7 +90,7 @@ void tst_cardactions::onlyOnAnIssuedCardForAManager()
     QFETCH(bool, edit);
     QFETCH(bool, shown);
     Desk desk;
-    desk.context.CurrentUser.Role = role;
+    setSessionUser(desk.context, desk.context.session().user, role);
     const auto screen = desk.open(edit ? std::optional(desk.id) : std::nullopt);
     QCOMPARE(screen->editMode(), edit);
     for (const QString& name : {QStringLiteral("cmdAjuste"), QStringLiteral("cmdReponer")})

@@ -86,10 +86,9 @@ struct Office
     // Fills the user of the run as the log-in screen does.
     void logIn(const QString& name, const QString& password)
     {
-        const auto user =
-            LoginService(shell.main(), shell.database().ConfigConnection()).authenticate(name, password);
+        const auto user = LoginService(DataAccess::of(shell.database())).authenticate(name, password);
         QVERIFY(user);
-        shell.context().CurrentUser = *user;
+        setSessionUser(shell.context(), *user);
     }
 
     // The administrator adds a user (password "caja1") on "Alta Usuarios",
@@ -133,8 +132,7 @@ struct Desk
                 {.points = Money::fromHundredths(12000), .wallet = Money::fromHundredths(10000)});
         runSql(fx.main(), QStringLiteral("UPDATE Operator SET Password = :p WHERE ID = 1"),
                {{QStringLiteral("p"), password::hash(QStringLiteral("secreto"))}});
-        context.CurrentUser = cashier();
-        context.CurrentUser.Role = QStringLiteral("Manager");
+        setSessionUser(context, cashier(), QStringLiteral("Manager"));
     }
     Money wallet() const { return balancesOf(fx.main(), QStringLiteral("1001")).wallet; }
 
@@ -224,7 +222,7 @@ void tst_operationdialogs::voidDialog()
 {
     Desk desk;
     const OperationOutcome adjusted =
-        OperationsService(desk.fx.main(), desk.fx.dialect(), desk.context.CurrentUser)
+        OperationsService({desk.fx.main(), desk.fx.dialect()}, desk.context.session().user)
             .adjust(QStringLiteral("1001"), Money::fromHundredths(2500), {}, QStringLiteral("x"));
     // An empty reason keeps the dialog open; then the void is stored.
     whenModal({fill({}), fill({{"txtMotivo", "Error de captura"}})});
@@ -241,7 +239,7 @@ void tst_operationdialogs::voidDialog()
              QStringList{QStringLiteral("La operación %1 ya fue anulada.").arg(adjusted.TransID)});
     // A cashier gets no dialog at all.
     desk.fx.dialogs().messages.clear();
-    desk.context.CurrentUser.Role = QStringLiteral("Cashier");
+    setSessionUser(desk.context, desk.context.session().user, QStringLiteral("Cashier"));
     QCOMPARE(offerVoid(desk.context, adjusted.TransID).status, OfferOutcome::Status::Refused);
     QCOMPARE(desk.fx.dialogs().messageTexts(),
              QStringList{"Solo un Administrador o un Gerente puede hacer esta operación."});

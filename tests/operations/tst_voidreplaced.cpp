@@ -28,11 +28,11 @@ void tst_voidreplaced::voidSaysWhichCardGotTheBalance()
     const TillResult loaded = till.service.load({till.card(), QStringLiteral("80"), QStringLiteral("R1")});
     QVERIFY(loaded.isStored());
     ScreenContext context(fx.database(), fx.dialogs());
-    context.CurrentUser = cashier();
-    context.CurrentUser.UserId = 2;
-    context.CurrentUser.FirstName = QStringLiteral("Gerardo");
-    context.CurrentUser.Role = QStringLiteral("Manager");
-    QVERIFY(OperationsService(fx.main(), fx.dialect(), context.CurrentUser)
+    CurrentUserInfo gerardo = cashier();
+    gerardo.UserId = 2;
+    gerardo.FirstName = QStringLiteral("Gerardo");
+    setSessionUser(context, gerardo, QStringLiteral("Manager"));
+    QVERIFY(OperationsService({fx.main(), fx.dialect()}, context.session().user)
                 .replaceCard(QStringLiteral("1001"), QStringLiteral("2002"), QStringLiteral("Perdida"))
                 .stored);
 

@@ -100,8 +100,7 @@ private Q_SLOTS:
         till.ImpresoraPos = QStringLiteral("Impresora que no existe");
         TillRepository(fx.database().ConfigConnection()).insert(till);
         ScreenContext context{fx.database(), fx.dialogs()};
-        context.CurrentUser = cashier();
-        context.TillCode = kTillCode;
+        context.setSession({.user = cashier(), .tillCode = kTillCode, .companyHeader = {}});
         frmMonedero screen(context);
         showActive(&screen);
 

@@ -54,7 +54,7 @@ struct Shop
         const CompanyRules rules = CompanyRules::read(shell.main());
         const auto card =
             CardLookup(shell.main(), rules, TillKind::Wallet).findCard(QStringLiteral("1001"), {});
-        const TillService till(shell.main(), dialect, rules,
+        const TillService till({shell.main(), dialect}, rules,
                                logIn(QStringLiteral("beto"), QStringLiteral("caja")));
         if (!card.shown() || !till.load({card.card, QStringLiteral("25"), QStringLiteral("R-7")}).isStored())
             qFatal("the load was not stored");
@@ -62,8 +62,7 @@ struct Shop
 
     CurrentUserInfo logIn(const QString& name, const QString& password)
     {
-        const auto user =
-            LoginService(shell.main(), shell.database().ConfigConnection()).authenticate(name, password);
+        const auto user = LoginService(DataAccess::of(shell.database())).authenticate(name, password);
         if (!user)
             qFatal("no user %s", qPrintable(name));
         return *user;
@@ -88,7 +87,7 @@ private Q_SLOTS:
 void tst_recordsactions::managerAdjustsAndReplacesFromTheRecords()
 {
     Shop shop;
-    shop.shell.context().CurrentUser = shop.logIn(QStringLiteral("gerardo"), QStringLiteral("clave2"));
+    setSessionUser(shop.shell.context(), shop.logIn(QStringLiteral("gerardo"), QStringLiteral("clave2")));
     MDIForm1 window(shop.shell.context(), shop.shell.registry(), {});
     window.show();
     QVERIFY(!window.navigationBar()->groupKeys().contains(QStringLiteral("TARJETASNEW")));

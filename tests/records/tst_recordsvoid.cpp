@@ -84,8 +84,7 @@ void tst_recordsvoid::anularNeedsARoleAndARow()
     QFETCH(bool, enabled);
     storeLoad(fx, test::earlierToday(60));
     ScreenContext context(fx.database(), fx.dialogs());
-    context.CurrentUser = cashier();
-    context.CurrentUser.Role = role;
+    setSessionUser(context, cashier(), role);
     frmRegistros screen(context);
     showActive(&screen);
     QCOMPARE(child<QPushButton>(&screen, QStringLiteral("cmdAnular"))->text(), QStringLiteral("&Anular"));
@@ -111,8 +110,7 @@ void tst_recordsvoid::voidFromTheList()
     const QDate yesterday = today.addDays(-1);
     const qint64 load = storeLoad(fx, QDateTime(yesterday, QTime(18, 30)));
     ScreenContext context(fx.database(), fx.dialogs());
-    context.CurrentUser = cashier();
-    context.CurrentUser.Role = QStringLiteral("Manager");
+    setSessionUser(context, cashier(), QStringLiteral("Manager"));
     frmRegistros screen(context);
     showActive(&screen);
     // The manager looks at yesterday and voids its load; an empty reason is asked for again.

@@ -40,8 +40,7 @@ struct Shop
         TillRow till;
         till.CajaNombre = kTillCode;
         TillRepository(database.ConfigConnection()).insert(till);
-        context.CurrentUser = cashier();
-        context.TillCode = kTillCode;
+        context.setSession({.user = cashier(), .tillCode = kTillCode, .companyHeader = {}});
         registerShellScreens(registry);
         registerTillScreens(registry);
         registerRecordsScreens(registry);

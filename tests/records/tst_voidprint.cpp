@@ -79,9 +79,9 @@ void tst_voidprint::receiptOnTheTillPrinter()
     till.ImpresoraPos = installed ? queue : QStringLiteral("Impresora que no existe");
     TillRepository(fx.database().ConfigConnection()).insert(till);
     ScreenContext context(fx.database(), fx.dialogs());
-    context.TillCode = till.CajaNombre;
-    context.CurrentUser = cashier();
-    context.CurrentUser.Role = QStringLiteral("Admin");
+    CurrentUserInfo admin = cashier();
+    admin.Role = QStringLiteral("Admin");
+    context.setSession({.user = admin, .tillCode = till.CajaNombre, .companyHeader = {}});
 
     ScreenRegistry registry;
     registerRecordsScreens(registry, printVoidReceipt);

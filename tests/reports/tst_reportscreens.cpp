@@ -62,8 +62,9 @@ struct ReportDesk
         till.ImpresoraPos = QStringLiteral("Impresora que no existe");
         till.ImpresoraFacturas = QStringLiteral("Impresora que no existe");
         TillRepository(fx.database().ConfigConnection()).insert(till);
-        context.TillCode = kTill;
-        context.CompanyHeader.CompanyName = QStringLiteral("Abarrotes Doña Lupe");
+        context.setSession({.user = {},
+                            .tillCode = kTill,
+                            .companyHeader = {.CompanyName = QStringLiteral("Abarrotes Doña Lupe")}});
         context.setClock([] { return QDateTime(QDate(2026, 3, 20), QTime(10, 0)); });
     }
 

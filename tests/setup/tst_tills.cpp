@@ -46,7 +46,7 @@ struct TillsFixture
 
     TillsFixture()
     {
-        context.TillCode = kTillCode;
+        context.setSession({.user = {}, .tillCode = kTillCode, .companyHeader = {}});
         database.prepareFirstStart();
         if (!database.OpenConfigDatabase())
             qFatal("configuration database did not open");
@@ -369,7 +369,7 @@ void tst_tills::printDialogListsTheCupsQueue()
     TillsFixture fx;
     SwitchedDialogs dialogs(*fx.dialogs);
     ScreenContext context(fx.database, dialogs);
-    context.TillCode = kTillCode;
+    context.setSession({.user = {}, .tillCode = kTillCode, .companyHeader = {}});
     frmImpresoras screen(context);
     screen.setCaja(kTillCode);
     screen.show();

@@ -14,9 +14,8 @@ ShellFixture::ShellFixture(bool withTillRow) : m_now(QDate(2026, 12, 5), QTime(9
     QStandardPaths::setTestModeEnabled(true);
     if (!m_fx.ready())
         return;
-    m_context.TillCode = computeTillCode();
-    LoginService(main(), m_fx.database().ConfigConnection())
-        .setAdminPassword(password::hash(QStringLiteral("clave")));
+    m_context.setSession({.user = {}, .tillCode = computeTillCode(), .companyHeader = {}});
+    LoginService(DataAccess::of(m_fx.database())).setAdminPassword(password::hash(QStringLiteral("clave")));
     if (withTillRow)
         runSql(m_fx.database().ConfigConnection(),
                QStringLiteral("INSERT INTO Impresoras_Tabla (CajaNombre) VALUES (:c)"),

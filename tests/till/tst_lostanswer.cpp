@@ -220,8 +220,7 @@ struct ServerDesk
         till.CajaNombre = kTillCode;
         till.ImpresoraPos = QStringLiteral("Impresora que no existe");
         TillRepository(database.ConfigConnection()).insert(till);
-        context.CurrentUser = cashier();
-        context.TillCode = kTillCode;
+        context.setSession({.user = cashier(), .tillCode = kTillCode, .companyHeader = {}});
     }
     bool ready() const { return relay != nullptr; }
 

@@ -49,8 +49,7 @@ struct TillDesk
         till.CajaNombre = kTillCode;
         till.ImpresoraPos = printer;
         TillRepository(fx.database().ConfigConnection()).insert(till);
-        context.CurrentUser = cashier();
-        context.TillCode = kTillCode;
+        context.setSession({.user = cashier(), .tillCode = kTillCode, .companyHeader = {}});
     }
 
     EngineFixture fx;
