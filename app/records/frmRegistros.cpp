@@ -251,9 +251,9 @@ void frmRegistros::cmdAjuste_Click()
     QString serial;
     std::optional<Card> card;
     const bool read = runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdAjuste_Click"), [&] {
-        const DataAccess data = m_context.data();
-        serial = TransactionRepository::cardSerialOf(data, record->TransID);
-        const CardRepository cards(data);
+        const DataAccess access = m_context.data();
+        serial = TransactionRepository::cardSerialOf(access, record->TransID);
+        const CardRepository cards(access);
         if (const auto id = cards.idOf(serial))
             card = cards.findById(*id);
     });

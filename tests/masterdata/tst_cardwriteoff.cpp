@@ -47,10 +47,11 @@ void openShop(ShellFixture& shell)
 void becomeDeskUser(ShellFixture& shell, const QString& role)
 {
     shell.becomeUser(role);
-    CurrentUserInfo& user = shell.context().CurrentUser;
+    CurrentUserInfo user = shell.context().session().user;
     user.UserId = 2;
     user.FirstName = QStringLiteral("Gerardo");
     user.LastName = QStringLiteral("Ibarra");
+    setSessionUser(shell.context(), user);
 }
 
 int rowOf(const frmClientesLista& list, const QString& serial)

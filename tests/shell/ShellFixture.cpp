@@ -2,6 +2,7 @@
 
 #include "LoginService.h"
 #include "PasswordHash.h"
+#include "ScreenTestHelpers.h"
 #include "Sql.h"
 #include "TillCode.h"
 
@@ -32,9 +33,9 @@ void ShellFixture::addUser(const QString& name, const QString& password, const Q
 
 void ShellFixture::becomeUser(const QString& role)
 {
-    CurrentUserInfo& user = m_context.CurrentUser;
+    CurrentUserInfo user = m_context.session().user;
     user.LoginName = QStringLiteral("usuario");
-    user.Role = role;
+    setSessionUser(m_context, user, role);
 }
 
 } // namespace kavuro::test

@@ -151,7 +151,7 @@ void tst_login::enterInPasswordLogsInAndRecordsTheMinute()
     QVERIFY(login.mainWindow());
     QVERIFY(login.mainWindow()->isVisible());
     QVERIFY(login.isHidden());
-    const CurrentUserInfo& user = shell.context().CurrentUser;
+    const CurrentUserInfo& user = shell.context().session().user;
     QCOMPARE(user.LoginName, QStringLiteral("cajero1"));
     QCOMPARE(user.Role, QStringLiteral("Cashier"));
     QCOMPARE(user.LoginTime, QDateTime(QDate(2026, 12, 5), QTime(9, 7)));
