@@ -15,9 +15,7 @@
 #include "TillCode.h"
 #include "ui_frmLogin.h"
 
-#include <QComboBox>
 #include <QEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>

@@ -2,7 +2,6 @@
 
 #include "AmountBox.h"
 #include "Database.h"
-#include "DecoratedFrame.h"
 #include "Dialogs.h"
 #include "ErrorReports.h"
 #include "Errors.h"
@@ -17,8 +16,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,8 +23,6 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTextEdit>
-#include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcTillScreen, "kavuro.till.screen")
 
@@ -145,6 +140,7 @@ void TillScreen::setUpForm(const QString& subject)
 
 void TillScreen::dropOtherTillsFields()
 {
+    // The form holds the fields of both tills.
     const QList<QWidget*> points{m_ui->capSumaCompras,    m_ui->txtValue,    m_ui->capSaldoPuntosPuntos,
                                  m_ui->capCompraPor,      m_ui->txtCompra,   m_ui->cmHelp1,
                                  m_ui->capConceptoPuntos, m_ui->txtConcepto, m_ui->cmdticketHelp,

@@ -3,12 +3,8 @@
 #include "AmountBox.h"
 #include "ui_TillScreen.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace kavuro {
 

@@ -7,15 +7,10 @@
 #include "frmAyuda3.h"
 #include "ui_TillScreen.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QVBoxLayout>
 
 namespace kavuro {
 

@@ -43,26 +43,27 @@ void ListScreen::CommandPass(const QString& srcPerformWhat)
 {
     if (m_entryScreen.isEmpty())
         return;
-    if (srcPerformWhat == QLatin1String("Agregar")) {
-        CloseChildForms();
-        OpenScreen(m_entryScreen);
-    } else if (srcPerformWhat == QLatin1String("Editar")) {
+    if (srcPerformWhat == QLatin1String("Agregar"))
+        openEntry({});
+    else if (srcPerformWhat == QLatin1String("Editar"))
         editSelected();
-    } else if (srcPerformWhat == QLatin1String("Eliminar")) {
+    else if (srcPerformWhat == QLatin1String("Eliminar"))
         removeSelected();
-    } else if (srcPerformWhat == QLatin1String("Cerrar")) {
+    else if (srcPerformWhat == QLatin1String("Cerrar"))
         CloseScreen();
-    }
 }
 
 void ListScreen::editSelected()
 {
-    const int row = currentRow();
-    if (row < 0)
-        return; // nothing selected: nothing to edit
-    const qint64 id = m_rowId(row);
+    // Nothing selected: nothing to edit.
+    if (const int row = currentRow(); row >= 0)
+        openEntry({{screenkeys::idArg(), m_rowId(row)}});
+}
+
+void ListScreen::openEntry(const QVariantMap& args)
+{
     CloseChildForms();
-    OpenScreen(m_entryScreen, {{screenkeys::idArg(), id}});
+    OpenScreen(m_entryScreen, args);
 }
 
 void ListScreen::closeEvent(QCloseEvent* event)

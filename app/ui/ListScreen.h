@@ -49,6 +49,7 @@ protected:
 
 private:
     void editSelected();
+    void openEntry(const QVariantMap& args);
 
     QTableView* m_list = nullptr;
     QString m_entryScreen;
