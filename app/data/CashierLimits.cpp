@@ -1,6 +1,6 @@
 #include "CashierLimits.h"
 
-#include "LoginService.h"
+#include "CurrentUser.h"
 #include "Sql.h"
 
 namespace kavuro {
@@ -52,8 +52,7 @@ bool canApprove(const QString& role)
 std::optional<Approver> verifyApprover(const QSqlDatabase& db, const QString& name, const QString& password)
 {
     // The same check as the log-in: salted hashes, no clear-text comparison.
-    // The check reads the main database alone: neither dialect nor configuration.
-    const auto user = LoginService({db, SqlDialect::of(Engine::Sqlite)}).authenticate(name, password);
+    const auto user = authenticateUser(db, name, password);
     if (!user || !canApprove(user->Role))
         return std::nullopt;
     return Approver{user->UserId, (user->FirstName + u' ' + user->LastName).trimmed()};

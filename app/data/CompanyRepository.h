@@ -31,6 +31,14 @@ struct CompanyRow
     bool PrintTicket = false;
 };
 
+// Company row 1's name and address, as the main window's caption and the
+// report headers show them.
+struct CompanyHeaderInfo
+{
+    QString CompanyName;
+    QString Address;
+};
+
 // The "ETYPE" setting: wallet and points, or points only.
 enum class ProgrammeType
 {

@@ -1,5 +1,8 @@
 #include "MasterDataScreens.h"
 
+#include "CompanyService.h"
+#include "CompanySetupStep.h"
+#include "ScreenContext.h"
 #include "ScreenKeys.h"
 #include "ScreenRegistry.h"
 #include "frmEmpresa.h"
@@ -19,6 +22,10 @@ qint64 idOf(const ScreenArgs& args)
 
 void registerMasterDataScreens(ScreenRegistry& registry)
 {
+    registry.addStep(screenkeys::companyBasics(), [](ScreenContext& context) {
+        askCompanyBasics(CompanyService(context.data()), CompanyRepository(context.data()), context.dialogs(),
+                         QLocale());
+    });
     registry.add(screenkeys::company(), ScreenKind::Child,
                  [](ScreenContext& context, const ScreenArgs&, QWidget* parent) -> QWidget* {
                      return new frmEmpresa(context, parent);

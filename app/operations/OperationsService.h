@@ -1,7 +1,7 @@
 #pragma once
 
+#include "CurrentUser.h"
 #include "DataAccess.h"
-#include "LoginService.h"
 #include "Money.h"
 #include "SqlDialect.h"
 

@@ -1,8 +1,6 @@
 #include "frmLogin.h"
 
 #include "AdminPasswordSetup.h"
-#include "CompanyService.h"
-#include "CompanySetupStep.h"
 #include "Database.h"
 #include "Dialogs.h"
 #include "EditScreen.h"
@@ -79,10 +77,8 @@ std::unique_ptr<frmLogin> frmLogin::showLoginScreen(ScreenContext& context, cons
         // The administrator's role does not see the company screen: a new
         // shop names itself and its points rule here.
         if (admin == AdminPassword::Chosen)
-            runGuarded(context.dialogs(), QStringLiteral("frmLogin"), QStringLiteral("Form_Load"), [&] {
-                askCompanyBasics(CompanyService(context.data()), CompanyRepository(context.data()),
-                                 context.dialogs(), QLocale());
-            });
+            runGuarded(context.dialogs(), QStringLiteral("frmLogin"), QStringLiteral("Form_Load"),
+                       [&] { registry.runStep(screenkeys::companyBasics(), context); });
     }
     auto login = std::make_unique<frmLogin>(context, registry);
     if (QScreen* screen = login->screen())

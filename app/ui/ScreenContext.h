@@ -1,8 +1,8 @@
 #pragma once
 
+#include "CompanyRepository.h"
+#include "CurrentUser.h"
 #include "DataAccess.h"
-#include "LoginService.h"
-#include "MainWindowService.h"
 
 #include <QDateTime>
 #include <QString>

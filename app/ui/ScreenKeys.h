@@ -44,6 +44,11 @@ inline QString company()
 {
     return QStringLiteral("FORMA");
 }
+// The step after the administrator's first password: the new shop's name and points rule.
+inline QString companyBasics()
+{
+    return QStringLiteral("EMPRESA_INICIAL");
+}
 inline QString users()
 {
     return QStringLiteral("ALTAUSERS");

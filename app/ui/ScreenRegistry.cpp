@@ -25,4 +25,18 @@ QWidget* ScreenRegistry::create(const QString& key, ScreenContext& context, cons
     return entry ? entry->create(context, args, parent) : nullptr;
 }
 
+void ScreenRegistry::addStep(const QString& key, ScreenStep step)
+{
+    m_steps.insert(key, std::move(step));
+}
+
+bool ScreenRegistry::runStep(const QString& key, ScreenContext& context) const
+{
+    const auto it = m_steps.constFind(key);
+    if (it == m_steps.constEnd())
+        return false;
+    it.value()(context);
+    return true;
+}
+
 } // namespace kavuro

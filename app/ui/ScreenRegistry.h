@@ -28,6 +28,10 @@ using ScreenArgs = QVariantMap;
 using ScreenFactory =
     std::function<QWidget*(ScreenContext& context, const ScreenArgs& args, QWidget* parent)>;
 
+// A step with no screen of its own that another library runs at its moment
+// (the new shop's company basics after the first log-in password, …).
+using ScreenStep = std::function<void(ScreenContext& context)>;
+
 struct ScreenEntry
 {
     ScreenKind kind = ScreenKind::Child;
@@ -48,8 +52,13 @@ public:
     QWidget* create(const QString& key, ScreenContext& context, const ScreenArgs& args = {},
                     QWidget* parent = nullptr) const;
 
+    void addStep(const QString& key, ScreenStep step);
+    // Runs the step registered under key; false when there is none.
+    bool runStep(const QString& key, ScreenContext& context) const;
+
 private:
     QHash<QString, ScreenEntry> m_entries;
+    QHash<QString, ScreenStep> m_steps;
 };
 
 } // namespace kavuro

@@ -1,6 +1,6 @@
 #include "BranchRepository.h"
+#include "CurrentUser.h"
 #include "Database.h"
-#include "LoginService.h"
 #include "MDIForm1.h"
 #include "MasterDataScreens.h"
 #include "OperationDialogs.h"
@@ -86,7 +86,7 @@ struct Office
     // Fills the user of the run as the log-in screen does.
     void logIn(const QString& name, const QString& password)
     {
-        const auto user = LoginService(DataAccess::of(shell.database())).authenticate(name, password);
+        const auto user = authenticateUser(shell.main(), name, password);
         QVERIFY(user);
         setSessionUser(shell.context(), *user);
     }

@@ -1,6 +1,6 @@
 #include "CardLookup.h"
+#include "CurrentUser.h"
 #include "Database.h"
-#include "LoginService.h"
 #include "MDIForm1.h"
 #include "NavigationBar.h"
 #include "RecordsListModel.h"
@@ -62,7 +62,7 @@ struct Shop
 
     CurrentUserInfo logIn(const QString& name, const QString& password)
     {
-        const auto user = LoginService(DataAccess::of(shell.database())).authenticate(name, password);
+        const auto user = authenticateUser(shell.main(), name, password);
         if (!user)
             qFatal("no user %s", qPrintable(name));
         return *user;

@@ -4,16 +4,17 @@
 #include "EditScreen.h"
 #include "LoginService.h"
 #include "MDIForm1.h"
+#include "MasterDataScreens.h"
 #include "ScreenKeys.h"
 #include "ShellFixture.h"
 #include "Sql.h"
 #include "frmLogin.h"
 
 #include <QComboBox>
-#include <QMainWindow>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -360,6 +361,7 @@ void tst_login::firstStartLeadsToTheCompanyData()
     if (chooseNow)
         shell.dialogs().answers << DialogAnswer::Yes;
 
+    registerMasterDataScreens(shell.registry()); // the company step is master data's
     const std::unique_ptr<frmLogin> login = frmLogin::showLoginScreen(shell.context(), shell.registry());
 
     QCOMPARE(bool(login), loginShown);

@@ -2,7 +2,7 @@
 
 #include "CardLookup.h"
 #include "CompanyRules.h"
-#include "LoginService.h"
+#include "CurrentUser.h"
 #include "Money.h"
 #include "ReceiptBuilder.h"
 #include "SqlDialect.h"

@@ -1,19 +1,12 @@
 #pragma once
 
+#include "CompanyRepository.h"
 #include "DataAccess.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
 namespace kavuro {
-
-// Company row 1's name and address, as the main window's caption and the
-// report headers show them.
-struct CompanyHeaderInfo
-{
-    QString CompanyName;
-    QString Address;
-};
 
 // The main window's reads of the main database.
 class MainWindowService

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CurrentUser.h"
 #include "DataAccess.h"
 
 #include <QDateTime>
@@ -8,21 +9,6 @@
 #include <optional>
 
 namespace kavuro {
-
-// The logged-in user, filled once per run by the log-in.
-struct CurrentUserInfo
-{
-    int UserId = 0;
-    QString FirstName;
-    QString LastName;
-    QString Role;
-    QString OperatorNum;
-    QString Branch;
-    QString TillNumber;
-    QString LoginName;
-    QDateTime LoginTime;
-    QDateTime LogoutTime;
-};
 
 // The log-in's data: the user list, the password check, this PC's till row
 // and the user log. Every value reaches SQL as a bound parameter.
@@ -35,7 +21,7 @@ public:
     QStringList userNames() const;
 
     // The user whose name is exactly `name` and whose stored hash matches
-    // `password`; nullopt otherwise. Users without a password never log in.
+    // `password` (authenticateUser); nullopt otherwise.
     std::optional<CurrentUserInfo> authenticate(const QString& name, const QString& password) const;
 
     // True while the administrator (user 1) has no password yet.

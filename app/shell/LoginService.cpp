@@ -1,10 +1,6 @@
 #include "LoginService.h"
 
-#include "FieldValues.h"
 #include "OperatorRepository.h"
-#include "PasswordHash.h"
-#include "Product.h"
-#include "Sql.h"
 #include "TillRepository.h"
 
 #include <QLocale>
@@ -21,21 +17,7 @@ QStringList LoginService::userNames() const
 
 std::optional<CurrentUserInfo> LoginService::authenticate(const QString& name, const QString& password) const
 {
-    for (const OperatorRow& row : OperatorRepository(m_main).findByName(name)) {
-        if (!password::verify(row.Password, password))
-            continue;
-        CurrentUserInfo user;
-        user.UserId = int(*row.ID);
-        user.FirstName = row.FirstName;
-        user.LastName = row.LastName;
-        user.Role = row.Type;
-        user.OperatorNum = row.OperatorNum;
-        user.Branch = row.RetailerNum;
-        user.TillNumber = row.POSNum;
-        user.LoginName = name;
-        return user;
-    }
-    return std::nullopt;
+    return authenticateUser(m_main, name, password);
 }
 
 bool LoginService::adminNeedsPassword() const
