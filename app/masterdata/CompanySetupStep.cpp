@@ -19,8 +19,7 @@ QString nameLabel()
 
 QString percentLabel()
 {
-    return QStringLiteral(
-        "Puntos que gana el cliente, en % de cada compra o valor agregado (por ejemplo 5):");
+    return QStringLiteral("Puntos que gana el cliente, en % de cada compra o valor agregado (por ejemplo 5):");
 }
 
 QString programmeQuestion()
@@ -30,8 +29,7 @@ QString programmeQuestion()
 
 QStringList programmeOptions()
 {
-    return {QStringLiteral("Monedero(debito) y Puntos de Lealtad"),
-            QStringLiteral("Puntos de Lealtad solamente")};
+    return {QStringLiteral("Monedero(debito) y Puntos de Lealtad"), QStringLiteral("Puntos de Lealtad solamente")};
 }
 
 namespace {
@@ -84,9 +82,10 @@ void askCompanyBasics(const CompanyService& service, const CompanyRepository& re
 {
     const auto name = askName(dialogs);
     const auto percent = name ? askPercent(dialogs, locale) : std::nullopt;
-    const auto programme = percent ? dialogs.askChoice(companystep::title(), companystep::programmeQuestion(),
-                                                       companystep::programmeOptions())
-                                   : std::nullopt;
+    const auto programme =
+        percent ? dialogs.askChoice(companystep::title(), companystep::programmeQuestion(),
+                                    companystep::programmeOptions())
+                : std::nullopt;
     if (!programme) {
         dialogs.information(companystep::skippedMessage());
         return;
