@@ -389,9 +389,134 @@ bool CardRepository::update(const Card& card) const
 bool CardRepository::remove(qint64 id) const
 {
     const TillWriteTurn turn(m_db, m_dialect->engine());
+    return removeRow(id);
+}
+
+bool CardRepository::removeRow(qint64 id) const
+{
     QSqlQuery query =
         runSql(m_db, QStringLiteral("DELETE FROM Card WHERE ID = :id"), {{QStringLiteral("id"), id}});
     return query.numRowsAffected() > 0;
+}
+
+std::optional<Card> CardRepository::lockById(qint64 id) const
+{
+    QString sql = QStringLiteral("SELECT CardSerial, AvailableAmount, LoyaltyPoint FROM Card WHERE ID = :id");
+    if (m_dialect->engine() == Engine::Postgres)
+        sql += QStringLiteral(" FOR UPDATE");
+    QSqlQuery query = runSql(m_db, sql, {{QStringLiteral("id"), id}});
+    if (!query.next())
+        return std::nullopt;
+    Card card;
+    card.ID = id;
+    card.CardSerial = query.value(0).toString();
+    card.AvailableAmount = Money::fromVariant(query.value(1));
+    card.LoyaltyPoint = Money::fromVariant(query.value(2));
+    return card;
+}
+
+std::optional<Card> CardRepository::addToBalances(const QString& serial, Money wallet, Money points,
+                                                  Money purchases) const
+{
+    QSqlQuery query =
+        runSql(m_db,
+               QStringLiteral("UPDATE Card SET AvailableAmount = %1, LoyaltyPoint = %2, SumAmount = %3 "
+                              "WHERE CardSerial = :serial RETURNING AvailableAmount, LoyaltyPoint, SumAmount")
+                   .arg(m_dialect->addMoney(QStringLiteral("AvailableAmount"), QStringLiteral(":wallet")),
+                        m_dialect->addMoney(QStringLiteral("LoyaltyPoint"), QStringLiteral(":points")),
+                        m_dialect->addMoney(QStringLiteral("SumAmount"), QStringLiteral(":sum"))),
+               {{QStringLiteral("serial"), serial},
+                {QStringLiteral("wallet"), m_dialect->moneyValue(wallet)},
+                {QStringLiteral("points"), m_dialect->moneyValue(points)},
+                {QStringLiteral("sum"), m_dialect->moneyValue(purchases)}});
+    if (!query.next())
+        return std::nullopt;
+    Card card;
+    card.CardSerial = serial;
+    card.AvailableAmount = Money::fromVariant(query.value(0));
+    card.LoyaltyPoint = Money::fromVariant(query.value(1));
+    card.SumAmount = Money::fromVariant(query.value(2));
+    return card;
+}
+
+void CardRepository::insertReplacement(const QString& from, const QString& to) const
+{
+    runSql(m_db,
+           QStringLiteral(
+               "INSERT INTO Card (CardSerial, CustomerNum, FirstName, LastName, Phone1, Age, Address, "
+               "Postal, City, State, County, Email, pic, AvailableAmount, LoyaltyPoint, SumAmount, "
+               "IssueDate, Active, Boletin, ExpMode, ExpValue, ExpDate) SELECT :to, CustomerNum, "
+               "FirstName, LastName, Phone1, Age, Address, Postal, City, State, County, Email, pic, 0, "
+               "0, 0, %1, 0, :no, ExpMode, ExpValue, ExpDate FROM Card WHERE CardSerial = :from")
+               .arg(m_dialect->currentTimestamp()),
+           {{QStringLiteral("to"), to},
+            {QStringLiteral("from"), from},
+            {QStringLiteral("no"), m_dialect->boolValue(false)}});
+}
+
+void CardRepository::markLost(const QString& serial) const
+{
+    runSql(m_db, QStringLiteral("UPDATE Card SET Active = :lost, Boletin = :yes WHERE CardSerial = :from"),
+           {{QStringLiteral("lost"), kLost},
+            {QStringLiteral("yes"), m_dialect->boolValue(true)},
+            {QStringLiteral("from"), serial}});
+}
+
+namespace {
+
+QString searchColumn(CardRepository::SearchField field)
+{
+    switch (field) {
+    case CardRepository::SearchField::CardSerial:
+        return QStringLiteral("CardSerial");
+    case CardRepository::SearchField::FirstName:
+        return QStringLiteral("FirstName");
+    case CardRepository::SearchField::Email:
+        break;
+    }
+    return QStringLiteral("Email");
+}
+
+// A LIKE pattern for "begins with text", its wildcards escaped with "!".
+QString prefixPattern(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('!'), QStringLiteral("!!"))
+        .replace(QLatin1Char('%'), QStringLiteral("!%"))
+        .replace(QLatin1Char('_'), QStringLiteral("!_"));
+    return escaped + QLatin1Char('%');
+}
+
+} // namespace
+
+QList<Card> CardRepository::startingWith(SearchField field, const QString& typed) const
+{
+    // Card numbers are stored as the till reads them, and typed (or read) the same way here.
+    const QString text = field == SearchField::CardSerial ? cleanCardNumber(typed) : typed;
+    // No stored text holds such a character (a NUL, half an emoji): nothing
+    // begins with it, on either engine, and the search is no error.
+    if (!isStorableText(text))
+        return {};
+    // The column name comes from the enum, never from the user.
+    const QString sql = QStringLiteral("SELECT ID, CardSerial, FirstName, LastName, Email FROM Card "
+                                       "WHERE LOWER(COALESCE(%1, '')) LIKE :pattern ESCAPE '!' "
+                                       "OR COALESCE(%1, '') LIKE :typed ESCAPE '!' ORDER BY ID")
+                            .arg(searchColumn(field));
+    // LOWER leaves letters beyond ASCII alone on SQLite: "Ñandú" is also
+    // matched as typed, so a name that begins with an accent is found.
+    QSqlQuery query = runSql(m_db, sql,
+                             {{QStringLiteral("pattern"), prefixPattern(text).toLower()},
+                              {QStringLiteral("typed"), prefixPattern(text)}});
+    QList<Card> cards;
+    while (query.next()) {
+        Card& card = cards.emplace_back();
+        card.ID = query.value(0).toLongLong();
+        card.CardSerial = query.value(1).toString();
+        card.FirstName = query.value(2).toString();
+        card.LastName = query.value(3).toString();
+        card.Email = query.value(4).toString();
+    }
+    return cards;
 }
 
 } // namespace kavuro

@@ -13,8 +13,9 @@
 
 namespace kavuro {
 
-// One row of Card. Row fields carry the column names. Codes read as Null
-// (or as something that is no number) are empty.
+// One row of Card. Row fields carry the column names; a read fills the
+// columns it selects. Codes read as Null (or as something that is no number)
+// are empty.
 struct Card
 {
     std::optional<qint64> ID; // empty until the row is stored
@@ -41,14 +42,6 @@ struct Card
     std::optional<int> ExpMode;
     std::optional<int> ExpValue;
     QDateTime ExpDate;
-};
-
-// A card's balances as the database holds them.
-struct CardBalance
-{
-    Money SumAmount;
-    Money LoyaltyPoint;
-    Money AvailableAmount;
 };
 
 // The three status lists of the card holder list.
@@ -119,6 +112,40 @@ public:
     bool update(const Card& card) const;
     // Deletes the Card row only; its transactions stay.
     bool remove(qint64 id) const;
+
+    // Card.Active of a card replaced by another: the tills refuse it.
+    static constexpr int kLost = 1;
+    // The office's writes (voids, adjustments, replacements, deletions) run
+    // inside the caller's write turn and transaction.
+    // The card's number and balances (ID, CardSerial, AvailableAmount,
+    // LoyaltyPoint), locked until the transaction ends.
+    std::optional<Card> lockById(qint64 id) const;
+    // Adds to the card's wallet, points and purchases, whatever its state;
+    // returns the balances it now holds (AvailableAmount, LoyaltyPoint,
+    // SumAmount), nullopt when there is no such card.
+    std::optional<Card> addToBalances(const QString& serial, Money wallet, Money points,
+                                      Money purchases) const;
+    // A new card `to` with the holder's data and expiry rules of `from`,
+    // with no balances.
+    void insertReplacement(const QString& from, const QString& to) const;
+    // Lost for the points till (Active kLost) and blocked for the wallet till (Boletin).
+    void markLost(const QString& serial) const;
+    // remove() without a write turn of its own.
+    bool removeRow(qint64 id) const;
+
+    // The statement screen's search: the cards whose number, first name or
+    // e-mail address begins with the typed text (any case), by ID, with ID,
+    // CardSerial, FirstName, LastName and Email as stored (blanks kept). A
+    // number is read as the till reads it. The text is bound and matched
+    // literally, so "%", "_" and apostrophes are plain characters; a text no
+    // column can hold finds nothing.
+    enum class SearchField
+    {
+        CardSerial,
+        FirstName,
+        Email
+    };
+    QList<Card> startingWith(SearchField field, const QString& typed) const;
 
     // The list's statement for a status, with its values; the benchmark runs it bare.
     QString listSql(CardList which) const;

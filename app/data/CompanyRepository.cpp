@@ -69,6 +69,12 @@ std::pair<QString, QString> CompanyRepository::nameAndAddress() const
     return {query.value(0).toString(), query.value(1).toString()};
 }
 
+QString CompanyRepository::companyName() const
+{
+    return FieldText(scalar(m_db, QStringLiteral("SELECT CompanyName FROM Company WHERE ID = :id"),
+                            {{QStringLiteral("id"), 1}}));
+}
+
 void CompanyRepository::save(const CompanyRow& row) const
 {
     const bool print = row.PrintTicket;

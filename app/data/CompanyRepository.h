@@ -64,6 +64,9 @@ public:
     // Row 1's name and address exactly as stored (the caption shows the name
     // as typed); empty texts when there is no row.
     std::pair<QString, QString> nameAndAddress() const;
+    // Row 1's name, trimmed, as receipts and page headers print it; empty
+    // when there is no row.
+    QString companyName() const;
     // Writes every column of row 1, creating it when it is missing. Texts are
     // written as typed (an empty box writes an empty text).
     void save(const CompanyRow& row) const;

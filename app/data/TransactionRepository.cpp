@@ -1,8 +1,10 @@
 #include "TransactionRepository.h"
 
 #include "FieldValues.h"
+#include "Product.h"
 #include "Sql.h"
 #include "StoredDate.h"
+#include "TransKind.h"
 
 namespace kavuro {
 
@@ -15,12 +17,21 @@ std::optional<Money> moneyOf(const QVariant& value)
     return Money::fromVariant(value);
 }
 
-std::optional<CardBalance> balanceOf(QSqlQuery& query)
+// SumAmount, LoyaltyPoint and AvailableAmount from `first` on.
+Card balancesFrom(const QSqlQuery& query, int first)
 {
-    std::optional<CardBalance> balance;
+    Card card;
+    card.SumAmount = Money::fromVariant(query.value(first));
+    card.LoyaltyPoint = Money::fromVariant(query.value(first + 1));
+    card.AvailableAmount = Money::fromVariant(query.value(first + 2));
+    return card;
+}
+
+std::optional<Card> balanceOf(QSqlQuery& query)
+{
+    std::optional<Card> balance;
     if (query.next())
-        balance = CardBalance{Money::fromVariant(query.value(0)), Money::fromVariant(query.value(1)),
-                              Money::fromVariant(query.value(2))};
+        balance = balancesFrom(query, 0);
     query.finish();
     return balance;
 }
@@ -51,11 +62,13 @@ std::optional<TransactionRepository::LockedCard> TransactionRepository::lockBala
     QSqlQuery& query = runPrepared(m_db, m_lockSql[int(rule)], {{QStringLiteral("serial"), serial}});
     std::optional<LockedCard> card;
     if (query.next()) {
-        card = LockedCard{CardBalance{Money::fromVariant(query.value(0)), Money::fromVariant(query.value(1)),
-                                      Money::fromVariant(query.value(2))},
-                          false};
+        card = LockedCard{balancesFrom(query, 0), false};
         // As the till's lookup judges it: a Null state is not valid.
         const QVariant state = query.value(3);
+        if (rule == CardRule::Active)
+            card->card.Active = state.isNull() ? std::nullopt : std::optional<int>(state.toInt());
+        else
+            card->card.Boletin = state.isNull() ? std::nullopt : std::optional<bool>(state.toBool());
         card->usable = !state.isNull() && (rule == CardRule::Active ? state.toInt() == 0 : !state.toBool());
     }
     query.finish();
@@ -79,8 +92,8 @@ QString TransactionRepository::updateSql(CardRule rule, Debit debit) const
     return sql + QStringLiteral(" RETURNING SumAmount, LoyaltyPoint, AvailableAmount");
 }
 
-std::optional<CardBalance> TransactionRepository::addToBalance(const QString& serial, const CardBalance& add,
-                                                               Debit debit, CardRule rule) const
+std::optional<Card> TransactionRepository::addToBalance(const QString& serial, const Card& add, Debit debit,
+                                                       CardRule rule) const
 {
     QVariantMap values{{QStringLiteral("serial"), serial},
                        {QStringLiteral("sum"), m_dialect->moneyValue(add.SumAmount)},
@@ -146,8 +159,7 @@ TransactionRepository::findOperation(const QString& operationId) const
     found.row.SumAmount = moneyOf(query.value(3));
     found.row.Amount = moneyOf(query.value(4));
     found.row.OperationID = operationId;
-    found.card = CardBalance{Money::fromVariant(query.value(5)), Money::fromVariant(query.value(6)),
-                             Money::fromVariant(query.value(7))};
+    found.card = balancesFrom(query, 5);
     return found;
 }
 
@@ -198,6 +210,132 @@ QString TransactionRepository::cardSerialOf(const DataAccess& data, qint64 trans
     return FieldText(scalar(data.main(),
                             QStringLiteral("SELECT CardSerial FROM TransTab WHERE TransID = :id"),
                             {{QStringLiteral("id"), transId}}));
+}
+
+qint64 TransactionRepository::insertOfficeRow(const TransTabRow& row,
+                                              const std::optional<Approver>& approver) const
+{
+    const auto money = [&](const std::optional<Money>& value) {
+        return value ? m_dialect->moneyValue(*value) : QVariant(QMetaType::fromType<QString>());
+    };
+    const QVariant noNumber(QMetaType::fromType<int>());
+    QSqlQuery query = runSql(
+        m_db,
+        QStringLiteral(
+            "INSERT INTO TransTab (RetailerNum, CardSerial, CustomerNum, Point, SumAmount, Amount, "
+            "PosReceiptNum, AuthorizationNum, Cashier, CashierID, TransKind, LinkedTransID, Reason, "
+            "ApproverID, Approver) VALUES (:branch, :serial, 'CustomerNum', :point, :sum, :amount, :receipt, "
+            "'', :cashier, :cashierId, :kind, :linked, :reason, :approverId, :approver) RETURNING TransID"),
+        {{QStringLiteral("branch"),
+          row.RetailerNum.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(row.RetailerNum)},
+         {QStringLiteral("serial"), row.CardSerial},
+         {QStringLiteral("point"), money(row.Point)},
+         {QStringLiteral("sum"), money(row.SumAmount)},
+         {QStringLiteral("amount"), money(row.Amount)},
+         {QStringLiteral("receipt"), row.PosReceiptNum},
+         {QStringLiteral("cashier"), row.Cashier},
+         {QStringLiteral("cashierId"), row.CashierID ? QVariant(*row.CashierID) : noNumber},
+         {QStringLiteral("kind"), row.TransKind},
+         {QStringLiteral("linked"),
+          row.LinkedTransID ? QVariant(*row.LinkedTransID) : QVariant(QMetaType::fromType<qint64>())},
+         {QStringLiteral("reason"), row.Reason},
+         {QStringLiteral("approverId"), approver ? QVariant(approver->id) : noNumber},
+         {QStringLiteral("approver"),
+          approver ? QVariant(approver->name) : QVariant(QMetaType::fromType<QString>())}});
+    if (!query.next())
+        throw AppError(1, QStringLiteral("No se obtuvo la clave de la operación."), ownErrorSource());
+    return query.value(0).toLongLong();
+}
+
+std::optional<TransTabRow> TransactionRepository::findById(qint64 transId) const
+{
+    QSqlQuery query = runSql(
+        m_db,
+        QStringLiteral(
+            "SELECT CardSerial, Point, SumAmount, Amount, TransKind FROM TransTab WHERE TransID = :id"),
+        {{QStringLiteral("id"), transId}});
+    if (!query.next())
+        return std::nullopt;
+    TransTabRow row;
+    row.TransID = transId;
+    row.CardSerial = FieldText(query.value(0));
+    row.Point = moneyOf(query.value(1));
+    row.SumAmount = moneyOf(query.value(2));
+    row.Amount = moneyOf(query.value(3));
+    row.TransKind = query.value(4).toInt();
+    return row;
+}
+
+bool TransactionRepository::isVoided(qint64 transId) const
+{
+    return scalar(m_db,
+                  QStringLiteral(
+                      "SELECT COUNT(*) FROM TransTab WHERE TransKind = :kind AND LinkedTransID = :id"),
+                  {{QStringLiteral("kind"), int(TransKind::Void)}, {QStringLiteral("id"), transId}})
+               .toInt() > 0;
+}
+
+std::optional<TransTabRow> TransactionRepository::nextReplacement(const QString& serial, qint64 after) const
+{
+    QSqlQuery next = runSql(
+        m_db,
+        QStringLiteral("SELECT i.CardSerial, i.TransID FROM TransTab o JOIN TransTab i ON i.TransID = "
+                       "o.LinkedTransID WHERE o.CardSerial = :serial AND o.TransKind = :out AND "
+                       "o.TransID > :after AND i.TransKind = :in ORDER BY o.TransID LIMIT 1"),
+        {{QStringLiteral("serial"), serial},
+         {QStringLiteral("out"), int(TransKind::TransferOut)},
+         {QStringLiteral("after"), after},
+         {QStringLiteral("in"), int(TransKind::TransferIn)}});
+    if (!next.next())
+        return std::nullopt;
+    TransTabRow row;
+    row.CardSerial = next.value(0).toString();
+    row.TransID = next.value(1).toLongLong();
+    row.TransKind = int(TransKind::TransferIn);
+    return row;
+}
+
+void TransactionRepository::setLinked(qint64 transId, qint64 linkedTransId) const
+{
+    runSql(m_db, QStringLiteral("UPDATE TransTab SET LinkedTransID = :in WHERE TransID = :out"),
+           {{QStringLiteral("in"), linkedTransId}, {QStringLiteral("out"), transId}});
+}
+
+namespace {
+
+TransactionRepository::VoidReceiptRows voidReceiptFrom(const QSqlQuery& query)
+{
+    TransactionRepository::VoidReceiptRows rows;
+    rows.row.TransID = query.value(0).toLongLong();
+    rows.row.LinkedTransID = query.value(1).toLongLong();
+    rows.row.CardSerial = FieldText(query.value(2));
+    rows.card.FirstName = FieldText(query.value(3));
+    rows.card.LastName = FieldText(query.value(4));
+    rows.row.Amount = Money::fromVariant(query.value(5));
+    rows.row.Point = Money::fromVariant(query.value(6));
+    rows.row.Reason = FieldText(query.value(7));
+    rows.row.Cashier = FieldText(query.value(8));
+    rows.row.sDate = storedDateTime(query.value(9));
+    rows.card.AvailableAmount = Money::fromVariant(query.value(10));
+    rows.card.LoyaltyPoint = Money::fromVariant(query.value(11));
+    rows.voidedCardSerial = FieldText(query.value(12));
+    return rows;
+}
+
+} // namespace
+
+std::optional<TransactionRepository::VoidReceiptRows>
+TransactionRepository::findForVoidReceipt(const QSqlDatabase& db, qint64 voidId)
+{
+    QSqlQuery query =
+        runSql(db,
+               QStringLiteral("SELECT t.TransID, t.LinkedTransID, t.CardSerial, c.FirstName, "
+                              "c.LastName, t.Amount, t.Point, t.Reason, t.Cashier, t.sDate, "
+                              "c.AvailableAmount, c.LoyaltyPoint, v.CardSerial FROM TransTab t LEFT JOIN "
+                              "Card c ON c.CardSerial = t.CardSerial LEFT JOIN TransTab v ON v.TransID = "
+                              "t.LinkedTransID WHERE t.TransID = :id"),
+               {{QStringLiteral("id"), voidId}});
+    return query.next() ? std::optional(voidReceiptFrom(query)) : std::nullopt;
 }
 
 } // namespace kavuro

@@ -52,6 +52,7 @@ struct TransTabRow
     std::optional<Money> AvailableAmount; // the card's, read with the row
     QString Reason;
     QString Approver; // who allowed it, as the lists show it (shownApproverSql)
+    std::optional<qint64> LinkedTransID; // the row a void reverses; a replacement's other row
 };
 
 // The columns of the list, as shown and as exported: the ten older ones, the
@@ -126,9 +127,11 @@ public:
         Active,
         NotBlocked
     };
+    // The card's SumAmount, LoyaltyPoint, AvailableAmount and the state the
+    // rule reads (Active or Boletin).
     struct LockedCard
     {
-        CardBalance balance;
+        Card card;
         bool usable = false; // passes the rule it was read for
     };
 
@@ -136,10 +139,11 @@ public:
 
     // The card's balances and state, locked until the transaction ends.
     std::optional<LockedCard> lockBalance(const QString& serial, CardRule rule) const;
-    // Adds to the card's balances unless the debited one falls short or the
-    // card no longer passes the rule.
-    std::optional<CardBalance> addToBalance(const QString& serial, const CardBalance& add, Debit debit,
-                                            CardRule rule) const;
+    // Adds `add`'s SumAmount, LoyaltyPoint and AvailableAmount to the card's
+    // unless the debited one falls short or the card no longer passes the
+    // rule; returns the three balances it now holds.
+    std::optional<Card> addToBalance(const QString& serial, const Card& add, Debit debit,
+                                     CardRule rule) const;
     // The till's row, with the approver who allowed it; returns its TransID.
     // A row whose OperationID is stored already is refused by the database.
     qint64 insertTillRow(const TransTabRow& row, const std::optional<Approver>& approver) const;
@@ -148,7 +152,7 @@ public:
     struct StoredTillRow
     {
         TransTabRow row;
-        CardBalance card;
+        Card card; // SumAmount, LoyaltyPoint, AvailableAmount
     };
     std::optional<StoredTillRow> findOperation(const QString& operationId) const;
     // True when an error is the database refusing a second row of one operation.
@@ -163,6 +167,32 @@ public:
     static std::optional<ReceiptRows> findForReceipt(const QSqlDatabase& db, qint64 transId);
     // The card number the row was stored for; empty when there is no such row.
     static QString cardSerialOf(const DataAccess& data, qint64 transId);
+
+    // The office's rows (voids, adjustments, replacements, write-offs),
+    // inside the caller's write turn and transaction.
+    // A row with its kind, link and reason; returns its TransID.
+    qint64 insertOfficeRow(const TransTabRow& row, const std::optional<Approver>& approver) const;
+    // The row's CardSerial, Point, SumAmount, Amount and TransKind.
+    std::optional<TransTabRow> findById(qint64 transId) const;
+    // True when a void row reverses the row.
+    bool isVoided(qint64 transId) const;
+    // The incoming row (TransID, CardSerial) of the first replacement of
+    // card `serial` stored after row `after`; nullopt when there is none.
+    std::optional<TransTabRow> nextReplacement(const QString& serial, qint64 after) const;
+    // Links a replacement's outgoing row to its incoming one.
+    void setLinked(qint64 transId, qint64 linkedTransId) const;
+
+    // What a void's receipt prints: the void row (TransID, LinkedTransID,
+    // CardSerial, Amount, Point, Reason, Cashier, sDate), its card as it is
+    // now (FirstName, LastName, AvailableAmount, LoyaltyPoint; empty when
+    // deleted) and the card of the row it voided.
+    struct VoidReceiptRows
+    {
+        TransTabRow row;
+        Card card;
+        QString voidedCardSerial;
+    };
+    static std::optional<VoidReceiptRows> findForVoidReceipt(const QSqlDatabase& db, qint64 voidId);
 
 private:
     QString updateSql(CardRule rule, Debit debit) const;

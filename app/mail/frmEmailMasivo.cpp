@@ -123,9 +123,12 @@ bool frmEmailMasivo::confirmNewRun(int count)
 
 void frmEmailMasivo::startNewRun(const QList<MailRecipient>& addressed)
 {
+    QList<MailRunRecipientRow> rows;
+    for (const MailRecipient& recipient : addressed)
+        rows.append({.cardId = recipient.cardId, .name = recipient.displayName, .email = recipient.address});
     const MailRunRepository repository = runs();
     const qint64 runId =
-        repository.start(m_context.now(), subjectText(), messageText(), attachmentText(), addressed);
+        repository.start(m_context.now(), subjectText(), messageText(), attachmentText(), rows);
     send(runId, repository.toSend(runId));
 }
 

@@ -34,7 +34,7 @@ frmEmailMovimientos::frmEmailMovimientos(ScreenContext& context, QWidget* parent
     m_ui->DTPicker1->setDate(QDate(now.date().year(), now.date().month(), 1));
     m_ui->DTPicker2->setDate(now.addDays(1).date());
 
-    using Field = CardSearchRepository::Field;
+    using Field = CardRepository::SearchField;
     connect(m_ui->txtCodigo, &QLineEdit::textChanged, this, [this](const QString& text) {
         search(Field::CardSerial, text, QStringLiteral("txtCodigo_Change"));
     });
@@ -80,14 +80,14 @@ void frmEmailMovimientos::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void frmEmailMovimientos::search(CardSearchRepository::Field field, const QString& text,
+void frmEmailMovimientos::search(CardRepository::SearchField field, const QString& text,
                                  const QString& procedure)
 {
     runGuarded(m_context.dialogs(), kScreen, procedure, [&] {
-        const QList<CardSearchRow> rows = CardSearchRepository(m_context.data()).startingWith(field, text);
+        const QList<Card> rows = CardRepository(m_context.data()).startingWith(field, text);
         m_ui->lv1->clear();
-        for (const CardSearchRow& row : rows)
-            new QTreeWidgetItem(m_ui->lv1, {row.ID, row.CardSerial,
+        for (const Card& row : rows)
+            new QTreeWidgetItem(m_ui->lv1, {QString::number(row.ID.value_or(0)), row.CardSerial,
                                             row.FirstName + QLatin1Char(' ') + row.LastName, row.Email});
     });
 }

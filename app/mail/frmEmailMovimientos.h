@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CardSearchRepository.h"
+#include "CardRepository.h"
 #include "ChildScreen.h"
 
 #include <memory>
@@ -31,7 +31,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void search(CardSearchRepository::Field field, const QString& text, const QString& procedure);
+    void search(CardRepository::SearchField field, const QString& text, const QString& procedure);
     void chooseHolder();
     void cmdSendEmail_Click();
 

@@ -1,6 +1,5 @@
 #include "OperationsService.h"
 
-#include "CardRepository.h"
 #include "CashierLimits.h"
 #include "Errors.h"
 #include "FieldValues.h"
@@ -44,8 +43,6 @@ const QString kBalancesChanged =
     QStringLiteral("Los saldos de la tarjeta cambiaron mientras se confirmaba (ahora Saldo Monedero %1, "
                    "Saldo Puntos %2). No se eliminó nada; vuelva a intentarlo.");
 
-constexpr int kLost = 1; // Card.Active "Perdida"
-
 OperationOutcome refusal(const QString& message)
 {
     OperationOutcome outcome;
@@ -71,7 +68,8 @@ bool storableSums(Money a, Money b)
 } // namespace
 
 OperationsService::OperationsService(const DataAccess& data, CurrentUserInfo user)
-    : m_db(data.main()), m_dialect(data.dialect()), m_user(std::move(user))
+    : m_db(data.main()), m_dialect(data.dialect()), m_user(std::move(user)), m_cards(m_db, m_dialect),
+      m_transactions(m_db, m_dialect)
 {
 }
 
@@ -87,17 +85,13 @@ std::optional<OperationOutcome> OperationsService::refusedByRole() const
     return refusal(kNotAllowed);
 }
 
-std::optional<OperationsService::Balances> OperationsService::lockCard(const QString& serial) const
+std::optional<Card> OperationsService::lockCard(const QString& serial) const
 {
-    QString sql = QStringLiteral(
-        "SELECT AvailableAmount, LoyaltyPoint, SumAmount, Active FROM Card WHERE CardSerial = :serial");
-    if (m_dialect.engine() == Engine::Postgres)
-        sql += QStringLiteral(" FOR UPDATE");
-    QSqlQuery query = runSql(m_db, sql, {{QStringLiteral("serial"), serial}});
-    if (!query.next())
+    auto locked = m_transactions.lockBalance(serial, TransactionRepository::CardRule::Active);
+    if (!locked)
         return std::nullopt;
-    return Balances{Money::fromVariant(query.value(0)), Money::fromVariant(query.value(1)),
-                    Money::fromVariant(query.value(2)), query.value(3).toInt()};
+    locked->card.CardSerial = serial;
+    return locked->card;
 }
 
 QString OperationsService::holderAfter(const QString& serial, qint64 transId) const
@@ -105,25 +99,14 @@ QString OperationsService::holderAfter(const QString& serial, qint64 transId) co
     QString holder = serial;
     qint64 after = transId;
     // Each replacement's rows come after the last, so the walk ends.
-    for (;;) {
-        QSqlQuery next = runSql(
-            m_db,
-            QStringLiteral("SELECT i.CardSerial, i.TransID FROM TransTab o JOIN TransTab i ON i.TransID = "
-                           "o.LinkedTransID WHERE o.CardSerial = :serial AND o.TransKind = :out AND "
-                           "o.TransID > :after AND i.TransKind = :in ORDER BY o.TransID LIMIT 1"),
-            {{QStringLiteral("serial"), holder},
-             {QStringLiteral("out"), int(TransKind::TransferOut)},
-             {QStringLiteral("after"), after},
-             {QStringLiteral("in"), int(TransKind::TransferIn)}});
-        if (!next.next())
-            return holder;
-        holder = next.value(0).toString();
-        after = next.value(1).toLongLong();
+    while (const auto next = m_transactions.nextReplacement(holder, after)) {
+        holder = next->CardSerial;
+        after = next->TransID;
     }
+    return holder;
 }
 
-std::optional<OperationsService::LockedHolder> OperationsService::lockHolder(const QString& serial,
-                                                                             qint64 transId) const
+std::optional<Card> OperationsService::lockHolder(const QString& serial, qint64 transId) const
 {
     // A replacement locks the old card first: once the holder is locked and
     // still the holder, no replacement can move the balances away.
@@ -134,41 +117,17 @@ std::optional<OperationsService::LockedHolder> OperationsService::lockHolder(con
             return std::nullopt;
         const QString now = holderAfter(serial, transId);
         if (now == holder)
-            return LockedHolder{holder, *card};
+            return card;
         holder = now;
     }
 }
 
-std::optional<OperationsService::CardToDelete> OperationsService::lockCardById(qint64 cardId) const
+Card OperationsService::addToCard(const QString& serial, Money wallet, Money points, Money purchases) const
 {
-    QString sql = QStringLiteral("SELECT CardSerial, AvailableAmount, LoyaltyPoint FROM Card WHERE ID = :id");
-    if (m_dialect.engine() == Engine::Postgres)
-        sql += QStringLiteral(" FOR UPDATE");
-    QSqlQuery query = runSql(m_db, sql, {{QStringLiteral("id"), cardId}});
-    if (!query.next())
-        return std::nullopt;
-    return CardToDelete{query.value(0).toString(), Money::fromVariant(query.value(1)),
-                        Money::fromVariant(query.value(2))};
-}
-
-OperationsService::Balances OperationsService::addToCard(const QString& serial, Money wallet, Money points,
-                                                         Money purchases) const
-{
-    QSqlQuery query =
-        runSql(m_db,
-               QStringLiteral("UPDATE Card SET AvailableAmount = %1, LoyaltyPoint = %2, SumAmount = %3 "
-                              "WHERE CardSerial = :serial RETURNING AvailableAmount, LoyaltyPoint, SumAmount")
-                   .arg(m_dialect.addMoney(QStringLiteral("AvailableAmount"), QStringLiteral(":wallet")),
-                        m_dialect.addMoney(QStringLiteral("LoyaltyPoint"), QStringLiteral(":points")),
-                        m_dialect.addMoney(QStringLiteral("SumAmount"), QStringLiteral(":sum"))),
-               {{QStringLiteral("serial"), serial},
-                {QStringLiteral("wallet"), m_dialect.moneyValue(wallet)},
-                {QStringLiteral("points"), m_dialect.moneyValue(points)},
-                {QStringLiteral("sum"), m_dialect.moneyValue(purchases)}});
-    if (!query.next())
+    const auto after = m_cards.addToBalances(serial, wallet, points, purchases);
+    if (!after)
         throw AppError(1, kCardGone, ownErrorSource());
-    return Balances{Money::fromVariant(query.value(0)), Money::fromVariant(query.value(1)),
-                    Money::fromVariant(query.value(2))};
+    return *after;
 }
 
 QString OperationsService::userName() const
@@ -176,44 +135,17 @@ QString OperationsService::userName() const
     return (m_user.FirstName + u' ' + m_user.LastName).trimmed();
 }
 
-qint64 OperationsService::insertRow(const NewRow& row) const
+qint64 OperationsService::insertRow(TransTabRow row, bool approvedByUser) const
 {
-    QSqlQuery query = runSql(
-        m_db,
-        QStringLiteral(
-            "INSERT INTO TransTab (RetailerNum, CardSerial, CustomerNum, Point, SumAmount, Amount, "
-            "PosReceiptNum, AuthorizationNum, Cashier, CashierID, TransKind, LinkedTransID, Reason, "
-            "ApproverID, Approver) VALUES (:branch, :serial, 'CustomerNum', :point, :sum, :amount, :receipt, "
-            "'', :cashier, :cashierId, :kind, :linked, :reason, :approverId, :approver) RETURNING TransID"),
-        {{QStringLiteral("branch"), m_user.Branch.isEmpty() ? QVariant(QStringLiteral("")) : m_user.Branch},
-         {QStringLiteral("serial"), row.serial},
-         {QStringLiteral("point"), m_dialect.moneyValue(row.point)},
-         {QStringLiteral("sum"), m_dialect.moneyValue(row.sumAmount)},
-         {QStringLiteral("amount"),
-          row.amount ? m_dialect.moneyValue(*row.amount) : QVariant(QMetaType::fromType<QString>())},
-         {QStringLiteral("receipt"), row.receipt},
-         {QStringLiteral("cashier"), (m_user.FirstName + u' ' + m_user.LastName)},
-         {QStringLiteral("cashierId"), m_user.UserId},
-         {QStringLiteral("kind"), row.kind},
-         {QStringLiteral("linked"),
-          row.linked ? QVariant(row.linked) : QVariant(QMetaType::fromType<qint64>())},
-         {QStringLiteral("reason"), row.reason},
-         {QStringLiteral("approverId"),
-          row.approvedByUser ? QVariant(m_user.UserId) : QVariant(QMetaType::fromType<int>())},
-         {QStringLiteral("approver"),
-          row.approvedByUser ? QVariant(userName()) : QVariant(QMetaType::fromType<QString>())}});
-    if (!query.next())
-        throw AppError(1, QStringLiteral("No se obtuvo la clave de la operación."), ownErrorSource());
-    return query.value(0).toLongLong();
-}
-
-bool OperationsService::alreadyVoided(qint64 transId) const
-{
-    return scalar(m_db,
-                  QStringLiteral(
-                      "SELECT COUNT(*) FROM TransTab WHERE TransKind = :kind AND LinkedTransID = :id"),
-                  {{QStringLiteral("kind"), int(TransKind::Void)}, {QStringLiteral("id"), transId}})
-               .toInt() > 0;
+    row.RetailerNum = m_user.Branch;
+    row.Cashier = m_user.FirstName + u' ' + m_user.LastName;
+    row.CashierID = m_user.UserId;
+    if (!row.SumAmount)
+        row.SumAmount = Money();
+    std::optional<Approver> approver;
+    if (approvedByUser)
+        approver = Approver{m_user.UserId, userName()};
+    return m_transactions.insertOfficeRow(row, approver);
 }
 
 OperationOutcome OperationsService::voidOperation(qint64 transId, const QString& reason) const
@@ -226,7 +158,7 @@ OperationOutcome OperationsService::voidOperation(qint64 transId, const QString&
         return voidLocked(transId, reason.trimmed());
     } catch (const AppError&) {
         // Another PC's void of the same row won the unique index.
-        if (alreadyVoided(transId))
+        if (m_transactions.isVoided(transId))
             return refusal(kAlreadyVoided.arg(transId));
         throw;
     }
@@ -236,55 +168,49 @@ OperationOutcome OperationsService::voidLocked(qint64 transId, const QString& re
 {
     TillWriteTurn turn(m_db, m_dialect.engine());
     TransactionGuard transaction(m_db, m_dialect);
-    QSqlQuery original = runSql(
-        m_db,
-        QStringLiteral(
-            "SELECT CardSerial, Point, SumAmount, Amount, TransKind FROM TransTab WHERE TransID = :id"),
-        {{QStringLiteral("id"), transId}});
-    if (!original.next())
+    const auto original = m_transactions.findById(transId);
+    if (!original)
         return refusal(kNoSuchRow.arg(transId));
-    const QString serial = FieldText(original.value(0));
-    const Money point = Money::fromVariant(original.value(1));
-    const Money sumAmount = Money::fromVariant(original.value(2));
-    const Money amount = Money::fromVariant(original.value(3));
-    const int kind = original.value(4).toInt();
-    if (kind != int(TransKind::Operation) && kind != int(TransKind::Adjustment))
+    const QString& serial = original->CardSerial;
+    const Money point = original->Point.value_or(Money());
+    const Money sumAmount = original->SumAmount.value_or(Money());
+    const Money amount = original->Amount.value_or(Money());
+    if (original->TransKind != int(TransKind::Operation) && original->TransKind != int(TransKind::Adjustment))
         return refusal(kNotVoidable);
     // The card is locked first: two voids of one row queue here, and the
     // second sees the first one's row. A card replaced since the row was
     // stored passed its balances on: what the row gave is taken back from the
     // card that holds them now.
-    const auto holder = lockHolder(serial, transId);
-    if (!holder)
+    const auto card = lockHolder(serial, transId);
+    if (!card)
         return refusal(kCardGone);
-    const Balances& card = holder->balances;
-    const QString& target = holder->serial;
-    if (alreadyVoided(transId))
+    const QString& target = card->CardSerial;
+    if (m_transactions.isVoided(transId))
         return refusal(kAlreadyVoided.arg(transId));
     // A purchase or a load added to the card's purchases; a payment did not.
     const Money purchases = sumAmount.isNegative() ? Money() : sumAmount;
-    if (card.wallet - amount < Money() || card.points - point < Money())
+    if (card->AvailableAmount - amount < Money() || card->LoyaltyPoint - point < Money())
         return refusal(kWouldGoNegative);
-    if (!storableSums(card.purchases, -purchases))
+    if (!storableSums(card->SumAmount, -purchases))
         return refusal(kBeyondMax);
-    const Balances after = addToCard(target, -amount, -point, -purchases);
-    NewRow row;
-    row.kind = int(TransKind::Void);
-    row.serial = target;
-    row.point = -point;
-    row.sumAmount = -sumAmount;
+    const Card after = addToCard(target, -amount, -point, -purchases);
+    TransTabRow row;
+    row.TransKind = int(TransKind::Void);
+    row.CardSerial = target;
+    row.Point = -point;
+    row.SumAmount = -sumAmount;
     // A void of a points-only operation has no amount either.
-    if (!original.value(3).isNull())
-        row.amount = -amount;
-    row.linked = transId;
-    row.reason = reason;
+    if (original->Amount)
+        row.Amount = -amount;
+    row.LinkedTransID = transId;
+    row.Reason = reason;
     OperationOutcome outcome;
     outcome.TransID = insertRow(row);
     transaction.commit();
     outcome.stored = true;
     outcome.linkedTransID = transId;
-    outcome.wallet = after.wallet;
-    outcome.points = after.points;
+    outcome.wallet = after.AvailableAmount;
+    outcome.points = after.LoyaltyPoint;
     if (target != serial) {
         outcome.cardSerial = target;
         outcome.message = kFollowedReplacement.arg(serial, target);
@@ -308,23 +234,23 @@ OperationOutcome OperationsService::adjust(const QString& cardSerial, Money wall
     const auto card = lockCard(cardSerial.trimmed());
     if (!card)
         return refusal(kCardGone);
-    if (card->wallet + wallet < Money() || card->points + points < Money())
+    if (card->AvailableAmount + wallet < Money() || card->LoyaltyPoint + points < Money())
         return refusal(kWouldGoNegative);
-    if (!storableSums(card->wallet, wallet) || !storableSums(card->points, points))
+    if (!storableSums(card->AvailableAmount, wallet) || !storableSums(card->LoyaltyPoint, points))
         return refusal(kBeyondMax);
-    const Balances after = addToCard(cardSerial.trimmed(), wallet, points, Money());
-    NewRow row;
-    row.kind = int(TransKind::Adjustment);
-    row.serial = cardSerial.trimmed();
-    row.point = points;
-    row.amount = wallet;
-    row.reason = reason.trimmed();
+    const Card after = addToCard(cardSerial.trimmed(), wallet, points, Money());
+    TransTabRow row;
+    row.TransKind = int(TransKind::Adjustment);
+    row.CardSerial = cardSerial.trimmed();
+    row.Point = points;
+    row.Amount = wallet;
+    row.Reason = reason.trimmed();
     OperationOutcome outcome;
     outcome.TransID = insertRow(row);
     transaction.commit();
     outcome.stored = true;
-    outcome.wallet = after.wallet;
-    outcome.points = after.points;
+    outcome.wallet = after.AvailableAmount;
+    outcome.points = after.LoyaltyPoint;
     return outcome;
 }
 
@@ -349,59 +275,51 @@ OperationOutcome OperationsService::replaceCard(const QString& oldSerial, const 
     const auto card = lockCard(from);
     if (!card)
         return refusal(kCardGone);
-    if (card->active == kLost)
+    if (card->Active == CardRepository::kLost)
         return refusal(kAlreadyLost);
-    const CardRepository cards(m_db, m_dialect);
-    if (cards.numberTaken(to))
+    if (m_cards.numberTaken(to))
         return refusal(kSerialTaken.arg(to));
-    if (cards.numberHasHistory(to))
+    if (m_cards.numberHasHistory(to))
         return refusal(kNewSerialHasHistory.arg(to));
+    OperationOutcome outcome = moveBalances(*card, to, reason.trimmed());
+    transaction.commit();
+    return outcome;
+}
+
+OperationOutcome OperationsService::moveBalances(const Card& card, const QString& to,
+                                                 const QString& reason) const
+{
+    const QString& from = card.CardSerial;
     // The holder's data and expiry rules go to the new card; its balances
     // arrive only through the rows below.
-    runSql(m_db,
-           QStringLiteral(
-               "INSERT INTO Card (CardSerial, CustomerNum, FirstName, LastName, Phone1, Age, Address, "
-               "Postal, City, State, County, Email, pic, AvailableAmount, LoyaltyPoint, SumAmount, "
-               "IssueDate, Active, Boletin, ExpMode, ExpValue, ExpDate) SELECT :to, CustomerNum, "
-               "FirstName, LastName, Phone1, Age, Address, Postal, City, State, County, Email, pic, 0, "
-               "0, 0, %1, 0, :no, ExpMode, ExpValue, ExpDate FROM Card WHERE CardSerial = :from")
-               .arg(m_dialect.currentTimestamp()),
-           {{QStringLiteral("to"), to},
-            {QStringLiteral("from"), from},
-            {QStringLiteral("no"), m_dialect.boolValue(false)}});
-    addToCard(from, -card->wallet, -card->points, Money());
-    // Lost for the points till (Active) and blocked for the wallet till (Boletin).
-    runSql(m_db, QStringLiteral("UPDATE Card SET Active = :lost, Boletin = :yes WHERE CardSerial = :from"),
-           {{QStringLiteral("lost"), kLost},
-            {QStringLiteral("yes"), m_dialect.boolValue(true)},
-            {QStringLiteral("from"), from}});
-    const Balances after = addToCard(to, card->wallet, card->points, Money());
-    NewRow out;
-    out.kind = int(TransKind::TransferOut);
-    out.serial = from;
-    out.point = -card->points;
-    out.amount = -card->wallet;
-    out.reason = reason.trimmed();
-    out.receipt = to;
+    m_cards.insertReplacement(from, to);
+    addToCard(from, -card.AvailableAmount, -card.LoyaltyPoint, Money());
+    m_cards.markLost(from);
+    const Card after = addToCard(to, card.AvailableAmount, card.LoyaltyPoint, Money());
+    TransTabRow out;
+    out.TransKind = int(TransKind::TransferOut);
+    out.CardSerial = from;
+    out.Point = -card.LoyaltyPoint;
+    out.Amount = -card.AvailableAmount;
+    out.Reason = reason;
+    out.PosReceiptNum = to;
     const qint64 outId = insertRow(out);
-    NewRow in = out;
-    in.kind = int(TransKind::TransferIn);
-    in.serial = to;
-    in.point = card->points;
-    in.amount = card->wallet;
-    in.linked = outId;
-    in.receipt = from;
+    TransTabRow in = out;
+    in.TransKind = int(TransKind::TransferIn);
+    in.CardSerial = to;
+    in.Point = card.LoyaltyPoint;
+    in.Amount = card.AvailableAmount;
+    in.LinkedTransID = outId;
+    in.PosReceiptNum = from;
     const qint64 inId = insertRow(in);
-    runSql(m_db, QStringLiteral("UPDATE TransTab SET LinkedTransID = :in WHERE TransID = :out"),
-           {{QStringLiteral("in"), inId}, {QStringLiteral("out"), outId}});
-    transaction.commit();
+    m_transactions.setLinked(outId, inId);
     OperationOutcome outcome;
     outcome.stored = true;
     outcome.TransID = inId;
     outcome.linkedTransID = outId;
     outcome.cardSerial = to;
-    outcome.wallet = after.wallet;
-    outcome.points = after.points;
+    outcome.wallet = after.AvailableAmount;
+    outcome.points = after.LoyaltyPoint;
     return outcome;
 }
 
@@ -417,27 +335,26 @@ OperationOutcome OperationsService::deleteCard(qint64 cardId, Money shownWallet,
     }
     TillWriteTurn turn(m_db, m_dialect.engine());
     TransactionGuard transaction(m_db, m_dialect);
-    const auto card = lockCardById(cardId);
+    const auto card = m_cards.lockById(cardId);
     if (!card)
         return refusal(kCardGone);
     // A till may have moved the balances since they were shown and confirmed.
-    if (card->wallet != shownWallet || card->points != shownPoints)
-        return refusal(kBalancesChanged.arg(card->wallet.format(), card->points.format()));
+    if (card->AvailableAmount != shownWallet || card->LoyaltyPoint != shownPoints)
+        return refusal(kBalancesChanged.arg(card->AvailableAmount.format(), card->LoyaltyPoint.format()));
     OperationOutcome outcome;
     if (writesOff) {
-        NewRow row;
-        row.kind = int(TransKind::WriteOff);
-        row.serial = card->serial;
-        row.point = -card->points;
-        row.amount = -card->wallet;
-        row.reason = reason.trimmed();
-        row.approvedByUser = true;
-        outcome.TransID = insertRow(row);
+        TransTabRow row;
+        row.TransKind = int(TransKind::WriteOff);
+        row.CardSerial = card->CardSerial;
+        row.Point = -card->LoyaltyPoint;
+        row.Amount = -card->AvailableAmount;
+        row.Reason = reason.trimmed();
+        outcome.TransID = insertRow(row, true);
     }
-    runSql(m_db, QStringLiteral("DELETE FROM Card WHERE ID = :id"), {{QStringLiteral("id"), cardId}});
+    m_cards.removeRow(cardId);
     transaction.commit();
     outcome.stored = true;
-    outcome.cardSerial = card->serial;
+    outcome.cardSerial = card->CardSerial;
     return outcome;
 }
 

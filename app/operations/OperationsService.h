@@ -1,9 +1,11 @@
 #pragma once
 
+#include "CardRepository.h"
 #include "CurrentUser.h"
 #include "DataAccess.h"
 #include "Money.h"
 #include "SqlDialect.h"
+#include "TransactionRepository.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -61,55 +63,28 @@ public:
                                 const QString& reason) const;
 
 private:
-    struct Balances
-    {
-        Money wallet;
-        Money points;
-        Money purchases;
-        int active = 0; // Card.Active as read under the lock
-    };
-    struct NewRow
-    {
-        int kind = 0;
-        QString serial;
-        Money point;
-        Money sumAmount;
-        std::optional<Money> amount; // Null on a points-only row
-        qint64 linked = 0;
-        QString reason;
-        QString receipt;
-        bool approvedByUser = false; // the user running the service is the row's approver
-    };
-
-    // The card that holds the balances of `serial` as of row `transId`, locked.
-    struct LockedHolder
-    {
-        QString serial;
-        Balances balances;
-    };
-    struct CardToDelete
-    {
-        QString serial;
-        Money wallet;
-        Money points;
-    };
-
     std::optional<OperationOutcome> refusedByRole() const;
-    std::optional<Balances> lockCard(const QString& serial) const;
+    // The card's balances and Active, locked (CardSerial, SumAmount,
+    // LoyaltyPoint, AvailableAmount, Active).
+    std::optional<Card> lockCard(const QString& serial) const;
     // The card that received the balances of `serial` through the
     // replacements stored after row `transId` (itself when none).
     QString holderAfter(const QString& serial, qint64 transId) const;
-    std::optional<LockedHolder> lockHolder(const QString& serial, qint64 transId) const;
-    std::optional<CardToDelete> lockCardById(qint64 cardId) const;
+    // The card that holds the balances of `serial` as of row `transId`, locked.
+    std::optional<Card> lockHolder(const QString& serial, qint64 transId) const;
     QString userName() const;
-    Balances addToCard(const QString& serial, Money wallet, Money points, Money purchases) const;
-    qint64 insertRow(const NewRow& row) const;
-    bool alreadyVoided(qint64 transId) const;
+    // The card's balances as the addition left them; throws when the card is gone.
+    Card addToCard(const QString& serial, Money wallet, Money points, Money purchases) const;
+    // A row by the user running the service, approved by them when `approvedByUser`.
+    qint64 insertRow(TransTabRow row, bool approvedByUser = false) const;
     OperationOutcome voidLocked(qint64 transId, const QString& reason) const;
+    OperationOutcome moveBalances(const Card& card, const QString& to, const QString& reason) const;
 
     QSqlDatabase m_db;
     const SqlDialect& m_dialect;
     CurrentUserInfo m_user;
+    CardRepository m_cards;
+    TransactionRepository m_transactions;
 };
 
 } // namespace kavuro

@@ -1,40 +1,32 @@
 #include "VoidReceipt.h"
 
+#include "CompanyRepository.h"
 #include "Errors.h"
-#include "FieldValues.h"
 #include "Product.h"
-#include "Sql.h"
-#include "StoredDate.h"
+#include "TransactionRepository.h"
 
 namespace kavuro {
 
 VoidTicket VoidTicket::read(const QSqlDatabase& db, qint64 voidId)
 {
-    QSqlQuery query =
-        runSql(db,
-               QStringLiteral("SELECT t.TransID, t.LinkedTransID, t.CardSerial, c.FirstName, "
-                              "c.LastName, t.Amount, t.Point, t.Reason, t.Cashier, t.sDate, "
-                              "c.AvailableAmount, c.LoyaltyPoint, v.CardSerial FROM TransTab t LEFT JOIN "
-                              "Card c ON c.CardSerial = t.CardSerial LEFT JOIN TransTab v ON v.TransID = "
-                              "t.LinkedTransID WHERE t.TransID = :id"),
-               {{QStringLiteral("id"), voidId}});
-    if (!query.next())
+    const auto rows = TransactionRepository::findForVoidReceipt(db, voidId);
+    if (!rows)
         throw AppError(1, QStringLiteral("La operación %1 no existe.").arg(voidId), ownErrorSource());
+    const TransTabRow& row = rows->row;
     VoidTicket ticket;
-    ticket.companyName =
-        FieldText(scalar(db, QStringLiteral("SELECT CompanyName FROM Company WHERE ID = 1")));
-    ticket.voidId = query.value(0).toLongLong();
-    ticket.voidedId = query.value(1).toLongLong();
-    ticket.cardSerial = FieldText(query.value(2));
-    ticket.holder = (FieldText(query.value(3)) + u' ' + FieldText(query.value(4))).trimmed();
-    ticket.amount = Money::fromVariant(query.value(5));
-    ticket.points = Money::fromVariant(query.value(6));
-    ticket.reason = FieldText(query.value(7));
-    ticket.cashier = FieldText(query.value(8));
-    ticket.when = storedDateTime(query.value(9));
-    ticket.wallet = Money::fromVariant(query.value(10));
-    ticket.loyalty = Money::fromVariant(query.value(11));
-    ticket.voidedCardSerial = FieldText(query.value(12));
+    ticket.companyName = CompanyRepository(db).companyName();
+    ticket.voidId = row.TransID;
+    ticket.voidedId = row.LinkedTransID.value_or(0);
+    ticket.cardSerial = row.CardSerial;
+    ticket.holder = (rows->card.FirstName + u' ' + rows->card.LastName).trimmed();
+    ticket.amount = row.Amount.value_or(Money());
+    ticket.points = row.Point.value_or(Money());
+    ticket.reason = row.Reason;
+    ticket.cashier = row.Cashier;
+    ticket.when = row.sDate;
+    ticket.wallet = rows->card.AvailableAmount;
+    ticket.loyalty = rows->card.LoyaltyPoint;
+    ticket.voidedCardSerial = rows->voidedCardSerial;
     return ticket;
 }
 

@@ -1,5 +1,6 @@
 #include "BackupService.h"
 
+#include "CompanyRepository.h"
 #include "Database.h"
 #include "Errors.h"
 #include "Schema.h"
@@ -27,6 +28,7 @@ namespace kavuro {
 namespace {
 
 constexpr int kDumpTimeoutMs = 60 * 60 * 1000;
+const QString kBackupSetting = QStringLiteral("Backup"); // Setting row of the last backup's file
 
 BackupService::Result failure(const QString& message)
 {
@@ -125,22 +127,17 @@ bool BackupService::isOwnFile(const QString& path) const
 
 QString BackupService::storedPath() const
 {
-    return scalar(m_database.MainConnection(),
-                  QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingType = 'Backup'"))
-        .toString()
+    return CompanyRepository(m_database.MainConnection())
+        .setting(kBackupSetting)
+        .value_or(QString())
         .trimmed();
 }
 
 void BackupService::storePath(const QString& path)
 {
     const QSqlDatabase db = m_database.MainConnection();
-    const QVariantMap values{{QStringLiteral("path"), QDir::toNativeSeparators(path)}};
     const TillWriteTurn turn(db, m_database.engine());
-    QSqlQuery update = runSql(
-        db, QStringLiteral("UPDATE Setting SET SettingValue = :path WHERE SettingType = 'Backup'"), values);
-    if (update.numRowsAffected() == 0)
-        runSql(db, QStringLiteral("INSERT INTO Setting (SettingType, SettingValue) VALUES ('Backup', :path)"),
-               values);
+    CompanyRepository(db).setSetting(kBackupSetting, QDir::toNativeSeparators(path));
 }
 
 BackupService::Result BackupService::backup(const QString& path)

@@ -2,7 +2,7 @@
 
 #include "Errors.h"
 #include "Schema.h"
-#include "Sql.h"
+#include "SqliteFile.h"
 #include "XlsWriter.h"
 
 #include <QFileInfo>
@@ -70,7 +70,7 @@ std::optional<QString> copyTo(const QSqlDatabase& db, const QString& target)
         return std::optional<QString>(text);
     };
     try {
-        runSql(db, QStringLiteral("VACUUM INTO :target"), {{QStringLiteral("target"), tempPath}});
+        sqlitefile::copyInto(db, tempPath);
     } catch (const AppError& e) {
         return failed(QStringLiteral("No se pudo copiar la base de datos: %1").arg(e.description()));
     }
@@ -100,7 +100,7 @@ std::optional<QString> openReadOnly(const QString& connection, const QString& pa
 std::optional<QString> checkKavuroDatabase(const QSqlDatabase& source)
 {
     try {
-        const QString integrity = scalar(source, QStringLiteral("PRAGMA integrity_check")).toString();
+        const QString integrity = sqlitefile::integrityCheck(source);
         if (integrity != QLatin1String("ok"))
             return QStringLiteral("El archivo elegido está dañado: %1").arg(integrity);
         switch (schema::inspect(source, SqlDialect::of(Engine::Sqlite))) {

@@ -10,9 +10,10 @@
 
 namespace kavuro::reports {
 
-// The report queries. Every value is bound; a period runs from the start of
-// its first day to the end of its last day; amounts and points are read into
-// whole hundredths at once. Failures throw AppError.
+// The report queries' rows (ReportQueries) as the layouts read them: amounts
+// and points are read into whole hundredths at once, texts trimmed. A period
+// runs from the start of its first day to the end of its last day. Failures
+// throw AppError.
 class ReportRepository
 {
 public:
@@ -44,8 +45,6 @@ public:
     static QString reportPrinterOf(const DataAccess& data, const QString& tillCode);
 
 private:
-    RowSet movements(const QString& filterColumn, const QVariant& value, QDate from, QDate to) const;
-
     QSqlDatabase m_db;
     const SqlDialect& m_dialect;
 };

@@ -30,36 +30,41 @@ template <typename Row> ListColumn<Row> column(const QString& header, std::funct
     return ListColumn<Row>{header, 0, std::move(text)};
 }
 
-std::vector<ListColumn<CardListRow>> cardColumns()
+QString idText(std::optional<qint64> id)
 {
-    return {column<CardListRow>(QStringLiteral("ID"), [](const auto& r) { return QString::number(r.ID); }),
-            column<CardListRow>(QStringLiteral("Num.Tarjeta"), [](const auto& r) { return r.CardSerial; }),
-            column<CardListRow>(QStringLiteral("Nombre"), [](const auto& r) { return r.FirstName; }),
-            column<CardListRow>(QStringLiteral("Apellido"), [](const auto& r) { return r.LastName; }),
-            column<CardListRow>(QStringLiteral("Cantidad"),
-                                [](const auto& r) { return columnformat::money(r.AvailableAmount); }),
-            column<CardListRow>(QStringLiteral("Puntos"),
-                                [](const auto& r) { return columnformat::money(r.LoyaltyPoint); })};
+    return QString::number(id.value_or(0));
 }
 
-std::vector<ListColumn<OperatorListRow>> cashierColumns()
+std::vector<ListColumn<Card>> cardColumns()
+{
+    return {column<Card>(QStringLiteral("ID"), [](const auto& r) { return idText(r.ID); }),
+            column<Card>(QStringLiteral("Num.Tarjeta"), [](const auto& r) { return r.CardSerial; }),
+            column<Card>(QStringLiteral("Nombre"), [](const auto& r) { return r.FirstName; }),
+            column<Card>(QStringLiteral("Apellido"), [](const auto& r) { return r.LastName; }),
+            column<Card>(QStringLiteral("Cantidad"),
+                         [](const auto& r) { return columnformat::money(r.AvailableAmount); }),
+            column<Card>(QStringLiteral("Puntos"), [](const auto& r) { return columnformat::money(r.LoyaltyPoint); })};
+}
+
+std::vector<ListColumn<OperatorRow>> cashierColumns()
 {
     return {
-        column<OperatorListRow>(QStringLiteral("ID"), [](const auto& r) { return QString::number(r.ID); }),
-        column<OperatorListRow>(QStringLiteral("Num.Tarjeta"), [](const auto& r) { return r.OperatorNum; }),
-        column<OperatorListRow>(QStringLiteral("Tipo Usuario"), [](const auto& r) { return r.Type; }),
-        column<OperatorListRow>(QStringLiteral("Nombre"), [](const auto& r) { return r.FirstName; }),
-        column<OperatorListRow>(QStringLiteral("Apellido"), [](const auto& r) { return r.LastName; }),
-        column<OperatorListRow>(QStringLiteral("Activo"), [](const auto& r) { return r.Active; })};
+        column<OperatorRow>(QStringLiteral("ID"), [](const auto& r) { return idText(r.ID); }),
+        column<OperatorRow>(QStringLiteral("Num.Tarjeta"), [](const auto& r) { return r.OperatorNum; }),
+        column<OperatorRow>(QStringLiteral("Tipo Usuario"), [](const auto& r) { return r.Type; }),
+        column<OperatorRow>(QStringLiteral("Nombre"), [](const auto& r) { return r.FirstName; }),
+        column<OperatorRow>(QStringLiteral("Apellido"), [](const auto& r) { return r.LastName; }),
+        column<OperatorRow>(QStringLiteral("Activo"),
+                            [](const auto& r) { return QString::number(r.Active); })};
 }
 
-std::vector<ListColumn<BranchListRow>> branchColumns()
+std::vector<ListColumn<BranchRow>> branchColumns()
 {
-    return {column<BranchListRow>(QStringLiteral("ID"), [](const auto& r) { return QString::number(r.ID); }),
-            column<BranchListRow>(QStringLiteral("Suc.Num"), [](const auto& r) { return r.RetailerNum; }),
-            column<BranchListRow>(QStringLiteral("Contacto"), [](const auto& r) { return r.Name; }),
-            column<BranchListRow>(QStringLiteral("Telefono"), [](const auto& r) { return r.Phone; }),
-            column<BranchListRow>(QStringLiteral("Email"), [](const auto& r) { return r.WebSite; })};
+    return {column<BranchRow>(QStringLiteral("ID"), [](const auto& r) { return idText(r.ID); }),
+            column<BranchRow>(QStringLiteral("Suc.Num"), [](const auto& r) { return r.RetailerNum; }),
+            column<BranchRow>(QStringLiteral("Contacto"), [](const auto& r) { return r.Name; }),
+            column<BranchRow>(QStringLiteral("Telefono"), [](const auto& r) { return r.Phone; }),
+            column<BranchRow>(QStringLiteral("Email"), [](const auto& r) { return r.WebSite; })};
 }
 
 QString fullName(const QString& first, const QString& last)
@@ -71,9 +76,9 @@ QString fullName(const QString& first, const QString& last)
 
 frmReportesListas::frmReportesListas(ScreenContext& context, QWidget* parent)
     : ListScreen(context, parent), m_ui(std::make_unique<Ui::frmReportesListas>()), m_top(new QWidget(this)),
-      m_cards(new RowTableModel<CardListRow>(cardColumns(), this)),
-      m_cashiers(new RowTableModel<OperatorListRow>(cashierColumns(), this)),
-      m_branches(new RowTableModel<BranchListRow>(branchColumns(), this))
+      m_cards(new RowTableModel<Card>(cardColumns(), this)),
+      m_cashiers(new RowTableModel<OperatorRow>(cashierColumns(), this)),
+      m_branches(new RowTableModel<BranchRow>(branchColumns(), this))
 {
     m_ui->setupUi(m_top);
     setObjectName(kScreen);
@@ -120,22 +125,22 @@ void frmReportesListas::fillList(ListMode mode)
                                          QStringLiteral("OptCajeros_Click"),
                                          QStringLiteral("OptSucursales_Click")};
     runGuarded(m_context.dialogs(), kScreen, procedures[mode - 1], [this, mode] {
-        const ReportLists lists(m_context.data());
+        const DataAccess access = m_context.data();
         m_listMode = mode;
         switch (mode) {
         case CardHolders:
             m_widths = {0.06, 0.12, 0.2, 0.15, 0.06, 0.1};
-            m_cards->setRows(lists.cardHolders());
+            m_cards->setRows(CardRepository(access).list(CardListFilter::search(QString())));
             setModel(m_cards);
             break;
         case Cashiers:
             m_widths = {0.06, 0.12, 0.12, 0.2, 0.15, 0.06};
-            m_cashiers->setRows(lists.cashiers());
+            m_cashiers->setRows(OperatorRepository(access).all());
             setModel(m_cashiers);
             break;
         case Branches:
             m_widths = {0.06, 0.12, 0.12, 0.2, 0.15};
-            m_branches->setRows(lists.branches());
+            m_branches->setRows(BranchRepository(access).all());
             setModel(m_branches);
             break;
         }
@@ -175,21 +180,21 @@ void frmReportesListas::rowDoubleClicked(int row)
     // The key goes into the query as a bound value, without its outer blanks.
     const auto key = [this] { return m_ui->txtCardNum->text().trimmed(); };
     if (m_listMode == CardHolders && row >= 0 && row < m_cards->rowCount()) {
-        const CardListRow& r = m_cards->rowAt(row);
+        const Card& r = m_cards->rowAt(row);
         m_ui->txtCardNum->setText(r.CardSerial);
         m_ui->txtName->setText(fullName(r.FirstName, r.LastName));
         produce(
             QStringLiteral("cmdShow_Click"), &ReportLayouts::rptTarjetas,
             [&](const ReportRepository& repo) { return repo.cardHolderStatement(key(), from, to); }, true);
     } else if (m_listMode == Cashiers && row >= 0 && row < m_cashiers->rowCount()) {
-        const OperatorListRow& r = m_cashiers->rowAt(row);
-        m_ui->txtCardNum->setText(QString::number(r.ID));
+        const OperatorRow& r = m_cashiers->rowAt(row);
+        m_ui->txtCardNum->setText(idText(r.ID));
         m_ui->txtName->setText(fullName(r.FirstName, r.LastName));
         produce(
             QStringLiteral("cmdShowCajero"), &ReportLayouts::rptCajeros,
             [&](const ReportRepository& repo) { return repo.cashierMovements(key(), from, to); }, false);
     } else if (m_listMode == Branches && row >= 0 && row < m_branches->rowCount()) {
-        const BranchListRow& r = m_branches->rowAt(row);
+        const BranchRow& r = m_branches->rowAt(row);
         m_ui->txtCardNum->setText(r.RetailerNum);
         m_ui->txtName->setText(r.Name);
         produce(

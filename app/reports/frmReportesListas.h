@@ -1,8 +1,10 @@
 #pragma once
 
+#include "BranchRepository.h"
+#include "CardRepository.h"
 #include "ListScreen.h"
+#include "OperatorRepository.h"
 #include "ReportLayouts.h"
-#include "ReportLists.h"
 #include "RowSet.h"
 #include "RowTableModel.h"
 #include "frmCustomPreview.h"
@@ -77,9 +79,9 @@ private:
     QWidget* m_top = nullptr;
     int m_listMode = 0;
     std::vector<double> m_widths;
-    RowTableModel<CardListRow>* m_cards = nullptr;
-    RowTableModel<OperatorListRow>* m_cashiers = nullptr;
-    RowTableModel<BranchListRow>* m_branches = nullptr;
+    RowTableModel<Card>* m_cards = nullptr;
+    RowTableModel<OperatorRow>* m_cashiers = nullptr;
+    RowTableModel<BranchRow>* m_branches = nullptr;
     QPointer<frmCustomPreview> m_preview;
 };
 

@@ -431,7 +431,7 @@ TillResult TillService::write(const Change& change, bool& commitSent) const
     // Replaced or blocked since the till showed it.
     if (!locked->usable)
         return refusal(TillMessage::information(CardLookup::stateRefusal(change.till)));
-    const CardBalance* current = &locked->balance;
+    const Card* current = &locked->card;
     TillResult refused;
     const bool pointsShort = change.debit == Debit::Points && current->LoyaltyPoint + change.point < Money();
     const bool walletShort =
@@ -450,8 +450,10 @@ TillResult TillService::write(const Change& change, bool& commitSent) const
         return refused;
     }
     const auto after = m_transactions.addToBalance(
-        change.serial, CardBalance{change.cardSumAmount, change.point, change.cardWallet}, change.debit,
-        cardRuleOf(change.till));
+        change.serial,
+        Card{.AvailableAmount = change.cardWallet, .LoyaltyPoint = change.point,
+             .SumAmount = change.cardSumAmount},
+        change.debit, cardRuleOf(change.till));
     if (!after)
         return refusal(TillMessage::information(CardLookup::stateRefusal(change.till)));
     TillResult result;

@@ -68,7 +68,7 @@ struct StoredOperation
     Money Point;        // signed
     Money SumAmount;    // purchase, or the signed wallet amount
     std::optional<Money> Amount;
-    CardBalance after; // the card's balances as this operation left them
+    Card after; // the card's balances as this operation left them
 };
 
 struct TillResult
@@ -89,7 +89,7 @@ struct TillResult
     StoredOperation stored;
     // The card's balances read inside an operation refused there (another
     // till changed them since the card was shown).
-    std::optional<CardBalance> current;
+    std::optional<Card> current;
     // Above the cashier's limit: stored nothing; asks for an approver.
     bool needsApproval = false;
     // Above the company's confirmation amount: stored nothing; the message

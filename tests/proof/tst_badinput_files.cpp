@@ -1,7 +1,6 @@
 #include "BackupService.h"
 #include "BadInputChecks.h"
 #include "CardRepository.h"
-#include "CardSearchRepository.h"
 #include "CardService.h"
 #include "MailValidation.h"
 #include "MimeWriter.h"
@@ -146,7 +145,6 @@ private Q_SLOTS:
         }
         const auto before = DatabaseSnapshot::take(fx.main());
         const CardRepository cards(fx.main(), fx.dialect());
-        const CardSearchRepository statement(fx.main());
         QStringList faults;
         const auto begins = [](const QString& stored, const QString& typed) {
             return stored.toLower().startsWith(typed.toLower()) ||
@@ -166,11 +164,11 @@ private Q_SLOTS:
                 BadInputTally::lost();
                 faults << input.name + QStringLiteral(": card list found %1").arg(found.join(u',').left(200));
             }
-            using F = CardSearchRepository::Field;
+            using F = CardRepository::SearchField;
             for (const F field : {F::CardSerial, F::FirstName, F::Email}) {
                 const QString sought = field == F::CardSerial ? prefix : input.text;
                 QStringList texts;
-                for (const CardSearchRow& row : statement.startingWith(field, input.text))
+                for (const Card& row : cards.startingWith(field, input.text))
                     texts << (field == F::CardSerial  ? row.CardSerial
                               : field == F::FirstName ? row.FirstName
                                                       : row.Email);

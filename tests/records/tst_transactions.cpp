@@ -6,12 +6,18 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(kavuro::TransactionRepository::Debit)
-Q_DECLARE_METATYPE(kavuro::CardBalance)
+Q_DECLARE_METATYPE(kavuro::Card)
 
 using namespace kavuro;
 using namespace kavuro::test;
 
 namespace {
+
+// The three balances the tills add, in the order they are listed.
+Card balances(Money sum, Money points, Money wallet)
+{
+    return Card{.AvailableAmount = wallet, .LoyaltyPoint = points, .SumAmount = sum};
+}
 
 TransTabRow tillRow(const QString& branch, const QString& receipt, const QString& cashier = u"Ana López"_qs)
 {
@@ -116,28 +122,28 @@ void tst_transactions::tillRowAsStored()
 void tst_transactions::debitBeyondBalanceChangesNothing_data()
 {
     QTest::addColumn<TransactionRepository::Debit>("debit");
-    QTest::addColumn<CardBalance>("tooMuch");
-    QTest::addColumn<CardBalance>("all");
-    QTest::addColumn<CardBalance>("after"); // what spending it all leaves
+    QTest::addColumn<Card>("tooMuch");
+    QTest::addColumn<Card>("all");
+    QTest::addColumn<Card>("after"); // what spending it all leaves
 
     const Money none;
     const Money points = Money::fromHundredths(1000);
     const Money wallet = Money::fromHundredths(500);
     const Money purchases = Money::fromHundredths(9900);
     QTest::newRow("points") << TransactionRepository::Debit::Points
-                            << CardBalance{none, -points - Money::fromHundredths(1), none}
-                            << CardBalance{none, -points, none} << CardBalance{purchases, none, wallet};
+                            << balances(none, -points - Money::fromHundredths(1), none)
+                            << balances(none, -points, none) << balances(purchases, none, wallet);
     QTest::newRow("wallet") << TransactionRepository::Debit::Wallet
-                            << CardBalance{none, none, -wallet - Money::fromHundredths(1)}
-                            << CardBalance{none, none, -wallet} << CardBalance{purchases, points, none};
+                            << balances(none, none, -wallet - Money::fromHundredths(1))
+                            << balances(none, none, -wallet) << balances(purchases, points, none);
 }
 
 void tst_transactions::debitBeyondBalanceChangesNothing()
 {
     QFETCH(TransactionRepository::Debit, debit);
-    QFETCH(CardBalance, tooMuch);
-    QFETCH(CardBalance, all);
-    QFETCH(CardBalance, after);
+    QFETCH(Card, tooMuch);
+    QFETCH(Card, all);
+    QFETCH(Card, after);
     KAVURO_ENGINE_FIXTURE(fx);
     addCard(fx.main(), fx.dialect(),
             {.serial = "1001",
@@ -145,17 +151,17 @@ void tst_transactions::debitBeyondBalanceChangesNothing()
              .wallet = Money::fromHundredths(500),
              .purchases = Money::fromHundredths(9900)});
     TransactionRepository transactions(fx.main(), fx.dialect());
-    const auto same = [](const std::optional<CardBalance>& a, const CardBalance& b) {
+    const auto same = [](const std::optional<Card>& a, const Card& b) {
         return a && a->SumAmount == b.SumAmount && a->LoyaltyPoint == b.LoyaltyPoint &&
                a->AvailableAmount == b.AvailableAmount;
     };
-    const CardBalance before{Money::fromHundredths(9900), Money::fromHundredths(1000),
-                             Money::fromHundredths(500)};
+    const Card before =
+        balances(Money::fromHundredths(9900), Money::fromHundredths(1000), Money::fromHundredths(500));
 
     const auto rule = TransactionRepository::CardRule::Active;
-    const auto locked = [&](const QString& serial) -> std::optional<CardBalance> {
+    const auto locked = [&](const QString& serial) -> std::optional<Card> {
         const auto card = transactions.lockBalance(serial, rule);
-        return card && card->usable ? std::optional(card->balance) : std::nullopt;
+        return card && card->usable ? std::optional(card->card) : std::nullopt;
     };
 
     QVERIFY(!transactions.addToBalance(QStringLiteral("1001"), tooMuch, debit, rule));

@@ -12,7 +12,8 @@ MailRunRepository::MailRunRepository(const QSqlDatabase& main, const SqlDialect&
 }
 
 qint64 MailRunRepository::start(const QDateTime& started, const QString& subject, const QString& message,
-                                const QString& attachments, const QList<MailRecipient>& recipients) const
+                                const QString& attachments,
+                                const QList<MailRunRecipientRow>& recipients) const
 {
     TransactionGuard transaction(m_db, m_dialect);
     const qint64 runId = insertReturningKey(
@@ -26,13 +27,13 @@ qint64 MailRunRepository::start(const QDateTime& started, const QString& subject
     const QString insert = QStringLiteral("INSERT INTO MailRunRecipient (RunID, Position, CardID, Name, Email, "
                                           "Status) VALUES (:run, :position, :card, :name, :email, 0)");
     for (int i = 0; i < recipients.size(); ++i) {
-        const MailRecipient& row = recipients[i];
+        const MailRunRecipientRow& row = recipients[i];
         runPrepared(m_db, insert,
                     {{QStringLiteral("run"), runId},
                      {QStringLiteral("position"), i + 1},
                      {QStringLiteral("card"), row.cardId ? QVariant(*row.cardId) : QVariant(QMetaType::fromType<qint64>())},
-                     {QStringLiteral("name"), row.displayName},
-                     {QStringLiteral("email"), row.address}});
+                     {QStringLiteral("name"), row.name},
+                     {QStringLiteral("email"), row.email}});
     }
     transaction.commit();
     return runId;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DataAccess.h"
-#include "MailRequest.h"
 
 #include <QDateTime>
 #include <QList>
@@ -54,9 +53,10 @@ public:
     MailRunRepository(const QSqlDatabase& main, const SqlDialect& dialect);
     explicit MailRunRepository(const DataAccess& data) : MailRunRepository(data.main(), data.dialect()) {}
 
-    // Stores a new run with every recipient not sent yet, in one transaction.
+    // Stores a new run with every recipient (cardId, name, email) not sent
+    // yet, positioned in list order, in one transaction.
     qint64 start(const QDateTime& started, const QString& subject, const QString& message,
-                 const QString& attachments, const QList<MailRecipient>& recipients) const;
+                 const QString& attachments, const QList<MailRunRecipientRow>& recipients) const;
     // The latest run not finished with, when it still has messages to send.
     std::optional<MailRunSummary> unfinished() const;
     std::optional<MailRunSummary> summary(qint64 runId) const;

@@ -1,0 +1,203 @@
+#include "ReportQueries.h"
+
+#include "Errors.h"
+#include "TransactionRepository.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace kavuro {
+
+namespace {
+
+using Kind = ReportColumnKind;
+
+const std::vector<ReportColumn> kStatementColumns = {
+    {"TransID", Kind::Integer},       {"sDate", Kind::Date},         {"RetailerNum", Kind::Text},
+    {"CardSerial", Kind::Text},       {"Amount", Kind::Money},       {"Point", Kind::Money},
+    {"SumAmount", Kind::Money},       {"PosReceiptNum", Kind::Text}, {"Cashier", Kind::Text},
+    {"CashierID", Kind::Integer},     {"FirstName", Kind::Text},     {"LastName", Kind::Text},
+    {"AvailableAmount", Kind::Money}, {"LoyaltyPoint", Kind::Money}, {"TransKind", Kind::Integer},
+    {"Voided", Kind::Integer},        {"Reason", Kind::Text},        {"Approver", Kind::Text}};
+
+const std::vector<ReportColumn> kMovementColumns = {
+    {"TransID", Kind::Integer},   {"sDate", Kind::Date},        {"RetailerNum", Kind::Text},
+    {"CashierID", Kind::Integer}, {"Cashier", Kind::Text},      {"CardSerial", Kind::Text},
+    {"Amount", Kind::Money},      {"Amount2", Kind::Money},     {"Point", Kind::Money},
+    {"Point2", Kind::Money},      {"TransKind", Kind::Integer}, {"Voided", Kind::Integer},
+    {"Reason", Kind::Text},       {"Approver", Kind::Text}};
+
+const std::vector<ReportColumn> kCardColumns = {
+    {"ID", Kind::Integer},         {"CardSerial", Kind::Text}, {"FirstName", Kind::Text},
+    {"LastName", Kind::Text},      {"SumAmount", Kind::Money}, {"AvailableAmount", Kind::Money},
+    {"LoyaltyPoint", Kind::Money}, {"Active", Kind::Integer}};
+
+// 1 when a void row reverses the row `alias`.TransID (at most one does).
+QString voidedOf(const QString& alias)
+{
+    return QStringLiteral("(SELECT COUNT(*) FROM TransTab v WHERE v.LinkedTransID = %1.TransID AND "
+                          "v.TransKind = 1) AS Voided")
+        .arg(alias);
+}
+
+// The columns as selected from `alias`; Voided and Approver are computed.
+QString selectList(const std::vector<ReportColumn>& columns, const QString& alias = QString())
+{
+    QStringList names;
+    for (const ReportColumn& c : columns) {
+        const QString name = QString::fromLatin1(c.name);
+        if (name == QLatin1String("Voided"))
+            names << voidedOf(alias);
+        else if (name == QLatin1String("Approver"))
+            names << shownApproverSql(alias) + QStringLiteral(" AS Approver");
+        else
+            names << (alias.isEmpty() ? name : alias + u'.' + name);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+ReportRows::ReportRows(std::vector<ReportColumn> columns, std::unique_ptr<QSqlQuery> query)
+    : m_columns(std::move(columns)), m_query(std::move(query))
+{
+}
+
+ReportRows::ReportRows(ReportRows&&) noexcept = default;
+ReportRows::~ReportRows() = default;
+
+int ReportRows::sizeHint() const
+{
+    return m_query ? m_query->size() : 0;
+}
+
+bool ReportRows::next()
+{
+    if (!m_query)
+        return false;
+    if (m_query->next())
+        return true;
+    if (m_query->lastError().isValid())
+        throw AppError::fromSql(m_query->lastError());
+    return false;
+}
+
+QVariant ReportRows::value(int column) const
+{
+    return m_query->value(column);
+}
+
+ReportRows ReportQueries::run(const QString& sql, const QVariantMap& values,
+                              std::vector<ReportColumn> columns) const
+{
+    auto query = std::make_unique<QSqlQuery>(m_db);
+    query->setForwardOnly(true);
+    query->prepare(sql);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        query->bindValue(u':' + it.key(), it.value());
+    if (!query->exec())
+        throw AppError::fromSql(query->lastError());
+    return ReportRows(std::move(columns), std::move(query));
+}
+
+ReportRows ReportQueries::cardHolderStatement(const QString& cardSerial, QDate from, QDate to) const
+{
+    return run(QStringLiteral("SELECT %1 FROM vTransTab s WHERE s.sDate >= :d1 AND s.sDate < :d2 "
+                              "AND s.CardSerial = :v ORDER BY s.TransID")
+                   .arg(selectList(kStatementColumns, QStringLiteral("s"))),
+               {{QStringLiteral("d1"), m_dialect.dateTimeValue(from.startOfDay())},
+                {QStringLiteral("d2"), m_dialect.dateTimeValue(to.addDays(1).startOfDay())},
+                {QStringLiteral("v"), cardSerial}},
+               kStatementColumns);
+}
+
+std::vector<ReportColumn> ReportQueries::movementColumns()
+{
+    return kMovementColumns;
+}
+
+ReportRows ReportQueries::movements(const QString& filterColumn, const QVariant& value, QDate from,
+                                    QDate to) const
+{
+    // A void belongs to the cashier and branch of the row it reverses, so an
+    // operation and its void meet on one report and cancel out; whoever
+    // voided it shows as the one who allowed it. Done here, not in what is
+    // stored, so voids stored before read the same.
+    const auto owner = [](const QString& column) {
+        return QStringLiteral("CASE WHEN o.TransID IS NULL THEN x.%1 ELSE o.%1 END").arg(column);
+    };
+    return run(
+        QStringLiteral("SELECT x.TransID, x.sDate, %1 AS RetailerNum, %2 AS CashierID, %3 AS Cashier, "
+                       "x.CardSerial, x.Amount, x.Amount2, x.Point, x.Point2, t.TransKind, %4, t.Reason, %5 "
+                       "AS Approver FROM vRTransXX x JOIN TransTab t ON t.TransID = x.TransID "
+                       "LEFT JOIN TransTab o ON t.TransKind = 1 AND o.TransID = t.LinkedTransID "
+                       "WHERE x.sDate >= :d1 AND x.sDate < :d2 AND %6 = :v ORDER BY x.TransID")
+            .arg(owner(QStringLiteral("RetailerNum")), owner(QStringLiteral("CashierID")),
+                 owner(QStringLiteral("Cashier")), voidedOf(QStringLiteral("t")), shownApproverSql(u"t"),
+                 owner(filterColumn)),
+        {{QStringLiteral("d1"), m_dialect.dateTimeValue(from.startOfDay())},
+         {QStringLiteral("d2"), m_dialect.dateTimeValue(to.addDays(1).startOfDay())},
+         {QStringLiteral("v"), value}},
+        kMovementColumns);
+}
+
+ReportRows ReportQueries::cashierMovements(qint64 cashierId, QDate from, QDate to) const
+{
+    return movements(QStringLiteral("CashierID"), cashierId, from, to);
+}
+
+ReportRows ReportQueries::branchMovements(const QString& retailerNum, QDate from, QDate to) const
+{
+    return movements(QStringLiteral("RetailerNum"), retailerNum, from, to);
+}
+
+ReportRows ReportQueries::balancesAndPoints() const
+{
+    return run(QStringLiteral("SELECT %1 FROM Card ORDER BY ID DESC").arg(selectList(kCardColumns)), {},
+               kCardColumns);
+}
+
+ReportRows ReportQueries::liabilities(QDate at) const
+{
+    // Summed as whole hundredths on the file engine: it would add binary fractions.
+    const bool server = m_dialect.engine() == Engine::Postgres;
+    const auto amount = [server](const char* column) {
+        return server ? QStringLiteral("COALESCE(%1, 0)").arg(QLatin1String(column))
+                      : QStringLiteral("CAST(ROUND(COALESCE(%1, 0) * 100) AS INTEGER)")
+                            .arg(QLatin1String(column));
+    };
+    const QString total = server ? QStringLiteral("SUM(c.%1)") : QStringLiteral("SUM(c.%1) / 100.0");
+    // Each card's balance is rebuilt from its rows up to the day and owed at
+    // one branch, that of its last till operation (of its last row when it
+    // has none): a card loaded at one branch and spent at another leaves no
+    // branch owing less than nothing. A deleted card counts when its rows sum
+    // to zero (its balance was written off, so it counts until then); one
+    // deleted before write-offs were stored holds nothing now and no row says
+    // when its balance went, so it counts on no day.
+    return run(QStringLiteral(
+                   "SELECT COALESCE(b.RetailerNum, '') AS RetailerNum, "
+                   "SUM(CASE WHEN c.Monedero <> 0 OR c.Puntos <> 0 THEN 1 ELSE 0 END) AS Tarjetas, "
+                   "%1 AS Monedero, %2 AS Puntos FROM ("
+                   "SELECT r.CardSerial, SUM(CASE WHEN r.inTime = 1 THEN r.a ELSE 0 END) AS Monedero, "
+                   "SUM(CASE WHEN r.inTime = 1 THEN r.p ELSE 0 END) AS Puntos, "
+                   "COALESCE(MAX(CASE WHEN r.inTime = 1 AND r.TransKind = 0 THEN r.TransID END), "
+                   "MAX(CASE WHEN r.inTime = 1 THEN r.TransID END)) AS LastID FROM ("
+                   "SELECT CardSerial, TransID, TransKind, %3 AS a, %4 AS p, "
+                   "CASE WHEN sDate < :d2 THEN 1 ELSE 0 END AS inTime FROM TransTab) r "
+                   "GROUP BY r.CardSerial "
+                   "HAVING EXISTS (SELECT 1 FROM Card k WHERE k.CardSerial = r.CardSerial) "
+                   "OR (SUM(r.a) = 0 AND SUM(r.p) = 0)) c "
+                   "JOIN TransTab b ON b.TransID = c.LastID "
+                   "GROUP BY COALESCE(b.RetailerNum, '') "
+                   "HAVING SUM(CASE WHEN c.Monedero <> 0 OR c.Puntos <> 0 THEN 1 ELSE 0 END) > 0 ORDER BY 1")
+                   .arg(total.arg(QStringLiteral("Monedero")), total.arg(QStringLiteral("Puntos")),
+                        amount("Amount"), amount("Point")),
+               {{QStringLiteral("d2"), m_dialect.dateTimeValue(at.addDays(1).startOfDay())}},
+               {{"RetailerNum", Kind::Text},
+                {"Tarjetas", Kind::Integer},
+                {"Monedero", Kind::Money},
+                {"Puntos", Kind::Money}});
+}
+
+} // namespace kavuro
