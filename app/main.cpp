@@ -1,20 +1,13 @@
-#include "CardHolderScreens.h"
+#include "AllScreens.h"
 #include "Database.h"
 #include "ErrorReports.h"
 #include "LocalTime.h"
-#include "MailScreens.h"
-#include "MasterDataScreens.h"
 #include "ProgramIcon.h"
 #include "QtDialogs.h"
-#include "RecordsScreens.h"
-#include "ReportScreens.h"
 #include "ScreenContext.h"
 #include "ScreenRegistry.h"
 #include "SecretStore.h"
-#include "ShellScreens.h"
 #include "Startup.h"
-#include "TillScreens.h"
-#include "VoidReceiptPrint.h"
 #include "clsGrad.h"
 #include "frmConecta.h"
 #include "frmLogin.h"
@@ -110,14 +103,7 @@ int run(Dialogs& dialogs, FontWarmUp& fonts)
     // Every screen of the run gets this context; each library registers its own screens.
     ScreenContext context(database, dialogs);
     ScreenRegistry registry;
-    registerShellScreens(registry);
-    registerTillScreens(registry);
-    registerCardHolderScreens(registry);
-    registerMasterDataScreens(registry);
-    registerReportScreens(registry);
-    // Voids are offered on the records screen; their receipts print as the tills print theirs.
-    registerRecordsScreens(registry, printVoidReceipt);
-    registerMailScreens(registry);
+    registerAllScreens(registry);
 
     Startup startup(folder, dialogs, database);
     startup.setServerSetUp([&database, &dialogs] { return showFirstStartConnectionScreen(database, dialogs); });

@@ -112,7 +112,8 @@ Operation kavuroOperation(Database& db, int cards, bool prepareCompany)
         prepareTillCompany(db);
     const CompanyRules rules = CompanyRules::read(main);
     auto lookup = std::make_shared<CardLookup>(main, rules, TillKind::Points);
-    auto service = std::make_shared<TillService>(main, db.dialect(), rules, cashier(), QLocale::c());
+    auto service =
+        std::make_shared<TillService>(DataAccess(main, db.dialect()), rules, cashier(), QLocale::c());
     auto receipts = std::make_shared<ReceiptBuilder>(main, QLocale::c());
     return [lookup, service, receipts, cards](int i) {
         const LookupResult found = lookup->findCard(cardSerial(i, cards), QString());

@@ -83,7 +83,7 @@ Timing modelList(Database& database)
     QElapsedTimer timer;
     timer.start();
     RecordsListModel model;
-    model.open(database.MainConnection(), database.dialect(), kMonth);
+    model.open(DataAccess::of(database), kMonth);
     for (int row = 0; row < std::min(kScreenful, model.rowCount()); ++row)
         for (int column = 0; column < model.columnCount(); ++column)
             model.index(row, column).data();

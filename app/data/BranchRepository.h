@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DataAccess.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -24,6 +26,7 @@ class BranchRepository
 {
 public:
     explicit BranchRepository(QSqlDatabase main) : m_db(std::move(main)) {}
+    explicit BranchRepository(const DataAccess& data) : m_db(data.main()) {}
 
     // Every branch, by ID.
     QList<BranchRow> all() const;

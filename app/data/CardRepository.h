@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataAccess.h"
 #include "Money.h"
 #include "SqlDialect.h"
 
@@ -70,6 +71,7 @@ class CardRepository
 {
 public:
     CardRepository(QSqlDatabase db, const SqlDialect& dialect) : m_db(std::move(db)), m_dialect(&dialect) {}
+    explicit CardRepository(const DataAccess& data) : CardRepository(data.main(), data.dialect()) {}
 
     // The number a card reader or a cashier typed: apostrophes become "-",
     // blanks around it go.

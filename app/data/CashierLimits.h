@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataAccess.h"
 #include "Money.h"
 
 #include <QSqlDatabase>
@@ -30,6 +31,7 @@ struct CashierLimits
     // The limits of user `operatorId`; none when the user is missing.
     // Throws AppError when the database fails.
     static CashierLimits of(const QSqlDatabase& db, int operatorId);
+    static CashierLimits of(const DataAccess& data, int operatorId) { return of(data.main(), operatorId); }
 };
 
 // True for the roles that may approve, void and adjust.
@@ -38,6 +40,11 @@ bool canApprove(const QString& role);
 // The Admin or Manager whose name and password these are; nullopt for a
 // wrong password, an unknown user or any other role.
 std::optional<Approver> verifyApprover(const QSqlDatabase& db, const QString& name, const QString& password);
+inline std::optional<Approver> verifyApprover(const DataAccess& data, const QString& name,
+                                              const QString& password)
+{
+    return verifyApprover(data.main(), name, password);
+}
 
 // An approval counts only from another user than the one at the till.
 bool approvesFor(const Approver& approver, int tillUserId);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataAccess.h"
 #include "Money.h"
 
 #include <QSqlDatabase>
@@ -51,6 +52,7 @@ class CompanyRepository
 {
 public:
     explicit CompanyRepository(QSqlDatabase main) : m_db(std::move(main)) {}
+    explicit CompanyRepository(const DataAccess& data) : m_db(data.main()) {}
 
     // Row 1 with its texts trimmed; nullopt when there is none. (A receipt
     // reads it with the operation's row: TransactionRepository::findForReceipt.)

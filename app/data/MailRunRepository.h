@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DataAccess.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
@@ -49,6 +51,7 @@ class MailRunRepository
 {
 public:
     MailRunRepository(const QSqlDatabase& main, const SqlDialect& dialect);
+    explicit MailRunRepository(const DataAccess& data) : MailRunRepository(data.main(), data.dialect()) {}
 
     // Stores a new run with every recipient (cardId, name, email) not sent
     // yet, positioned in list order, in one transaction.

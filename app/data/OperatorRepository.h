@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataAccess.h"
 #include "Money.h"
 
 #include <QDateTime>
@@ -46,6 +47,7 @@ public:
     static constexpr qint64 kAdministratorId = 1;
 
     explicit OperatorRepository(QSqlDatabase main) : m_db(std::move(main)) {}
+    explicit OperatorRepository(const DataAccess& data) : m_db(data.main()) {}
 
     // Every user, by ID.
     QList<OperatorRow> all() const;

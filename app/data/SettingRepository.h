@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DataAccess.h"
+
 #include <QSqlDatabase>
 #include <QStringList>
 
@@ -12,6 +14,7 @@ class SettingRepository
 {
 public:
     explicit SettingRepository(QSqlDatabase db) : m_db(std::move(db)) {}
+    explicit SettingRepository(const DataAccess& data) : m_db(data.main()) {}
 
     // The values of one type in the order they were added, repeats included.
     QStringList values(const QString& settingType) const;

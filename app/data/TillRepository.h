@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DataAccess.h"
+
 #include <QDate>
 #include <QList>
 #include <QSqlDatabase>
@@ -27,6 +29,8 @@ class TillRepository
 {
 public:
     explicit TillRepository(QSqlDatabase config) : m_db(std::move(config)) {}
+    // On the configuration database.
+    explicit TillRepository(const DataAccess& data) : m_db(data.config()) {}
 
     std::optional<TillRow> findByCode(const QString& tillCode) const;
     std::optional<TillRow> findById(qint64 cajaId) const;

@@ -205,9 +205,10 @@ std::optional<TransactionRepository::ReceiptRows> TransactionRepository::findFor
     return found;
 }
 
-QString TransactionRepository::cardSerialOf(const QSqlDatabase& db, qint64 transId)
+QString TransactionRepository::cardSerialOf(const DataAccess& data, qint64 transId)
 {
-    return FieldText(scalar(db, QStringLiteral("SELECT CardSerial FROM TransTab WHERE TransID = :id"),
+    return FieldText(scalar(data.main(),
+                            QStringLiteral("SELECT CardSerial FROM TransTab WHERE TransID = :id"),
                             {{QStringLiteral("id"), transId}}));
 }
 

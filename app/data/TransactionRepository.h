@@ -3,10 +3,11 @@
 #include "CardRepository.h"
 #include "CashierLimits.h"
 #include "CompanyRepository.h"
+#include "DataAccess.h"
+#include "Errors.h"
 #include "Money.h"
 #include "ReadCursor.h"
 #include "SqlDialect.h"
-#include "Errors.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -162,7 +163,7 @@ public:
     };
     static std::optional<ReceiptRows> findForReceipt(const QSqlDatabase& db, qint64 transId);
     // The card number the row was stored for; empty when there is no such row.
-    static QString cardSerialOf(const QSqlDatabase& db, qint64 transId);
+    static QString cardSerialOf(const DataAccess& data, qint64 transId);
 
     // The office's rows (voids, adjustments, replacements, write-offs),
     // inside the caller's write turn and transaction.

@@ -8,11 +8,11 @@
 
 namespace kavuro {
 
-void writeCardStatement(const QSqlDatabase& main, const SqlDialect& dialect, const QString& cardSerial,
-                        QDate from, QDate to, QDate printDate, const QString& pdfPath)
+void writeCardStatement(const DataAccess& data, const QString& cardSerial, QDate from, QDate to,
+                        QDate printDate, const QString& pdfPath)
 {
     using namespace reports;
-    const ReportRepository repository(main, dialect);
+    const ReportRepository repository(data);
     ReportHeading heading;
     heading.companyName = repository.companyName();
     heading.period = ReportPeriod::of(from, to);

@@ -55,7 +55,7 @@ bool frmEmailMasivo::reopenWith(const QVariantMap& args)
 
 MailRunRepository frmEmailMasivo::runs() const
 {
-    return MailRunRepository(m_context.database().MainConnection(), m_context.dialect());
+    return MailRunRepository(m_context.data());
 }
 
 void frmEmailMasivo::mailTheList(const QList<MailRecipient>& rows)

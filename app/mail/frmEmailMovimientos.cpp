@@ -84,8 +84,7 @@ void frmEmailMovimientos::search(CardRepository::SearchField field, const QStrin
                                  const QString& procedure)
 {
     runGuarded(m_context.dialogs(), kScreen, procedure, [&] {
-        const QList<Card> rows = CardRepository(m_context.database().MainConnection(), m_context.dialect())
-                                     .startingWith(field, text);
+        const QList<Card> rows = CardRepository(m_context.data()).startingWith(field, text);
         m_ui->lv1->clear();
         for (const Card& row : rows)
             new QTreeWidgetItem(m_ui->lv1, {QString::number(row.ID.value_or(0)), row.CardSerial,
@@ -110,8 +109,8 @@ void frmEmailMovimientos::cmdSendEmail_Click()
     QString path;
     const bool made = runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdSendEmail_Click"), [&] {
         path = newStatementPath();
-        writeCardStatement(m_context.database().MainConnection(), m_context.dialect(), m_ui->txtSerial->text(),
-                           m_ui->DTPicker1->date(), m_ui->DTPicker2->date(), m_context.now().date(), path);
+        writeCardStatement(m_context.data(), m_ui->txtSerial->text(), m_ui->DTPicker1->date(),
+                           m_ui->DTPicker2->date(), m_context.now().date(), path);
         // The writer may have replaced the file rather than written into it.
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         // A window of its own for this holder and this file.

@@ -16,7 +16,7 @@ public:
         Update
     };
 
-    explicit BranchService(QSqlDatabase main) : m_repository(std::move(main)) {}
+    explicit BranchService(const DataAccess& data) : m_repository(data) {}
 
     SaveOutcome save(const BranchRow& row, Mode mode) const;
 

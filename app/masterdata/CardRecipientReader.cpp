@@ -28,9 +28,10 @@ QVariantMap recipientOf(const Card& card)
 
 } // namespace
 
-CardRecipientReader::CardRecipientReader(const QSqlDatabase& main, const SqlDialect& dialect,
-                                         const CardListFilter& filter, QObject* parent)
-    : QObject(parent), m_mainConnection(main.connectionName()), m_dialect(dialect), m_filter(filter)
+CardRecipientReader::CardRecipientReader(const DataAccess& data, const CardListFilter& filter,
+                                         QObject* parent)
+    : QObject(parent), m_mainConnection(data.main().connectionName()), m_dialect(data.dialect()),
+      m_filter(filter)
 {
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CardRepository.h"
+#include "DataAccess.h"
 
 #include <QObject>
 #include <QThread>
@@ -22,8 +23,7 @@ class CardRecipientReader : public QObject
     Q_OBJECT
 
 public:
-    CardRecipientReader(const QSqlDatabase& main, const SqlDialect& dialect, const CardListFilter& filter,
-                        QObject* parent = nullptr);
+    CardRecipientReader(const DataAccess& data, const CardListFilter& filter, QObject* parent = nullptr);
     // Cancels a read still going and waits for its thread.
     ~CardRecipientReader() override;
 

@@ -11,7 +11,7 @@ namespace kavuro {
 class CardService
 {
 public:
-    CardService(QSqlDatabase db, const SqlDialect& dialect) : m_repository(std::move(db), dialect) {}
+    explicit CardService(const DataAccess& data) : m_repository(data) {}
 
     static QString duplicateMessage();
     // Refuses a number whose transactions outlived its deleted card.

@@ -6,9 +6,8 @@
 
 namespace kavuro {
 
-CompanyService::CompanyService(QSqlDatabase main, const SqlDialect& dialect, QSqlDatabase config,
-                               QLocale locale)
-    : m_main(std::move(main)), m_dialect(dialect), m_config(std::move(config)), m_locale(std::move(locale))
+CompanyService::CompanyService(const DataAccess& data, QLocale locale)
+    : m_main(data.main()), m_dialect(data.dialect()), m_config(data.config()), m_locale(std::move(locale))
 {
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CompanyRepository.h"
+#include "DataAccess.h"
 #include "SaveOutcome.h"
 #include "SqlDialect.h"
 
@@ -26,8 +27,7 @@ struct CompanyEntry
 class CompanyService
 {
 public:
-    CompanyService(QSqlDatabase main, const SqlDialect& dialect, QSqlDatabase config,
-                   QLocale locale = QLocale());
+    explicit CompanyService(const DataAccess& data, QLocale locale = QLocale());
 
     SaveOutcome save(const CompanyEntry& entry) const;
 

@@ -2,7 +2,6 @@
 
 #include "CompanyService.h"
 #include "CompanySetupStep.h"
-#include "Database.h"
 #include "ScreenContext.h"
 #include "ScreenKeys.h"
 #include "ScreenRegistry.h"
@@ -24,9 +23,8 @@ qint64 idOf(const ScreenArgs& args)
 void registerMasterDataScreens(ScreenRegistry& registry)
 {
     registry.addStep(screenkeys::companyBasics(), [](ScreenContext& context) {
-        Database& database = context.database();
-        askCompanyBasics(CompanyService(database.MainConnection(), database.dialect(), database.ConfigConnection()),
-                         CompanyRepository(database.MainConnection()), context.dialogs(), QLocale());
+        askCompanyBasics(CompanyService(context.data()), CompanyRepository(context.data()), context.dialogs(),
+                         QLocale());
     });
     registry.add(screenkeys::company(), ScreenKind::Child,
                  [](ScreenContext& context, const ScreenArgs&, QWidget* parent) -> QWidget* {

@@ -35,8 +35,8 @@ public:
     static constexpr int kPasswordLength = 8;
     static constexpr int kFirstNameLength = 20;
 
-    explicit UserService(QSqlDatabase main, QLocale locale = QLocale())
-        : m_repository(std::move(main)), m_locale(locale)
+    explicit UserService(const DataAccess& data, QLocale locale = QLocale())
+        : m_repository(data), m_locale(locale)
     {
     }
 

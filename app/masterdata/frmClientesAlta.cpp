@@ -98,7 +98,7 @@ void frmClientesAlta::opening()
     findCountry();
     showNip(false);
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("Form_Load"), [this] {
-        if (SettingRepository(m_context.database().MainConnection()).includeNip()) {
+        if (SettingRepository(m_context.data()).includeNip()) {
             m_nipShown = true;
             showNip(true);
         }
@@ -121,7 +121,7 @@ void frmClientesAlta::fillNames(QComboBox* box, const QString& settingType, cons
     box->clear();
     box->setEditText(QString());
     runGuarded(m_context.dialogs(), kScreen, procedure, [&] {
-        box->addItems(SettingRepository(m_context.database().MainConnection()).values(settingType));
+        box->addItems(SettingRepository(m_context.data()).values(settingType));
         box->setEditText(QString());
     });
 }
@@ -155,9 +155,8 @@ void frmClientesAlta::addName(QComboBox* box, const QString& settingType)
         m_context.dialogs().message(*refusal, MessageIcon::Warning, appTitle(), MessageButtons::Ok);
         return;
     }
-    const bool added = runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdNew") + settingType, [&] {
-        SettingRepository(m_context.database().MainConnection()).add(settingType, name);
-    });
+    const bool added = runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdNew") + settingType,
+                                  [&] { SettingRepository(m_context.data()).add(settingType, name); });
     if (!added)
         return;
     if (box == m_ui->cboCity)
@@ -202,8 +201,7 @@ void frmClientesAlta::expiryChosen(const QString& text)
 void frmClientesAlta::showRecord(qint64 id)
 {
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("showRecord"), [&] {
-        const auto card =
-            CardRepository(m_context.database().MainConnection(), m_context.dialect()).findById(id);
+        const auto card = CardRepository(m_context.data()).findById(id);
         if (!card)
             return;
         load(*card);
@@ -217,7 +215,7 @@ void frmClientesAlta::showRecord(qint64 id)
 void frmClientesAlta::showCardActions()
 {
     // Only an issued card has balances to correct or to move.
-    const bool shown = m_editMode && canApprove(m_context.CurrentUser.Role);
+    const bool shown = m_editMode && canApprove(m_context.session().user.Role);
     m_ui->cmdAjuste->setVisible(shown);
     m_ui->cmdReponer->setVisible(shown);
 }
@@ -243,7 +241,7 @@ void frmClientesAlta::cmdReponer_Click()
     // save from it would make it valid again. The new card, with the
     // balances and the holder's data, is what the cashier hands over.
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdReponer_Click"), [&] {
-        const CardRepository cards(m_context.database().MainConnection(), m_context.dialect());
+        const CardRepository cards(m_context.data());
         if (const auto id = cards.idOf(outcome.result.cardSerial))
             showRecord(*id);
     });
@@ -343,7 +341,7 @@ void frmClientesAlta::save()
 {
     if (!requireFields())
         return;
-    const CardService service(m_context.database().MainConnection(), m_context.dialect());
+    const CardService service(m_context.data());
     const QString nip = m_nipShown ? m_ui->txtNip->text() : QString();
     const SaveOutcome outcome = m_editMode ? service.change(form(), nip) : service.enrol(form(), nip);
     if (outcome.saved())

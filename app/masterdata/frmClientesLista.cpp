@@ -79,7 +79,7 @@ frmClientesLista::~frmClientesLista() = default;
 
 CardRepository frmClientesLista::repository() const
 {
-    return CardRepository(m_context.database().MainConnection(), m_context.dialect());
+    return CardRepository(m_context.data());
 }
 
 void frmClientesLista::fill(CardList which)
@@ -187,8 +187,7 @@ void frmClientesLista::remove()
         return;
     OperationOutcome outcome;
     if (!runGuarded(dialogs, kScreen, QStringLiteral("CommandPass"), [&] {
-            outcome = OperationsService(m_context.database().MainConnection(), m_context.dialect(),
-                                        m_context.CurrentUser)
+            outcome = OperationsService(m_context.data(), m_context.session().user)
                           .deleteCard(*id, card->AvailableAmount, card->LoyaltyPoint, reason);
         }))
         return;
@@ -209,7 +208,7 @@ bool frmClientesLista::confirmWriteOff(const Card& card, QString* reason)
         QStringLiteral("La tarjeta %1 (%2 %3) tiene Saldo Monedero %4 y Saldo Puntos %5.")
             .arg(card.CardSerial, card.FirstName, card.LastName, card.AvailableAmount.format(),
                  card.LoyaltyPoint.format());
-    if (!canApprove(m_context.CurrentUser.Role)) {
+    if (!canApprove(m_context.session().user.Role)) {
         dialogs.warning(balances + u'\n' + OperationsService::writeOffNotAllowedMessage());
         return false;
     }
@@ -241,7 +240,7 @@ void frmClientesLista::sendEmails()
 {
     if (m_reader)
         return;
-    m_reader = new CardRecipientReader(m_context.database().MainConnection(), m_context.dialect(), m_filter, this);
+    m_reader = new CardRecipientReader(m_context.data(), m_filter, this);
     m_readProgress = new QProgressDialog(QStringLiteral("Leyendo la lista de tarjetahabientes..."),
                                          QStringLiteral("Cancelar"), 0, 0, this);
     m_readProgress->setObjectName(QStringLiteral("prgEnviarEmails"));

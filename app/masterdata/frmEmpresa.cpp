@@ -33,7 +33,7 @@ frmEmpresa::~frmEmpresa() = default;
 void frmEmpresa::opening()
 {
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("Form_Load"), [this] {
-        const CompanyRepository repository(m_context.database().MainConnection());
+        const CompanyRepository repository(m_context.data());
         if (const auto row = repository.company()) {
             load(*row);
             showTextsFromTheStart();
@@ -129,8 +129,7 @@ void frmEmpresa::save()
     if (RequireText(m_context.dialogs(), m_ui->txtEmpresa) || RequireText(m_context.dialogs(), m_ui->txtRFC))
         return;
     const CompanyEntry entry = form();
-    const CompanyService service(m_context.database().MainConnection(), m_context.dialect(),
-                                 m_context.database().ConfigConnection(), locale());
+    const CompanyService service(m_context.data(), locale());
     const SaveOutcome outcome = service.save(entry);
     if (!outcome.saved() && outcome.message == CompanyService::percentRefused())
         m_ui->txtPuntos->setFocus();

@@ -30,7 +30,7 @@ frmSucursalesAlta::~frmSucursalesAlta() = default;
 void frmSucursalesAlta::showRecord(qint64 id)
 {
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("showRecord"), [&] {
-        if (const auto row = BranchRepository(m_context.database().MainConnection()).findById(id)) {
+        if (const auto row = BranchRepository(m_context.data()).findById(id)) {
             load(*row);
             showTextsFromTheStart();
             m_editMode = true;
@@ -68,8 +68,7 @@ void frmSucursalesAlta::save()
                         {m_ui->txtEmail, QStringLiteral("El campo Email es un dato necesario")}}))
         return;
     const auto mode = m_editMode ? BranchService::Mode::Update : BranchService::Mode::Add;
-    showOutcome(BranchService(m_context.database().MainConnection()).save(form(), mode),
-                QStringLiteral("cmdSave_Click"));
+    showOutcome(BranchService(m_context.data()).save(form(), mode), QStringLiteral("cmdSave_Click"));
 }
 
 void frmSucursalesAlta::afterSaved(const SaveOutcome& outcome)

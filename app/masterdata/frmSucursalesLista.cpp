@@ -5,8 +5,6 @@
 #include "ScreenContext.h"
 #include "ScreenKeys.h"
 
-#include <QCloseEvent>
-
 namespace kavuro {
 
 namespace {
@@ -29,8 +27,8 @@ frmSucursalesLista::frmSucursalesLista(ScreenContext& context, QWidget* parent)
     setWindowTitle(QStringLiteral("Sucursales Lista"));
     resize(800, 400);
     setModel(m_model);
-    connect(this, &ListScreen::rowActivated, this, &frmSucursalesLista::edit);
-    SetToolbarButtons(true, true, true, true, true);
+    offerEntryScreen(screenkeys::branchEntry(),
+                     [this](int row) { return m_model->rowAt(row).ID.value_or(0); });
     listall();
 }
 
@@ -38,37 +36,9 @@ void frmSucursalesLista::listall()
 {
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("listall"), [this] {
         m_model->setRows({});
-        m_model->setRows(BranchRepository(m_context.database().MainConnection()).all());
+        m_model->setRows(BranchRepository(m_context.data()).all());
     });
     afterFill();
-}
-
-void frmSucursalesLista::CommandPass(const QString& srcPerformWhat)
-{
-    if (srcPerformWhat == QLatin1String("Agregar")) {
-        CloseChildForms();
-        OpenScreen(screenkeys::branchEntry());
-    } else if (srcPerformWhat == QLatin1String("Editar")) {
-        edit();
-    } else if (srcPerformWhat == QLatin1String("Cerrar")) {
-        CloseScreen();
-    }
-}
-
-void frmSucursalesLista::edit()
-{
-    const int row = currentRow();
-    if (row < 0)
-        return; // nothing selected: nothing to edit
-    const qint64 id = m_model->rowAt(row).ID.value_or(0);
-    CloseChildForms();
-    OpenScreen(screenkeys::branchEntry(), {{screenkeys::idArg(), id}});
-}
-
-void frmSucursalesLista::closeEvent(QCloseEvent* event)
-{
-    SetToolbarButtons(false, false, false, false, false);
-    QWidget::closeEvent(event);
 }
 
 } // namespace kavuro

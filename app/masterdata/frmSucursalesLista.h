@@ -15,16 +15,10 @@ class frmSucursalesLista : public ListScreen
 public:
     explicit frmSucursalesLista(ScreenContext& context, QWidget* parent = nullptr);
 
-    void CommandPass(const QString& srcPerformWhat) override;
     void listall();
     const RowTableModel<BranchRow>& model() const { return *m_model; }
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
-    void edit();
-
     RowTableModel<BranchRow>* m_model;
 };
 

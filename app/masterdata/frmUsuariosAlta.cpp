@@ -39,7 +39,7 @@ void frmUsuariosAlta::Fillcombo()
     m_ui->cboSucursal->clear();
     m_ui->cboSucursal->setEditText(QString());
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("Fillcombo"), [this] {
-        m_ui->cboSucursal->addItems(BranchRepository(m_context.database().MainConnection()).names());
+        m_ui->cboSucursal->addItems(BranchRepository(m_context.data()).names());
         m_ui->cboSucursal->setCurrentIndex(-1);
     });
 }
@@ -47,7 +47,7 @@ void frmUsuariosAlta::Fillcombo()
 void frmUsuariosAlta::showRecord(qint64 id)
 {
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("showRecord"), [&] {
-        if (const auto row = OperatorRepository(m_context.database().MainConnection()).findById(id)) {
+        if (const auto row = OperatorRepository(m_context.data()).findById(id)) {
             load(*row);
             showTextsFromTheStart();
             m_editMode = true;
@@ -117,8 +117,7 @@ void frmUsuariosAlta::save()
     if (!checkEntry())
         return;
     const auto mode = m_editMode ? UserService::Mode::Update : UserService::Mode::Add;
-    showOutcome(UserService(m_context.database().MainConnection(), locale()).save(form(), mode),
-                QStringLiteral("cmdSave_Click"));
+    showOutcome(UserService(m_context.data(), locale()).save(form(), mode), QStringLiteral("cmdSave_Click"));
 }
 
 void frmUsuariosAlta::afterSaved(const SaveOutcome& outcome)

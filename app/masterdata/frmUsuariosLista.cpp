@@ -6,8 +6,6 @@
 #include "ScreenKeys.h"
 #include "UserService.h"
 
-#include <QCloseEvent>
-
 namespace kavuro {
 
 namespace {
@@ -31,8 +29,7 @@ frmUsuariosLista::frmUsuariosLista(ScreenContext& context, QWidget* parent)
     setWindowTitle(QStringLiteral("Usuarios de Sistema y/o Staff de La Empresa"));
     resize(620, 400);
     setModel(m_model);
-    connect(this, &ListScreen::rowActivated, this, &frmUsuariosLista::edit);
-    SetToolbarButtons(true, true, true, true, true);
+    offerEntryScreen(screenkeys::userEntry(), [this](int row) { return m_model->rowAt(row).ID.value_or(0); });
     listall();
 }
 
@@ -40,36 +37,12 @@ void frmUsuariosLista::listall()
 {
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("listall"), [this] {
         m_model->setRows({});
-        m_model->setRows(OperatorRepository(m_context.database().MainConnection()).all());
+        m_model->setRows(OperatorRepository(m_context.data()).all());
     });
     afterFill();
 }
 
-void frmUsuariosLista::CommandPass(const QString& srcPerformWhat)
-{
-    if (srcPerformWhat == QLatin1String("Agregar")) {
-        CloseChildForms();
-        OpenScreen(screenkeys::userEntry());
-    } else if (srcPerformWhat == QLatin1String("Editar")) {
-        edit();
-    } else if (srcPerformWhat == QLatin1String("Eliminar")) {
-        remove();
-    } else if (srcPerformWhat == QLatin1String("Cerrar")) {
-        CloseScreen();
-    }
-}
-
-void frmUsuariosLista::edit()
-{
-    const int row = currentRow();
-    if (row < 0)
-        return; // nothing selected: nothing to edit
-    const qint64 id = m_model->rowAt(row).ID.value_or(0);
-    CloseChildForms();
-    OpenScreen(screenkeys::userEntry(), {{screenkeys::idArg(), id}});
-}
-
-void frmUsuariosLista::remove()
+void frmUsuariosLista::removeSelected()
 {
     const int row = currentRow();
     if (row < 0)
@@ -83,7 +56,7 @@ void frmUsuariosLista::remove()
     if (!dialogs.askYesNo(QStringLiteral("Esta seguro que desea Eliminar este Usuarios?"),
                           MessageIcon::Critical, QStringLiteral("Confirmación")))
         return;
-    const SaveOutcome outcome = UserService(m_context.database().MainConnection()).remove(id);
+    const SaveOutcome outcome = UserService(m_context.data()).remove(id);
     if (outcome.status == SaveOutcome::Status::Failed) {
         ShowUnexpectedError(dialogs, outcome.error->number(), outcome.error->description(),
                             ErrorLocation(outcome.error->source(), kScreen, QStringLiteral("Eliminar")));
@@ -92,12 +65,6 @@ void frmUsuariosLista::remove()
     dialogs.message(outcome.message, MessageIcon::Warning, QStringLiteral("Confirmation"),
                     MessageButtons::Ok);
     listall();
-}
-
-void frmUsuariosLista::closeEvent(QCloseEvent* event)
-{
-    SetToolbarButtons(false, false, false, false, false);
-    QWidget::closeEvent(event);
 }
 
 } // namespace kavuro

@@ -16,17 +16,13 @@ class frmUsuariosLista : public ListScreen
 public:
     explicit frmUsuariosLista(ScreenContext& context, QWidget* parent = nullptr);
 
-    void CommandPass(const QString& srcPerformWhat) override;
     void listall();
     const RowTableModel<OperatorRow>& model() const { return *m_model; }
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    void removeSelected() override;
 
 private:
-    void edit();
-    void remove();
-
     RowTableModel<OperatorRow>* m_model;
 };
 

@@ -38,7 +38,7 @@ public:
 
 OperationsService serviceOf(ScreenContext& context)
 {
-    return OperationsService(context.database().MainConnection(), context.dialect(), context.CurrentUser);
+    return OperationsService(context.data(), context.session().user);
 }
 
 // Runs the operation; a stored one is announced, a refused one explained.
@@ -64,7 +64,7 @@ OfferOutcome run(ScreenContext& context, const QString& form,
 
 bool refusedByRole(ScreenContext& context)
 {
-    if (canApprove(context.CurrentUser.Role))
+    if (canApprove(context.session().user.Role))
         return false;
     context.dialogs().warning(kNotAllowed);
     return true;
@@ -171,13 +171,13 @@ std::optional<Approver> askApprover(ScreenContext& context, const QString& why, 
     form.ui.lblExplica->setText(why);
     while (form.exec() == QDialog::Accepted) {
         std::optional<Approver> approver;
-        runGuarded(context.dialogs(), QStringLiteral("frmAutorizar"), QStringLiteral("cmdAceptar_Click"),
-                   [&] {
-                       approver = verifyApprover(context.database().MainConnection(),
-                                                 form.ui.txtUsuario->text(), form.ui.txtPassword->text());
-                   });
+        runGuarded(
+            context.dialogs(), QStringLiteral("frmAutorizar"), QStringLiteral("cmdAceptar_Click"), [&] {
+                approver =
+                    verifyApprover(context.data(), form.ui.txtUsuario->text(), form.ui.txtPassword->text());
+            });
         form.ui.txtPassword->clear();
-        if (approver && approvesFor(*approver, context.CurrentUser.UserId))
+        if (approver && approvesFor(*approver, context.session().user.UserId))
             return approver;
         context.dialogs().warning(approver ? ownApprovalRefused() : kWrongApprover);
     }

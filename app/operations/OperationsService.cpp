@@ -67,9 +67,9 @@ bool storableSums(Money a, Money b)
 
 } // namespace
 
-OperationsService::OperationsService(QSqlDatabase db, const SqlDialect& dialect, CurrentUserInfo user)
-    : m_db(std::move(db)), m_dialect(dialect), m_user(std::move(user)), m_cards(m_db, dialect),
-      m_transactions(m_db, dialect)
+OperationsService::OperationsService(const DataAccess& data, CurrentUserInfo user)
+    : m_db(data.main()), m_dialect(data.dialect()), m_user(std::move(user)), m_cards(m_db, m_dialect),
+      m_transactions(m_db, m_dialect)
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "CardRepository.h"
 #include "CurrentUser.h"
+#include "DataAccess.h"
 #include "Money.h"
 #include "SqlDialect.h"
 #include "TransactionRepository.h"
@@ -37,7 +38,7 @@ struct OperationOutcome
 class OperationsService
 {
 public:
-    OperationsService(QSqlDatabase db, const SqlDialect& dialect, CurrentUserInfo user);
+    OperationsService(const DataAccess& data, CurrentUserInfo user);
 
     // Why a user who may not approve cannot delete a card with a balance.
     static QString writeOffNotAllowedMessage();

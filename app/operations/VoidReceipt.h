@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataAccess.h"
 #include "Money.h"
 
 #include <QDateTime>
@@ -30,6 +31,7 @@ struct VoidTicket
     // Reads the void row `voidId` (its card may have been deleted since).
     // Throws AppError when the rows cannot be read.
     static VoidTicket read(const QSqlDatabase& db, qint64 voidId);
+    static VoidTicket read(const DataAccess& data, qint64 voidId) { return read(data.main(), voidId); }
 };
 
 QStringList voidReceiptLines(const VoidTicket& ticket, const QLocale& locale = QLocale::system());

@@ -24,14 +24,14 @@ RecordsListModel::RecordsListModel(QObject* parent) : QAbstractTableModel(parent
 
 RecordsListModel::~RecordsListModel() = default;
 
-void RecordsListModel::open(const QSqlDatabase& main, const SqlDialect& dialect, const RecordPeriod& period)
+void RecordsListModel::open(const DataAccess& data, const RecordPeriod& period)
 {
     beginResetModel();
     m_cursor.reset();
     m_rows.clear();
     m_shown = 0;
     endResetModel();
-    m_cursor = std::make_unique<RecordCursor>(main, dialect, period);
+    m_cursor = std::make_unique<RecordCursor>(data.main(), data.dialect(), period);
     readMore(kFirstChunk);
 }
 

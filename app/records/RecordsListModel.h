@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataAccess.h"
 #include "RecordList.h"
 #include "TransactionRepository.h"
 
@@ -29,7 +30,7 @@ public:
 
     // Replaces the list by the period's rows and reads the first chunk.
     // Throws AppError (the list is then empty).
-    void open(const QSqlDatabase& main, const SqlDialect& dialect, const RecordPeriod& period);
+    void open(const DataAccess& data, const RecordPeriod& period);
     // Reads up to `count` further rows. Throws AppError after dropping the
     // rest of the result; the rows read before stay.
     void readMore(int count);

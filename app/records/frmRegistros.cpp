@@ -124,8 +124,7 @@ void frmRegistros::fill(const RecordPeriod& period, const QString& procedure)
     m_exportWhenFilled = false;
     m_procedure = procedure;
     m_period = period;
-    runGuarded(m_context.dialogs(), kScreen, procedure,
-               [&] { m_model->open(m_context.database().MainConnection(), m_context.dialect(), period); });
+    runGuarded(m_context.dialogs(), kScreen, procedure, [&] { m_model->open(m_context.data(), period); });
     afterFill();
     if (m_model->filling())
         m_reader.start();
@@ -224,7 +223,8 @@ void frmRegistros::writeWorkbook()
 
 void frmRegistros::updateRowActions()
 {
-    const bool enabled = canApprove(m_context.CurrentUser.Role) && list()->selectionModel()->hasSelection();
+    const bool enabled =
+        canApprove(m_context.session().user.Role) && list()->selectionModel()->hasSelection();
     m_ui->cmdAnular->setEnabled(enabled);
     m_ui->cmdAjuste->setEnabled(enabled);
     m_ui->cmdReponer->setEnabled(enabled);
@@ -251,9 +251,9 @@ void frmRegistros::cmdAjuste_Click()
     QString serial;
     std::optional<Card> card;
     const bool read = runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdAjuste_Click"), [&] {
-        const QSqlDatabase db = m_context.database().MainConnection();
-        serial = TransactionRepository::cardSerialOf(db, record->TransID);
-        const CardRepository cards(db, m_context.dialect());
+        const DataAccess access = m_context.data();
+        serial = TransactionRepository::cardSerialOf(access, record->TransID);
+        const CardRepository cards(access);
         if (const auto id = cards.idOf(serial))
             card = cards.findById(*id);
     });
@@ -268,7 +268,7 @@ void frmRegistros::cmdReponer_Click()
         return;
     QString serial;
     const bool read = runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdReponer_Click"), [&] {
-        serial = TransactionRepository::cardSerialOf(m_context.database().MainConnection(), record->TransID);
+        serial = TransactionRepository::cardSerialOf(m_context.data(), record->TransID);
     });
     if (read && offerReplacement(m_context, serial, this).stored())
         showNewRows(QStringLiteral("cmdReponer_Click"));

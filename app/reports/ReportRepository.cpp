@@ -87,9 +87,9 @@ QString ReportRepository::companyName() const
     return CompanyRepository(m_db).companyName();
 }
 
-QString ReportRepository::reportPrinterOf(QSqlDatabase config, const QString& tillCode)
+QString ReportRepository::reportPrinterOf(const DataAccess& data, const QString& tillCode)
 {
-    const auto till = TillRepository(std::move(config)).findByCode(tillCode);
+    const auto till = TillRepository(data).findByCode(tillCode);
     return till ? till->ImpresoraFacturas : QString();
 }
 

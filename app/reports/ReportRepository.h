@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataAccess.h"
 #include "RowSet.h"
 #include "SqlDialect.h"
 
@@ -19,6 +20,7 @@ public:
     ReportRepository(QSqlDatabase main, const SqlDialect& dialect) : m_db(std::move(main)), m_dialect(dialect)
     {
     }
+    explicit ReportRepository(const DataAccess& data) : ReportRepository(data.main(), data.dialect()) {}
 
     // Card holder statement: the card's transactions, by transaction number.
     RowSet cardHolderStatement(const QString& cardSerial, QDate from, QDate to) const;
@@ -40,7 +42,7 @@ public:
     QString companyName() const;
     // The report printer of the till whose CajaNombre is `tillCode`, from the
     // configuration database; "" when the till has none.
-    static QString reportPrinterOf(QSqlDatabase config, const QString& tillCode);
+    static QString reportPrinterOf(const DataAccess& data, const QString& tillCode);
 
 private:
     QSqlDatabase m_db;

@@ -125,22 +125,22 @@ void frmReportesListas::fillList(ListMode mode)
                                          QStringLiteral("OptCajeros_Click"),
                                          QStringLiteral("OptSucursales_Click")};
     runGuarded(m_context.dialogs(), kScreen, procedures[mode - 1], [this, mode] {
-        const QSqlDatabase db = m_context.database().MainConnection();
+        const DataAccess access = m_context.data();
         m_listMode = mode;
         switch (mode) {
         case CardHolders:
             m_widths = {0.06, 0.12, 0.2, 0.15, 0.06, 0.1};
-            m_cards->setRows(CardRepository(db, m_context.dialect()).list(CardListFilter::search(QString())));
+            m_cards->setRows(CardRepository(access).list(CardListFilter::search(QString())));
             setModel(m_cards);
             break;
         case Cashiers:
             m_widths = {0.06, 0.12, 0.12, 0.2, 0.15, 0.06};
-            m_cashiers->setRows(OperatorRepository(db).all());
+            m_cashiers->setRows(OperatorRepository(access).all());
             setModel(m_cashiers);
             break;
         case Branches:
             m_widths = {0.06, 0.12, 0.12, 0.2, 0.15};
-            m_branches->setRows(BranchRepository(db).all());
+            m_branches->setRows(BranchRepository(access).all());
             setModel(m_branches);
             break;
         }
@@ -207,9 +207,9 @@ void frmReportesListas::produce(const QString& procedure, const LayoutFactory& l
                                 const RowsFactory& rows, bool warnMissingPrinter)
 {
     runGuarded(m_context.dialogs(), kScreen, procedure, [&] {
-        const ReportRepository repository(m_context.database().MainConnection(), m_context.dialect());
+        const ReportRepository repository(m_context.data());
         ReportHeading heading;
-        heading.companyName = m_context.CompanyHeader.CompanyName;
+        heading.companyName = m_context.session().companyHeader.CompanyName;
         heading.period = reportPeriod();
         heading.printDate = m_context.now().date();
         auto report = std::make_unique<Report>(layout(heading));
@@ -260,7 +260,7 @@ void frmReportesListas::showLiabilities()
 QString frmReportesListas::reportPrinter(bool warnMissing) const
 {
     const QString configured =
-        ReportRepository::reportPrinterOf(m_context.database().ConfigConnection(), m_context.TillCode);
+        ReportRepository::reportPrinterOf(m_context.data(), m_context.session().tillCode);
     const QString found = ReportOutput::installedPrinter(configured);
     // Without the till's printer the report goes to the system's default one.
     if (found.isEmpty() && warnMissing)

@@ -8,10 +8,7 @@
 
 namespace kavuro {
 
-LoginService::LoginService(QSqlDatabase main, QSqlDatabase config)
-    : m_main(std::move(main)), m_config(std::move(config))
-{
-}
+LoginService::LoginService(const DataAccess& data) : m_main(data.main()), m_config(data.config()) {}
 
 QStringList LoginService::userNames() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CurrentUser.h"
+#include "DataAccess.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -14,7 +15,7 @@ namespace kavuro {
 class LoginService
 {
 public:
-    LoginService(QSqlDatabase main, QSqlDatabase config);
+    explicit LoginService(const DataAccess& data);
 
     // Every user name, in the order of the users' keys.
     QStringList userNames() const;

@@ -9,6 +9,7 @@
 #include "NavigationBar.h"
 #include "NavigationMenu.h"
 #include "ScreenContext.h"
+#include "ScreenKeys.h"
 #include "ScreenRegistry.h"
 #include "Settings.h"
 
@@ -30,7 +31,6 @@ namespace kavuro {
 namespace {
 
 const QString kCaption = QStringLiteral("Kavuro vr. 1.0 - ");
-const QString kManualKey = QStringLiteral("MANUAL");
 const QString kDefaultManual = QStringLiteral("https://www.kavuro.mx/manual/");
 
 // Fixed texts of the 14 status bar panels, before the load fills them.
@@ -176,7 +176,7 @@ void MDIForm1::MDIForm_Load()
     QString description;
     bool pointsOnly = false;
     try {
-        pointsOnly = MainWindowService(m_context.database().MainConnection()).pointsOnly();
+        pointsOnly = MainWindowService(m_context.data()).pointsOnly();
     } catch (const AppError& e) {
         number = e.number();
         description = e.description();
@@ -187,7 +187,7 @@ void MDIForm1::MDIForm_Load()
     buildNavigation(pointsOnly);
     fillStatusBar();
     getInstitution();
-    setWindowTitle(kCaption + m_context.CompanyHeader.CompanyName);
+    setWindowTitle(kCaption + m_context.session().companyHeader.CompanyName);
     applyRole();
     if (number != 0)
         m_context.dialogs().message(
@@ -208,23 +208,25 @@ void MDIForm1::buildNavigation(bool pointsOnly)
 void MDIForm1::fillStatusBar()
 {
     const QDateTime now = m_context.now();
-    m_panels[2]->setText(m_context.CurrentUser.LoginName);
+    m_panels[2]->setText(m_context.session().user.LoginName);
     // The default locale: Spanish where the system gives no language.
     m_panels[5]->setText(QLocale().toString(now, QLocale::ShortFormat));
     m_panels[8]->setText(now.toString(QStringLiteral("dd/MM/yyyy")));
-    m_panels[10]->setText(m_context.TillCode);
+    m_panels[10]->setText(m_context.session().tillCode);
 }
 
 void MDIForm1::applyRole()
 {
-    for (const QString& key : groupsRemovedFor(m_context.CurrentUser.Role))
+    for (const QString& key : groupsRemovedFor(m_context.session().user.Role))
         m_navigation->removeGroup(key);
 }
 
 void MDIForm1::getInstitution()
 {
     try {
-        m_context.CompanyHeader = MainWindowService(m_context.database().MainConnection()).readCompany();
+        Session session = m_context.session();
+        session.companyHeader = MainWindowService(m_context.data()).readCompany();
+        m_context.setSession(std::move(session));
     } catch (const std::exception&) {
         // The header keeps its previous values.
     }
@@ -259,7 +261,7 @@ void MDIForm1::vbalExplorerBarCtl1_ItemClick(const QString& key)
 {
     runGuarded(m_context.dialogs(), QStringLiteral("MDIForm1"),
                QStringLiteral("vbalExplorerBarCtl1_ItemClick"), [&] {
-                   if (key == kManualKey) {
+                   if (key == screenkeys::manual()) {
                        openManual();
                        return;
                    }

@@ -6,7 +6,7 @@
 
 namespace kavuro {
 
-MainWindowService::MainWindowService(QSqlDatabase main) : m_main(std::move(main)) {}
+MainWindowService::MainWindowService(const DataAccess& data) : m_main(data.main()) {}
 
 bool MainWindowService::pointsOnly() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CompanyRepository.h"
+#include "DataAccess.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -11,7 +12,7 @@ namespace kavuro {
 class MainWindowService
 {
 public:
-    explicit MainWindowService(QSqlDatabase main);
+    explicit MainWindowService(const DataAccess& data);
 
     // True when the "ETYPE" setting holds "2" (points only). Throws AppError
     // when the setting is missing or cannot be read.

@@ -1,5 +1,7 @@
 #include "NavigationMenu.h"
 
+#include "ScreenKeys.h"
+
 namespace kavuro {
 
 namespace {
@@ -12,15 +14,15 @@ NavigationGroup walletGroup(bool pointsOnly)
                           4,
                           {}};
     if (pointsOnly) {
-        group.items << NavigationItem{QStringLiteral("PUNTOS"), QStringLiteral("Puntos de Lealtad"), 41,
+        group.items << NavigationItem{screenkeys::points(), QStringLiteral("Puntos de Lealtad"), 41,
                                       QStringLiteral("Agrega y descuenta Puntos de la Tarjeta de Lealtad.")};
     } else {
-        group.items << NavigationItem{QStringLiteral("DEBITO"), QStringLiteral("Monedero"), 12,
+        group.items << NavigationItem{screenkeys::wallet(), QStringLiteral("Monedero"), 12,
                                       QStringLiteral("Agrega y descuenta Valor de la Tarjeta Monedero.")}
-                    << NavigationItem{QStringLiteral("PUNTOS"), QStringLiteral("Puntos de Lealtad"), 41,
+                    << NavigationItem{screenkeys::points(), QStringLiteral("Puntos de Lealtad"), 41,
                                       QStringLiteral("Agrega y descuenta Puntos de La Tarjeta de Lealtad.")};
     }
-    group.items << NavigationItem{QStringLiteral("REGISTROS"), QStringLiteral("Registros"), 18, QString()};
+    group.items << NavigationItem{screenkeys::records(), QStringLiteral("Registros"), 18, QString()};
     return group;
 }
 
@@ -33,38 +35,38 @@ QList<NavigationGroup> navigationContents(bool pointsOnly)
                               QStringLiteral("Empresa Datos"),
                               QStringLiteral("Datos de la Empresa."),
                               3,
-                              {{QStringLiteral("FORMA"), QStringLiteral("Datos de Empresa"), 0,
+                              {{screenkeys::company(), QStringLiteral("Datos de Empresa"), 0,
                                 QStringLiteral("Capture los datos de La Empresa.")},
-                               {QStringLiteral("SUCURSALES"), QStringLiteral("Configurar Sucursales"), 0,
+                               {screenkeys::branches(), QStringLiteral("Configurar Sucursales"), 0,
                                 QStringLiteral("Capture los datos de La Empresa.")}}};
     groups << walletGroup(pointsOnly);
     groups << NavigationGroup{QStringLiteral("TARJETASNEW"),
                               QStringLiteral("Tarjeta Habientes"),
                               QStringLiteral("Inicia Tarjetas en el sistema."),
                               12,
-                              {{QStringLiteral("ALTACLIENTE"), QStringLiteral("Alta de Clientes"), 22,
+                              {{screenkeys::cardHolders(), QStringLiteral("Alta de Clientes"), 22,
                                 QStringLiteral("Captura y entrega de Tarjetas a Nuevos Clientes.")}}};
     groups << NavigationGroup{
         QStringLiteral("CONFIG"),
         QStringLiteral("Configuración"),
         QStringLiteral("Accesos al sistema y usuarios."),
         6,
-        {{QStringLiteral("ALTAUSERS"), QStringLiteral("Alta Usuarios"), 37, QString()},
-         {QStringLiteral("CONEXION"), QStringLiteral("Conexion a datos"), 39, QString()},
-         {QStringLiteral("RESPALDO"), QStringLiteral("Respaldo de datos"), 3, QString()},
-         {QStringLiteral("IMPRESORAS"), QStringLiteral("Config. Impresoras"), 15, QString()}}};
+        {{screenkeys::users(), QStringLiteral("Alta Usuarios"), 37, QString()},
+         {screenkeys::connection(), QStringLiteral("Conexion a datos"), 39, QString()},
+         {screenkeys::backup(), QStringLiteral("Respaldo de datos"), 3, QString()},
+         {screenkeys::tills(), QStringLiteral("Config. Impresoras"), 15, QString()}}};
     groups << NavigationGroup{
         QStringLiteral("REPORTES"),
         QStringLiteral("Reportes"),
         QString(),
         1,
-        {{QStringLiteral("LISTAREPORTES"), QStringLiteral("Lista de Reportes"), 19, QString()},
-         {QStringLiteral("EMAILREPORTE"), QStringLiteral("Email Movimientos"), 19, QString()}}};
+        {{screenkeys::reportCatalogue(), QStringLiteral("Lista de Reportes"), 19, QString()},
+         {screenkeys::emailStatements(), QStringLiteral("Email Movimientos"), 19, QString()}}};
     groups << NavigationGroup{QStringLiteral("AYUDA"),
                               QStringLiteral("Ayuda"),
                               QString(),
                               5,
-                              {{QStringLiteral("MANUAL"), QStringLiteral("Manual Web"), 25, QString()}}};
+                              {{screenkeys::manual(), QStringLiteral("Manual Web"), 25, QString()}}};
     return groups;
 }
 

@@ -11,11 +11,9 @@
 #include "ScreenKeys.h"
 #include "ScreenRegistry.h"
 #include "TillCode.h"
+#include "ui_frmLogin.h"
 
-#include <QComboBox>
 #include <QEvent>
-#include <QGridLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -49,26 +47,17 @@ QIcon keyboardIcon()
     return QIcon(pixmap);
 }
 
-QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    label->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-    return label;
-}
-
 } // namespace
 
 frmLogin::frmLogin(ScreenContext& context, const ScreenRegistry& registry, QWidget* parent)
-    : QDialog(parent), m_context(context), m_registry(registry)
+    : QDialog(parent), m_ui(std::make_unique<Ui::frmLogin>()), m_context(context), m_registry(registry)
 {
     setObjectName(QStringLiteral("frmLogin"));
-    setWindowTitle(QStringLiteral("Login"));
     // Borderless and out of the task bar.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    buildForm();
+    setUpForm();
     m_tillCode = computeTillCode();
-    m_context.TillCode = m_tillCode;
+    m_context.setSession({.user = {}, .tillCode = m_tillCode, .companyHeader = {}});
     Fillcombo();
     setFixedSize(kWidth, ShortHeight);
 }
@@ -80,10 +69,8 @@ std::unique_ptr<frmLogin> frmLogin::showLoginScreen(ScreenContext& context, cons
     Database& database = context.database();
     if (database.MainConnected()) {
         AdminPassword admin = AdminPassword::AlreadySet;
-        runGuarded(context.dialogs(), QStringLiteral("frmLogin"), QStringLiteral("Form_Load"), [&] {
-            admin = ensureAdminPassword(LoginService(database.MainConnection(), database.ConfigConnection()),
-                                        context.dialogs());
-        });
+        runGuarded(context.dialogs(), QStringLiteral("frmLogin"), QStringLiteral("Form_Load"),
+                   [&] { admin = ensureAdminPassword(LoginService(context.data()), context.dialogs()); });
         // Nobody could log in: the run ends, and the next start asks again.
         if (admin == AdminPassword::NotChosen)
             return nullptr;
@@ -100,16 +87,19 @@ std::unique_ptr<frmLogin> frmLogin::showLoginScreen(ScreenContext& context, cons
     return login;
 }
 
-void frmLogin::buildForm()
+void frmLogin::setUpForm()
 {
     // Fixed places: the keyboard sits below the short window's edge and
     // comes into view when the window grows.
-    QWidget* boxes = buildBoxes();
-    boxes->setGeometry(0, 0, kWidth, ShortHeight);
+    m_ui->setupUi(this);
+    m_ui->cmdKeyboard->setIcon(keyboardIcon());
+    m_ui->cboUser->installEventFilter(this);
+    m_ui->cboUser->lineEdit()->installEventFilter(this);
+    m_ui->txtPassword->installEventFilter(this);
 
-    connect(m_cmdOK, &QPushButton::clicked, this, &frmLogin::cmdOK_Click);
-    connect(m_cmdCancel, &QPushButton::clicked, this, &frmLogin::reject);
-    connect(m_cmdKeyboard, &QToolButton::clicked, this, &frmLogin::cmdKeyboard_Click);
+    connect(m_ui->cmdOK, &QPushButton::clicked, this, &frmLogin::cmdOK_Click);
+    connect(m_ui->cmdCancel, &QPushButton::clicked, this, &frmLogin::reject);
+    connect(m_ui->cmdKeyboard, &QToolButton::clicked, this, &frmLogin::cmdKeyboard_Click);
 }
 
 // Its fifty styled keys cost more than the rest of the window: they are
@@ -125,77 +115,17 @@ xcKeyboard* frmLogin::keyboard()
     return m_keyboard;
 }
 
-QWidget* frmLogin::buildBoxes()
-{
-    auto* top = new QWidget(this);
-    auto* grid = new QGridLayout(top);
-    grid->setContentsMargins(20, 14, 20, 14);
-
-    auto* title = new QLabel(QStringLiteral("Ingreso al Sistema"), top);
-    title->setObjectName(QStringLiteral("Label2"));
-    title->setStyleSheet(QStringLiteral("color: white; font-size: 18pt; font-weight: bold;"));
-
-    m_cboUser = new QComboBox(top);
-    m_cboUser->setObjectName(QStringLiteral("cboUser"));
-    m_cboUser->setEditable(true);
-    m_cboUser->setInsertPolicy(QComboBox::NoInsert);
-    m_cboUser->installEventFilter(this);
-    m_cboUser->lineEdit()->installEventFilter(this);
-
-    m_txtPassword = new QLineEdit(top);
-    m_txtPassword->setObjectName(QStringLiteral("txtPassword"));
-    m_txtPassword->setEchoMode(QLineEdit::Password);
-    m_txtPassword->installEventFilter(this);
-
-    auto* userLabel = caption(QStringLiteral("&User Name:"), m_cboUser, top);
-    userLabel->setObjectName(QStringLiteral("lblLabels_0"));
-    auto* passwordLabel = caption(QStringLiteral("&Password:"), m_txtPassword, top);
-    passwordLabel->setObjectName(QStringLiteral("lblLabels_1"));
-
-    m_cmdOK = new QPushButton(QStringLiteral("OK"), top);
-    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    m_cmdOK->setDefault(true);
-    m_cmdCancel = new QPushButton(QStringLiteral("Cancel"), top);
-    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    m_cmdCancel->setAutoDefault(false);
-
-    m_cmdKeyboard = new QToolButton(top);
-    m_cmdKeyboard->setObjectName(QStringLiteral("cmdKeyboard"));
-    m_cmdKeyboard->setIcon(keyboardIcon());
-    m_cmdKeyboard->setIconSize(QSize(40, 26));
-    m_cmdKeyboard->setAutoRaise(true);
-    m_cmdKeyboard->setFocusPolicy(Qt::NoFocus);
-    m_lblTeclado = new QLabel(QStringLiteral("Abrir Teclado"), top);
-    m_lblTeclado->setObjectName(QStringLiteral("lblTeclado"));
-    m_lblTeclado->setStyleSheet(QStringLiteral("color: white;"));
-    m_lblTeclado->setAlignment(Qt::AlignCenter);
-
-    grid->addWidget(title, 0, 0, 1, 4);
-    grid->addWidget(userLabel, 1, 0);
-    grid->addWidget(m_cboUser, 1, 1, 1, 2);
-    grid->addWidget(passwordLabel, 2, 0);
-    grid->addWidget(m_txtPassword, 2, 1, 1, 2);
-    grid->addWidget(m_cmdKeyboard, 1, 3, Qt::AlignHCenter | Qt::AlignBottom);
-    grid->addWidget(m_lblTeclado, 2, 3, Qt::AlignHCenter | Qt::AlignTop);
-    grid->addWidget(m_cmdOK, 3, 1);
-    grid->addWidget(m_cmdCancel, 3, 2);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(2, 1);
-    return top;
-}
-
 LoginService frmLogin::service() const
 {
-    Database& database = m_context.database();
-    return LoginService(database.MainConnection(), database.ConfigConnection());
+    return LoginService(m_context.data());
 }
 
 void frmLogin::Fillcombo()
 {
-    m_cboUser->clear();
+    m_ui->cboUser->clear();
     runGuarded(m_context.dialogs(), QStringLiteral("frmLogin"), QStringLiteral("Fillcombo"),
-               [this] { m_cboUser->addItems(service().userNames()); });
-    m_cboUser->setEditText(QStringLiteral("admin"));
+               [this] { m_ui->cboUser->addItems(service().userNames()); });
+    m_ui->cboUser->setEditText(QStringLiteral("admin"));
 }
 
 void frmLogin::cmdOK_Click()
@@ -208,14 +138,14 @@ void frmLogin::logIn()
 {
     // Used exactly as typed: no trimming, and bound, so no character can
     // change the statement.
-    const auto user = service().authenticate(m_cboUser->currentText(), m_txtPassword->text());
+    const auto user = service().authenticate(m_ui->cboUser->currentText(), m_ui->txtPassword->text());
     if (!user) {
         refuse();
         return;
     }
-    CurrentUserInfo& current = m_context.CurrentUser;
-    current = *user;
+    CurrentUserInfo current = *user;
     current.LoginTime = LoginService::toMinute(m_context.now());
+    m_context.setSession({.user = current, .tillCode = m_tillCode, .companyHeader = {}});
     caja();
     record_login();
     hide();
@@ -225,8 +155,8 @@ void frmLogin::refuse()
 {
     m_context.dialogs().message(QStringLiteral("Claves Eqivocadas intente de nuevo!"), MessageIcon::Critical,
                                 QStringLiteral("Confirmación"), MessageButtons::Ok);
-    m_cboUser->setEditText(QString());
-    m_txtPassword->clear();
+    m_ui->cboUser->setEditText(QString());
+    m_ui->txtPassword->clear();
 }
 
 void frmLogin::caja()
@@ -274,7 +204,7 @@ void frmLogin::openMainWindow()
 
 void frmLogin::record_login()
 {
-    const CurrentUserInfo& user = m_context.CurrentUser;
+    const CurrentUserInfo& user = m_context.session().user;
     try {
         m_logId = service().recordLogin(user.LoginName, user.LoginTime);
     } catch (const std::exception&) {
@@ -284,7 +214,7 @@ void frmLogin::record_login()
 
 void frmLogin::record_logout()
 {
-    CurrentUserInfo& user = m_context.CurrentUser;
+    CurrentUserInfo user = m_context.session().user;
     user.LogoutTime = LoginService::toMinute(m_context.now());
     try {
         if (m_logId)
@@ -300,8 +230,8 @@ void frmLogin::record_logout()
 
 void frmLogin::reject()
 {
-    m_cboUser->setEditText(QString());
-    m_txtPassword->clear();
+    m_ui->cboUser->setEditText(QString());
+    m_ui->txtPassword->clear();
     if (m_endProgram) {
         m_endProgram();
         return;
@@ -316,15 +246,15 @@ void frmLogin::cmdKeyboard_Click()
     // A window manager may re-place a window whose size limits change: the
     // window keeps its place and grows downwards.
     const QPoint place = pos();
-    if (m_lblTeclado->text() == QLatin1String("Abrir Teclado")) {
+    if (m_ui->lblTeclado->text() == QLatin1String("Abrir Teclado")) {
         setFixedSize(kWidth, TallHeight);
         move(place);
         keyboard()->setVisible(true);
-        m_lblTeclado->setText(QStringLiteral("Cerrar Teclado"));
-        m_cboUser->setFocus();
+        m_ui->lblTeclado->setText(QStringLiteral("Cerrar Teclado"));
+        m_ui->cboUser->setFocus();
         m_keyboardTarget = 1;
     } else {
-        m_lblTeclado->setText(QStringLiteral("Abrir Teclado"));
+        m_ui->lblTeclado->setText(QStringLiteral("Abrir Teclado"));
         if (m_keyboard)
             m_keyboard->setVisible(false);
         setFixedSize(kWidth, ShortHeight);
@@ -335,9 +265,9 @@ void frmLogin::cmdKeyboard_Click()
 bool frmLogin::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
-        if (watched == m_txtPassword)
+        if (watched == m_ui->txtPassword)
             m_keyboardTarget = 2;
-        else if (watched == m_cboUser || watched == m_cboUser->lineEdit())
+        else if (watched == m_ui->cboUser || watched == m_ui->cboUser->lineEdit())
             m_keyboardTarget = 1;
     }
     return QDialog::eventFilter(watched, event);
@@ -346,9 +276,9 @@ bool frmLogin::eventFilter(QObject* watched, QEvent* event)
 QLineEdit* frmLogin::keyboardBox() const
 {
     if (m_keyboardTarget == 1)
-        return m_cboUser->lineEdit();
+        return m_ui->cboUser->lineEdit();
     if (m_keyboardTarget == 2)
-        return m_txtPassword;
+        return m_ui->txtPassword;
     return nullptr;
 }
 

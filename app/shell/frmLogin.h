@@ -5,12 +5,12 @@
 #include <memory>
 #include <optional>
 
-class QComboBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
-class QToolButton;
 class xcKeyboard;
+
+namespace Ui {
+class frmLogin;
+}
 
 namespace kavuro {
 
@@ -58,8 +58,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void buildForm();
-    QWidget* buildBoxes();
+    void setUpForm();
     void cmdOK_Click();
     void logIn();
     void refuse();
@@ -71,12 +70,7 @@ private:
     QLineEdit* keyboardBox() const;
     LoginService service() const;
 
-    QComboBox* m_cboUser = nullptr;
-    QLineEdit* m_txtPassword = nullptr;
-    QPushButton* m_cmdOK = nullptr;
-    QPushButton* m_cmdCancel = nullptr;
-    QToolButton* m_cmdKeyboard = nullptr;
-    QLabel* m_lblTeclado = nullptr;
+    std::unique_ptr<Ui::frmLogin> m_ui;
     xcKeyboard* m_keyboard = nullptr;
 
     ScreenContext& m_context;

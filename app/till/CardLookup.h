@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CompanyRules.h"
+#include "DataAccess.h"
 #include "Money.h"
 #include "TillMessage.h"
 
@@ -66,6 +67,10 @@ class CardLookup
 {
 public:
     CardLookup(QSqlDatabase db, CompanyRules rules, TillKind kind);
+    CardLookup(const DataAccess& data, CompanyRules rules, TillKind kind)
+        : CardLookup(data.main(), std::move(rules), kind)
+    {
+    }
 
     // The number looked up for a typed text: apostrophes become "-", blanks
     // around it go.

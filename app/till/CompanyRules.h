@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CompanyRepository.h"
+#include "DataAccess.h"
 
 #include <QSqlDatabase>
 
@@ -19,6 +20,7 @@ struct CompanyRules : CompanyRow
 
     // Throws AppError when the row cannot be read; a missing row gives the defaults.
     static CompanyRules read(const QSqlDatabase& db);
+    static CompanyRules read(const DataAccess& data) { return read(data.main()); }
     static CompanyRules from(const std::optional<CompanyRow>& row);
 };
 

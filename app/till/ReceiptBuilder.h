@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CompanyRules.h"
+#include "DataAccess.h"
 #include "Money.h"
 #include "TransactionRepository.h"
 
@@ -40,6 +41,10 @@ class ReceiptBuilder
 {
 public:
     explicit ReceiptBuilder(QSqlDatabase db, QLocale locale = QLocale());
+    explicit ReceiptBuilder(const DataAccess& data, QLocale locale = QLocale())
+        : ReceiptBuilder(data.main(), std::move(locale))
+    {
+    }
 
     // Throws AppError when the rows cannot be read.
     QString build(const ReceiptRequest& request) const;

@@ -2,7 +2,6 @@
 
 #include "AmountBox.h"
 #include "Database.h"
-#include "DecoratedFrame.h"
 #include "Dialogs.h"
 #include "ErrorReports.h"
 #include "Errors.h"
@@ -12,12 +11,11 @@
 #include "ScreenKeys.h"
 #include "Sql.h"
 #include "TillRepository.h"
+#include "ui_TillScreen.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,8 +23,6 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTextEdit>
-#include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcTillScreen, "kavuro.till.screen")
 
@@ -54,49 +50,16 @@ std::optional<qint64> keyboardTime(const QKeyEvent& key)
 constexpr int kKeypadLimit = 10;
 constexpr int kStatusPanels = 11;
 
-QLineEdit* lineEdit(const QString& name, QWidget* parent)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    return edit;
-}
-
 } // namespace
 
 TillScreen::TillScreen(ScreenContext& context, TillKind kind, const QString& screenName,
                        const QString& subject, QWidget* parent)
-    : ChildScreen(context, parent, Qt::Window), m_kind(kind), m_screenName(screenName),
-      m_keyClock(keyboardTime)
+    : ChildScreen(context, parent, Qt::Window), m_ui(std::make_unique<Ui::TillScreen>()), m_kind(kind),
+      m_screenName(screenName), m_keyClock(keyboardTime)
 {
     setObjectName(screenName);
     setAttribute(Qt::WA_DeleteOnClose);
-    buildCommon(subject);
-}
-
-QLabel* TillScreen::caption(const QString& text, QWidget* parent)
-{
-    return new QLabel(text, parent);
-}
-
-QWidget* TillScreen::withLegend(QPushButton* button, const QString& legend, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(button);
-    auto* label = new QLabel(legend, box);
-    label->setAlignment(Qt::AlignHCenter);
-    column->addWidget(label);
-    return box;
-}
-
-void TillScreen::addOperationButtons(QPushButton* credit, QPushButton* debit, QPushButton* records)
-{
-    m_buttons->addWidget(withLegend(credit, QStringLiteral("(ENTER)"), this));
-    m_buttons->addWidget(withLegend(debit, QStringLiteral("(Down Arrow)"), this));
-    m_buttons->addWidget(records);
-    m_buttons->addWidget(m_cmdCerrar);
-    connect(records, &QPushButton::clicked, this, [this] { OpenScreen(screenkeys::records()); });
+    setUpForm(subject);
 }
 
 void TillScreen::requestedScreenOpened(const QString& key)
@@ -132,118 +95,66 @@ void TillScreen::showAmountNote(const QString& note)
     // an amount that lost a keystroke is not stored without a second look.
     if (!note.isEmpty())
         QApplication::beep();
-    m_lblAvisoCantidad->setText(note);
+    m_ui->lblAvisoCantidad->setText(note);
 }
 
 bool TillScreen::amountLostKeystrokes()
 {
-    if (m_lblAvisoCantidad->text().isEmpty())
+    if (m_ui->lblAvisoCantidad->text().isEmpty())
         return false;
-    m_context.dialogs().information(kLookAgain.arg(m_lblAvisoCantidad->text()));
+    m_context.dialogs().information(kLookAgain.arg(m_ui->lblAvisoCantidad->text()));
     showAmountNote(QString());
     return true;
 }
 
-void TillScreen::buildCommon(const QString& subject)
+TillScreen::~TillScreen() = default;
+
+void TillScreen::setUpForm(const QString& subject)
 {
-    auto* outer = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    outer->addLayout(top, 1);
-
-    auto* left = new QVBoxLayout;
-    top->addLayout(left, 3);
-    auto* header = new QHBoxLayout;
-    m_lblOperador = new QLabel(this);
-    m_lblOperador->setObjectName(QStringLiteral("lblOperador"));
-    m_lblSucursal = new QLabel(this);
-    m_lblSucursal->setObjectName(QStringLiteral("lblSucursal"));
-    for (QLabel* red : {m_lblOperador, m_lblSucursal})
-        red->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    header->addWidget(caption(QStringLiteral("Operador:"), this));
-    header->addWidget(m_lblOperador, 1);
-    header->addWidget(caption(QStringLiteral("Sucursal:"), this));
-    header->addWidget(m_lblSucursal, 1);
-    left->addLayout(header);
-
-    m_form = new QGridLayout;
-    left->addLayout(m_form);
-    m_txtEstatus = lineEdit(QStringLiteral("txtEstatus"), this);
-    m_txtEstatus->setReadOnly(true);
-    m_txtCodigo = lineEdit(QStringLiteral("txtCodigo"), this);
-    connect(m_txtCodigo, &QLineEdit::textChanged, this, &TillScreen::cardNumberEdited);
-    m_txtLast = lineEdit(QStringLiteral("txtLast"), this);
-    m_txtLast->setReadOnly(true);
-    m_txtVigencia = lineEdit(QStringLiteral("txtVigencia"), this);
-    m_txtVigencia->setReadOnly(true);
-    m_txtNip = lineEdit(QStringLiteral("txtNip"), this);
-    m_txtNip->setEchoMode(QLineEdit::Password);
-    m_lblNip = caption(QStringLiteral("Nip"), this);
-    m_lblCardName = new QLabel(this);
-    m_lblCardName->setObjectName(QStringLiteral("lblCardName"));
-    m_lblCardName->setStyleSheet(QStringLiteral("font-weight: bold"));
-    m_txtAdd = lineEdit(QStringLiteral("txtAdd"), this);
-    m_txtAdd->setStyleSheet(QStringLiteral("color: red; font-weight: bold; font-size: 12pt"));
-    m_lblAvisoCantidad = new QLabel(this);
-    m_lblAvisoCantidad->setObjectName(QStringLiteral("lblAvisoCantidad"));
-    m_lblAvisoCantidad->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
-    m_lblAvisoCantidad->setWordWrap(true);
-    watchAmountBox(m_txtAdd);
-    m_lblReciboNum = new QLabel(this);
-    m_lblReciboNum->setObjectName(QStringLiteral("lblReciboNum"));
-    m_lblReciboNum->hide();
-
-    m_form->addWidget(caption(QStringLiteral("Estatus"), this), 0, 0);
-    m_form->addWidget(m_txtEstatus, 0, 1);
-    m_form->addWidget(m_lblNip, 0, 2);
-    m_form->addWidget(m_txtNip, 0, 3);
-    m_form->addWidget(caption(QStringLiteral("Num.Tarjeta"), this), 1, 0);
-    m_form->addWidget(m_txtCodigo, 1, 1, 1, 3);
-    m_form->addWidget(caption(QStringLiteral("Nombre"), this), 2, 0);
-    m_form->addWidget(m_lblCardName, 2, 1, 1, 3);
-    m_form->addWidget(caption(QStringLiteral("Ultima Visita"), this), 3, 0);
-    m_form->addWidget(m_txtLast, 3, 1);
-    m_form->addWidget(
-        caption(m_kind == TillKind::Points ? QStringLiteral("Expedida:") : QStringLiteral("Vence:"), this), 3,
-        2);
-    m_form->addWidget(m_txtVigencia, 3, 3);
-
-    m_buttons = new QHBoxLayout;
-    left->addWidget(m_lblAvisoCantidad);
-    left->addLayout(m_buttons);
-    left->addWidget(buildKeypad());
-    left->addStretch(1);
-
-    auto* outerFrame = new DecoratedFrame(subject, this);
-    auto* receiptFrame = new DecoratedFrame(QStringLiteral("Recibo"), outerFrame);
-    m_txtTicket = new QTextEdit(receiptFrame);
-    m_txtTicket->setObjectName(QStringLiteral("txtTicket"));
-    m_txtTicket->setReadOnly(true);
-    // Wide enough for the 63-hyphen lines of the wallet receipt.
-    m_txtTicket->setMinimumWidth(430);
-    m_txtTicket->setMinimumHeight(390);
-    QFont ticketFont = m_txtTicket->font();
+    m_ui->setupUi(this);
+    dropOtherTillsFields();
+    m_ui->fraTill->setCaption(subject);
+    m_ui->fraRecibo->setWidget(m_ui->fraTicket);
+    m_ui->fraTill->setWidget(m_ui->fraRecibo);
+    m_ui->lblReciboNum->hide();
+    QFont ticketFont = m_ui->txtTicket->font();
     ticketFont.setBold(true);
     ticketFont.setPointSizeF(8.25);
-    m_txtTicket->setFont(ticketFont);
-    auto* receiptBox = new QWidget(receiptFrame);
-    auto* receiptColumn = new QVBoxLayout(receiptBox);
-    receiptColumn->setContentsMargins(0, 0, 0, 0);
-    receiptColumn->addWidget(m_txtTicket, 1);
-    m_cmdReimprimir = new QPushButton(QStringLiteral("Reimprimir"), receiptBox);
-    m_cmdReimprimir->setObjectName(QStringLiteral("cmdReimprimir"));
-    m_cmdReimprimir->setFocusPolicy(Qt::NoFocus);
-    m_cmdReimprimir->setEnabled(false);
-    connect(m_cmdReimprimir, &QPushButton::clicked, this, &TillScreen::reprintReceipt);
-    receiptColumn->addWidget(m_cmdReimprimir, 0, Qt::AlignHCenter);
-    receiptFrame->setWidget(receiptBox);
-    outerFrame->setWidget(receiptFrame);
-    outerFrame->setMinimumWidth(m_txtTicket->minimumWidth() + 50);
-    top->addWidget(outerFrame, 2);
+    m_ui->txtTicket->setFont(ticketFont);
+    watchAmountBox(m_ui->txtAdd);
+    connect(m_ui->txtCodigo, &QLineEdit::textChanged, this, &TillScreen::cardNumberEdited);
+    connect(m_ui->cmdReimprimir, &QPushButton::clicked, this, &TillScreen::reprintReceipt);
+    connect(m_ui->cmdCerrar, &QPushButton::clicked, this, &QWidget::close);
+    QPushButton* records = m_kind == TillKind::Points ? m_ui->cmdRegistros : m_ui->cmdReports;
+    connect(records, &QPushButton::clicked, this, [this] { OpenScreen(screenkeys::records()); });
+    for (QPushButton* key : m_ui->fraKeypad->findChildren<QPushButton*>()) {
+        if (key != m_ui->cmdCe)
+            connect(key, &QPushButton::clicked, this, [this, key] { keypadPressed(key->text()); });
+    }
+    connect(m_ui->cmdCe, &QPushButton::clicked, this, [this] {
+        m_ui->txtAdd->clear();
+        showAmountNote(QString());
+    });
+    addStatusBar();
+}
 
-    m_cmdCerrar = new QPushButton(this);
-    m_cmdCerrar->setObjectName(QStringLiteral("cmdCerrar"));
-    connect(m_cmdCerrar, &QPushButton::clicked, this, &QWidget::close);
+void TillScreen::dropOtherTillsFields()
+{
+    // The form holds the fields of both tills.
+    const QList<QWidget*> points{m_ui->capSumaCompras,    m_ui->txtValue,    m_ui->capSaldoPuntosPuntos,
+                                 m_ui->capCompraPor,      m_ui->txtCompra,   m_ui->cmHelp1,
+                                 m_ui->capConceptoPuntos, m_ui->txtConcepto, m_ui->cmdticketHelp,
+                                 m_ui->capCantidad,       m_ui->fraAdd,      m_ui->fraDeduct,
+                                 m_ui->cmdRegistros};
+    const QList<QWidget*> wallet{m_ui->capSaldoPuntos, m_ui->lblSaldoPuntos,     m_ui->capSaldoMonedero,
+                                 m_ui->lblSaldoNew,    m_ui->capCantidadAgregar, m_ui->capConceptoMonedero,
+                                 m_ui->txtRecibo,      m_ui->fraCmdadd,          m_ui->fraCmdDeduct,
+                                 m_ui->cmdReports};
+    qDeleteAll(m_kind == TillKind::Points ? wallet : points);
+}
 
+void TillScreen::addStatusBar()
+{
     m_statusBar = new QStatusBar(this);
     m_statusBar->setSizeGripEnabled(false);
     for (int i = 0; i < kStatusPanels; ++i) {
@@ -252,32 +163,7 @@ void TillScreen::buildCommon(const QString& subject)
         m_statusBar->addWidget(panel, i == 5 ? 1 : 0);
         m_panels << panel;
     }
-    outer->addWidget(m_statusBar);
-    setMinimumWidth(1000);
-}
-
-QWidget* TillScreen::buildKeypad()
-{
-    auto* keypad = new QWidget(this);
-    auto* grid = new QGridLayout(keypad);
-    const QStringList captions{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "."};
-    for (int index = 0; index < captions.size(); ++index) {
-        auto* button = new QPushButton(captions[index], keypad);
-        button->setObjectName(QStringLiteral("cmdDigits_%1").arg(index));
-        button->setFocusPolicy(Qt::NoFocus);
-        connect(button, &QPushButton::clicked, this, [this, text = captions[index]] { keypadPressed(text); });
-        grid->addWidget(button, index / 3, index % 3);
-        m_cmdDigits << button;
-    }
-    m_cmdCe = new QPushButton(QStringLiteral("CE"), keypad);
-    m_cmdCe->setObjectName(QStringLiteral("cmdCe"));
-    m_cmdCe->setFocusPolicy(Qt::NoFocus);
-    connect(m_cmdCe, &QPushButton::clicked, this, [this] {
-        m_txtAdd->clear();
-        showAmountNote(QString());
-    });
-    grid->addWidget(m_cmdCe, 3, 2);
-    return keypad;
+    m_ui->outerLayout->addWidget(m_statusBar);
 }
 
 void TillScreen::keypadPressed(const QString& caption)
@@ -285,51 +171,49 @@ void TillScreen::keypadPressed(const QString& caption)
     // A reader never presses the keypad: what came before was typed by hand.
     m_burst.interrupted();
     // A locked box holds computed points; the keypad never changes them.
-    if (m_txtAdd->isReadOnly() || m_txtAdd->text().size() >= kKeypadLimit)
+    if (m_ui->txtAdd->isReadOnly() || m_ui->txtAdd->text().size() >= kKeypadLimit)
         return;
-    const QString typed = m_txtAdd->text() + caption;
+    const QString typed = m_ui->txtAdd->text() + caption;
     const auto refused = AmountValidator::refusal(typed);
     showAmountNote(refused.value_or(QString()));
     if (!refused)
-        m_txtAdd->setText(typed);
+        m_ui->txtAdd->setText(typed);
 }
 
 void TillScreen::open()
 {
     runGuarded(m_context.dialogs(), m_screenName, QStringLiteral("Form_Load"), [this] {
-        Database& database = m_context.database();
-        const QSqlDatabase db = database.MainConnection();
-        m_rules = CompanyRules::read(db);
-        m_lookup = std::make_unique<CardLookup>(db, m_rules, m_kind);
-        m_service =
-            std::make_unique<TillService>(db, database.dialect(), m_rules, m_context.CurrentUser, QLocale());
-        m_service->setLimits(CashierLimits::of(db, m_context.CurrentUser.UserId));
-        m_receipts = std::make_unique<ReceiptBuilder>(db, QLocale());
+        const DataAccess access = m_context.data();
+        const CurrentUserInfo& user = m_context.session().user;
+        m_rules = CompanyRules::read(access);
+        m_lookup = std::make_unique<CardLookup>(access, m_rules, m_kind);
+        m_service = std::make_unique<TillService>(access, m_rules, user, QLocale());
+        m_service->setLimits(CashierLimits::of(access, user.UserId));
+        m_receipts = std::make_unique<ReceiptBuilder>(access, QLocale());
     });
     if (!m_service) {
         setEnabled(false);
         return;
     }
-    m_txtNip->setVisible(m_rules.nipRequired());
-    m_lblNip->setVisible(m_rules.nipRequired());
-    setFieldColour(m_txtNip, true);
-    m_txtEstatus->setText(QStringLiteral("Scan Card"));
-    setFieldColour(m_txtCodigo, true);
+    m_ui->txtNip->setVisible(m_rules.nipRequired());
+    m_ui->lblNip->setVisible(m_rules.nipRequired());
+    setFieldColour(m_ui->txtNip, true);
+    m_ui->txtEstatus->setText(QStringLiteral("Scan Card"));
+    setFieldColour(m_ui->txtCodigo, true);
     selectTillPrinter();
-    const CurrentUserInfo& user = m_context.CurrentUser;
-    m_lblOperador->setText(user.FirstName);
-    m_lblSucursal->setText(user.Branch);
+    const CurrentUserInfo& user = m_context.session().user;
+    m_ui->lblOperador->setText(user.FirstName);
+    m_ui->lblSucursal->setText(user.Branch);
     fillStatusBar();
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
-    m_txtCodigo->setFocus();
+    m_ui->txtCodigo->setFocus();
 }
 
 void TillScreen::selectTillPrinter()
 {
     runGuarded(m_context.dialogs(), m_screenName, QStringLiteral("selectTillPrinter"), [this] {
-        const auto till =
-            TillRepository(m_context.database().ConfigConnection()).findByCode(m_context.TillCode);
+        const auto till = TillRepository(m_context.data()).findByCode(m_context.session().tillCode);
         if (!till) {
             m_context.dialogs().information(QStringLiteral(" La impresora no se encontro"));
             return;
@@ -343,10 +227,10 @@ void TillScreen::selectTillPrinter()
 void TillScreen::fillStatusBar()
 {
     const QDateTime now = m_context.now();
-    m_panels[2]->setText(m_context.CurrentUser.LoginName);
+    m_panels[2]->setText(m_context.session().user.LoginName);
     m_panels[5]->setText(QLocale().toString(now, QLocale::ShortFormat));
     m_panels[8]->setText(now.toString(QStringLiteral("dd/MM/yyyy")));
-    m_panels[10]->setText(m_context.TillCode);
+    m_panels[10]->setText(m_context.session().tillCode);
 }
 
 bool TillScreen::eventFilter(QObject* watched, QEvent* event)
@@ -365,7 +249,7 @@ bool TillScreen::eventFilter(QObject* watched, QEvent* event)
     case Qt::Key_Enter:
         // Enter in the number box ends a card read: it looks the card up and
         // never stores an amount on the card shown before.
-        if (watched == m_txtCodigo)
+        if (watched == m_ui->txtCodigo)
             return codigoKey(key);
         if (auto* box = qobject_cast<QLineEdit*>(watched); box && m_amountBoxes.contains(box))
             if (const auto number = m_burst.enter(m_keyClock(*key))) {
@@ -377,7 +261,7 @@ bool TillScreen::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
-    if (watched == m_txtCodigo && !key->text().isEmpty())
+    if (watched == m_ui->txtCodigo && !key->text().isEmpty())
         return codigoKey(key);
     if (auto* box = qobject_cast<QLineEdit*>(watched); box && m_amountBoxes.contains(box))
         return amountBoxKey(box, key);
@@ -398,10 +282,10 @@ void TillScreen::cardReadIntoAmount(const QString& number)
 {
     qCInfo(lcTillScreen) << "a card read into the amount box was taken as a card read";
     // The NIP box holds the previous holder's NIP, if any.
-    m_txtNip->clear();
-    m_txtCodigo->setText(number);
-    m_txtCodigo->setFocus();
-    if (m_txtNip->isVisible()) {
+    m_ui->txtNip->clear();
+    m_ui->txtCodigo->setText(number);
+    m_ui->txtCodigo->setFocus();
+    if (m_ui->txtNip->isVisible()) {
         clearAmounts();
         codigoKey(nullptr);
         return;
@@ -411,11 +295,11 @@ void TillScreen::cardReadIntoAmount(const QString& number)
 
 bool TillScreen::codigoKey(QKeyEvent* key)
 {
-    if (m_txtNip->isVisible() && m_txtNip->text().isEmpty()) {
+    if (m_ui->txtNip->isVisible() && m_ui->txtNip->text().isEmpty()) {
         m_context.dialogs().message(QStringLiteral(" Escriba su numero de Nip y velva a Intentar"),
                                     MessageIcon::None, appTitle(), MessageButtons::Ok);
-        m_txtCodigo->clear();
-        m_txtCodigo->setFocus();
+        m_ui->txtCodigo->clear();
+        m_ui->txtCodigo->setFocus();
         return true;
     }
     if (key && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
@@ -440,8 +324,8 @@ void TillScreen::findCard()
     if (!result->shown()) {
         result->message.show(m_context.dialogs());
         if (result->outcome == LookupResult::Outcome::NotFound) {
-            m_txtCodigo->clear();
-            m_txtCodigo->setFocus();
+            m_ui->txtCodigo->clear();
+            m_ui->txtCodigo->setFocus();
         }
         return;
     }
@@ -451,7 +335,7 @@ void TillScreen::findCard()
 std::optional<LookupResult> TillScreen::lookUp()
 {
     try {
-        return m_lookup->findCard(m_txtCodigo->text(), m_txtNip->text());
+        return m_lookup->findCard(m_ui->txtCodigo->text(), m_ui->txtNip->text());
     } catch (const AppError& e) {
         showDatabaseTrouble(e, kCardNotRead);
         return std::nullopt;
@@ -469,13 +353,13 @@ void TillScreen::showDatabaseTrouble(const AppError& error, const QString& conse
 void TillScreen::showCard(const CardInfo& card)
 {
     m_card = card;
-    m_lblCardName->setText(card.holderName());
-    m_txtVigencia->setText(card.ExpDate.isValid() ? QLocale().toString(card.ExpDate, QLocale::ShortFormat)
-                                                  : QString());
-    m_txtLast->setText(card.LastVisited.isValid() ? card.LastVisited.toString(QStringLiteral("dd/MM/yyyy"))
-                                                  : QString());
-    m_txtEstatus->setText(QStringLiteral("Activa"));
-    setFieldColour(m_txtCodigo, false);
+    m_ui->lblCardName->setText(card.holderName());
+    m_ui->txtVigencia->setText(card.ExpDate.isValid() ? QLocale().toString(card.ExpDate, QLocale::ShortFormat)
+                                                      : QString());
+    m_ui->txtLast->setText(
+        card.LastVisited.isValid() ? card.LastVisited.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+    m_ui->txtEstatus->setText(QStringLiteral("Activa"));
+    setFieldColour(m_ui->txtCodigo, false);
     afterCardShown();
 }
 
@@ -483,10 +367,10 @@ void TillScreen::forgetCard()
 {
     m_card.reset();
     m_operation = OperationId::make();
-    m_lblCardName->clear();
-    m_txtLast->clear();
-    m_txtVigencia->clear();
-    m_txtEstatus->setText(QStringLiteral("Scan Card"));
+    m_ui->lblCardName->clear();
+    m_ui->txtLast->clear();
+    m_ui->txtVigencia->clear();
+    m_ui->txtEstatus->setText(QStringLiteral("Scan Card"));
     clearBalances();
 }
 
@@ -500,17 +384,17 @@ void TillScreen::cardNumberEdited(const QString& text)
 void TillScreen::clearScreen()
 {
     forgetCard();
-    m_txtCodigo->clear();
-    m_txtAdd->clear();
-    m_txtNip->clear();
-    m_txtLast->clear();
-    m_txtEstatus->setText(QStringLiteral("Scan Card"));
-    setFieldColour(m_txtNip, true);
-    setFieldColour(m_txtCodigo, true);
-    setFieldColour(m_txtAdd, false);
+    m_ui->txtCodigo->clear();
+    m_ui->txtAdd->clear();
+    m_ui->txtNip->clear();
+    m_ui->txtLast->clear();
+    m_ui->txtEstatus->setText(QStringLiteral("Scan Card"));
+    setFieldColour(m_ui->txtNip, true);
+    setFieldColour(m_ui->txtCodigo, true);
+    setFieldColour(m_ui->txtAdd, false);
     clearOwnFields();
     showAmountNote(QString());
-    m_txtCodigo->setFocus();
+    m_ui->txtCodigo->setFocus();
 }
 
 std::optional<TillResult> TillScreen::runOperation(const Operation& operation)
@@ -524,7 +408,7 @@ std::optional<TillResult> TillScreen::runOperation(const Operation& operation)
             // A large amount is the cashier's to confirm before anything else.
             if (!m_context.dialogs().askYesNo(result.message.text, MessageIcon::Question, appTitle())) {
                 m_context.dialogs().information(kNotConfirmed);
-                m_txtAdd->setFocus();
+                m_ui->txtAdd->setFocus();
                 return std::nullopt;
             }
             grant.confirmed = true;
@@ -565,27 +449,27 @@ void TillScreen::applyRefusal(const TillResult& result, QWidget* receiptBox)
     }
     result.message.show(m_context.dialogs());
     if (result.emptyAmount)
-        m_txtAdd->clear();
+        m_ui->txtAdd->clear();
     if (result.focus == TillField::Amount)
-        m_txtAdd->setFocus();
+        m_ui->txtAdd->setFocus();
     else if (result.focus == TillField::Receipt && receiptBox)
         receiptBox->setFocus();
 }
 
 void TillScreen::finishStored(const TillResult& result, ReceiptRequest request)
 {
-    m_lblReciboNum->setText(QString::number(result.stored.TransID));
+    m_ui->lblReciboNum->setText(QString::number(result.stored.TransID));
     request.TransID = result.stored.TransID;
     bool printed = true;
     runGuarded(m_context.dialogs(), m_screenName, QStringLiteral("printTicket"), [&] {
         const QString receipt = m_receipts->build(request);
-        m_txtTicket->setPlainText(receipt);
-        m_txtTicket->selectAll();
-        m_txtTicket->setAlignment(Qt::AlignHCenter);
-        m_txtTicket->moveCursor(QTextCursor::Start);
+        m_ui->txtTicket->setPlainText(receipt);
+        m_ui->txtTicket->selectAll();
+        m_ui->txtTicket->setAlignment(Qt::AlignHCenter);
+        m_ui->txtTicket->moveCursor(QTextCursor::Start);
         m_lastReceiptId = result.stored.TransID;
         m_lastReceipt = receipt;
-        m_cmdReimprimir->setEnabled(true);
+        m_ui->cmdReimprimir->setEnabled(true);
         if (m_rules.PrintTicket)
             printed = printReceipt(receipt, result.stored.TransID);
     });
@@ -622,7 +506,7 @@ void TillScreen::reprintReceipt()
 
 void TillScreen::closeEvent(QCloseEvent* event)
 {
-    m_txtEstatus->clear();
+    m_ui->txtEstatus->clear();
     QWidget::closeEvent(event);
 }
 

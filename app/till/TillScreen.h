@@ -13,15 +13,14 @@
 #include <memory>
 #include <optional>
 
-class QGridLayout;
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QStatusBar;
-class QTextEdit;
 class QKeyEvent;
-class DecoratedFrame;
+
+namespace Ui {
+class TillScreen;
+}
 
 namespace kavuro {
 
@@ -49,12 +48,10 @@ protected:
     TillScreen(ScreenContext& context, TillKind kind, const QString& screenName, const QString& subject,
                QWidget* parent);
 
-    // Builds the common fields; the screen adds its own to form() before open().
-    QGridLayout* form() const { return m_form; }
-    // The credit and debit buttons with their key legends, "Registros" (which
-    // asks for the records screen, and hides this one once it opened) and the
-    // close button.
-    void addOperationButtons(QPushButton* credit, QPushButton* debit, QPushButton* records);
+    ~TillScreen() override;
+
+    // Reads the company's rules, the user's limits and the till's printer and
+    // fills the header and status bar; the screen calls it once its fields are connected.
     void open();
 
     virtual void afterCardShown() = 0;
@@ -90,11 +87,13 @@ protected:
     // An amount box takes digits and one decimal separator, says why it
     // refuses any other keystroke, and tells a card reader's burst from typing.
     void watchAmountBox(QLineEdit* box);
-    static QLabel* caption(const QString& text, QWidget* parent);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
+    // The form of both tills: each keeps its own fields ("Registros" asks
+    // for the records screen, and this one hides once it opened).
+    std::unique_ptr<Ui::TillScreen> m_ui;
     TillKind m_kind;
     QString m_screenName;
     CompanyRules m_rules;
@@ -104,28 +103,12 @@ protected:
     std::optional<CardInfo> m_card;
     QString m_printerName;
 
-    QLineEdit* m_txtEstatus = nullptr;
-    QLineEdit* m_txtCodigo = nullptr;
-    QLineEdit* m_txtLast = nullptr;
-    QLineEdit* m_txtVigencia = nullptr;
-    QLineEdit* m_txtNip = nullptr;
-    QLabel* m_lblNip = nullptr;
-    QLabel* m_lblCardName = nullptr;
-    QLineEdit* m_txtAdd = nullptr;
-    QLabel* m_lblReciboNum = nullptr;
-    QLabel* m_lblOperador = nullptr;
-    QLabel* m_lblSucursal = nullptr;
-    QTextEdit* m_txtTicket = nullptr;
-    QPushButton* m_cmdCe = nullptr;
-    QPushButton* m_cmdCerrar = nullptr;
-    QPushButton* m_cmdReimprimir = nullptr;
-    QLabel* m_lblAvisoCantidad = nullptr;
-    QList<QPushButton*> m_cmdDigits;
     QStatusBar* m_statusBar = nullptr;
 
 private:
-    void buildCommon(const QString& subject);
-    QWidget* buildKeypad();
+    void setUpForm(const QString& subject);
+    void dropOtherTillsFields();
+    void addStatusBar();
     void keypadPressed(const QString& caption);
     void selectTillPrinter();
     void fillStatusBar();
@@ -144,9 +127,6 @@ private:
     bool printReceipt(const QString& receipt, qint64 transId);
     void showDatabaseTrouble(const AppError& error, const QString& consequence);
     std::optional<LookupResult> lookUp();
-    // A button with its key legend below it.
-    static QWidget* withLegend(QPushButton* button, const QString& legend, QWidget* parent);
-
     ReaderBurst m_burst;
     KeyClock m_keyClock;
     QList<QLineEdit*> m_amountBoxes;
@@ -155,8 +135,6 @@ private:
     // The last receipt built, as it prints, for "Reimprimir".
     qint64 m_lastReceiptId = 0;
     QString m_lastReceipt;
-    QGridLayout* m_form = nullptr;
-    QHBoxLayout* m_buttons = nullptr;
     QList<QLabel*> m_panels;
 };
 

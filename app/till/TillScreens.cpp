@@ -10,11 +10,11 @@ namespace kavuro {
 
 void registerTillScreens(ScreenRegistry& registry)
 {
-    registry.add(QStringLiteral("PUNTOS"), ScreenKind::Window,
+    registry.add(screenkeys::points(), ScreenKind::Window,
                  [](ScreenContext& context, const ScreenArgs&, QWidget* parent) -> QWidget* {
                      return new frmPuntos(context, parent);
                  });
-    registry.add(QStringLiteral("DEBITO"), ScreenKind::Window,
+    registry.add(screenkeys::wallet(), ScreenKind::Window,
                  [](ScreenContext& context, const ScreenArgs&, QWidget* parent) -> QWidget* {
                      return new frmMonedero(context, parent);
                  });

@@ -115,10 +115,9 @@ OperationId OperationId::make()
     return {QUuid::createUuid().toString(QUuid::WithoutBraces), false};
 }
 
-TillService::TillService(QSqlDatabase db, const SqlDialect& dialect, CompanyRules rules, CurrentUserInfo user,
-                         QLocale locale)
-    : m_db(std::move(db)), m_dialect(dialect), m_rules(std::move(rules)), m_user(std::move(user)),
-      m_locale(std::move(locale)), m_transactions(m_db, dialect),
+TillService::TillService(const DataAccess& data, CompanyRules rules, CurrentUserInfo user, QLocale locale)
+    : m_db(data.main()), m_dialect(data.dialect()), m_rules(std::move(rules)), m_user(std::move(user)),
+      m_locale(std::move(locale)), m_transactions(m_db, m_dialect),
       m_cashierName(m_user.FirstName + u' ' + m_user.LastName)
 {
 }

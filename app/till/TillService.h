@@ -4,6 +4,7 @@
 #include "CashierLimits.h"
 #include "CompanyRules.h"
 #include "CurrentUser.h"
+#include "DataAccess.h"
 #include "Money.h"
 #include "SqlDialect.h"
 #include "TillMessage.h"
@@ -123,8 +124,7 @@ struct PurchaseChange
 class TillService
 {
 public:
-    TillService(QSqlDatabase db, const SqlDialect& dialect, CompanyRules rules, CurrentUserInfo user,
-                QLocale locale = QLocale());
+    TillService(const DataAccess& data, CompanyRules rules, CurrentUserInfo user, QLocale locale = QLocale());
 
     const CompanyRules& rules() const { return m_rules; }
     const QLocale& locale() const { return m_locale; }

@@ -9,7 +9,7 @@ namespace kavuro {
 class TillsService
 {
 public:
-    explicit TillsService(QSqlDatabase config) : m_repository(std::move(config)) {}
+    explicit TillsService(const DataAccess& data) : m_repository(data) {}
 
     enum class Mode
     {

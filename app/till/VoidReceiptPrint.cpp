@@ -27,15 +27,14 @@ bool printVoidReceipt(ScreenContext& context, qint64 voidId)
 {
     bool printed = false;
     runGuarded(context.dialogs(), QStringLiteral("frmAnular"), QStringLiteral("printVoidReceipt"), [&] {
-        const auto till = TillRepository(context.database().ConfigConnection()).findByCode(context.TillCode);
+        const auto till = TillRepository(context.data()).findByCode(context.session().tillCode);
         // A till without a POS printer prints on the PC's default printer.
         const QString printer = till ? till->ImpresoraPos.trimmed() : QString();
         if (!printer.isEmpty() && QPrinterInfo::printerInfo(printer).isNull()) {
             context.dialogs().warning(kNotInstalled.arg(printer));
             return;
         }
-        const QStringList lines =
-            voidReceiptLines(VoidTicket::read(context.database().MainConnection(), voidId));
+        const QStringList lines = voidReceiptLines(VoidTicket::read(context.data(), voidId));
         printed = ReceiptPrinter::print(ReceiptBuilder::text(lines), printer);
         if (!printed)
             context.dialogs().warning(kNotPrinted);

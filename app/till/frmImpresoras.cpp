@@ -72,7 +72,7 @@ frmImpresoras::~frmImpresoras() = default;
 
 TillRepository frmImpresoras::repository() const
 {
-    return TillRepository(m_context.database().ConfigConnection());
+    return TillRepository(m_context.data());
 }
 
 void frmImpresoras::setCaja(const QString& tillCode)
@@ -120,7 +120,7 @@ void frmImpresoras::opening()
     if (!m_ui->txtID->text().isEmpty())
         return;
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("Form_Load"), [this] {
-        const auto row = repository().findByCode(m_context.TillCode);
+        const auto row = repository().findByCode(m_context.session().tillCode);
         if (!row) {
             m_context.dialogs().message(kFirstUse, MessageIcon::None, appTitle(), MessageButtons::Ok);
             return;
@@ -193,8 +193,7 @@ void frmImpresoras::save()
     if (!requireFields())
         return;
     const auto mode = m_tillMode == 0 ? TillsService::Mode::Add : TillsService::Mode::Update;
-    showOutcome(TillsService(m_context.database().ConfigConnection()).save(form(), mode),
-                QStringLiteral("cmdSave_Click"));
+    showOutcome(TillsService(m_context.data()).save(form(), mode), QStringLiteral("cmdSave_Click"));
 }
 
 void frmImpresoras::afterSaved(const SaveOutcome& outcome)
@@ -210,7 +209,7 @@ frmImpresoras* createTillsScreen(ScreenContext& context, const QVariantMap& args
     screen->setAttribute(Qt::WA_DeleteOnClose);
     keepFrameAtTopLeft(screen);
     if (args.value(screenkeys::firstUseArg()).toBool())
-        screen->setCaja(context.TillCode);
+        screen->setCaja(context.session().tillCode);
     return screen;
 }
 

@@ -1,13 +1,10 @@
 #include "frmMonedero.h"
 
 #include "AmountBox.h"
+#include "ui_TillScreen.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace kavuro {
 
@@ -15,49 +12,21 @@ frmMonedero::frmMonedero(ScreenContext& context, QWidget* parent)
     : TillScreen(context, TillKind::Wallet, QStringLiteral("frmMonedero"), QStringLiteral("Monedero"), parent)
 {
     setWindowTitle(QStringLiteral("Monedero (Debito)"));
-    buildFields();
+    connectFields();
     open();
 }
 
-void frmMonedero::buildFields()
+void frmMonedero::connectFields()
 {
-    QFont big = font();
-    big.setBold(true);
-    big.setPointSize(12);
-    m_txtRecibo = new QLineEdit(this);
-    m_txtRecibo->setObjectName(QStringLiteral("txtRecibo"));
-    m_txtRecibo->setFont(big);
-    m_lblSaldoPuntos = new QLabel(this);
-    m_lblSaldoPuntos->setObjectName(QStringLiteral("lblSaldoPuntos"));
-    m_lblSaldoNew = new QLabel(this);
-    m_lblSaldoNew->setObjectName(QStringLiteral("lblSaldoNew"));
+    // One form serves both tills: the amount comes before the receipt here, across the row.
+    m_ui->formLayout->removeWidget(m_ui->txtAdd);
+    m_ui->formLayout->addWidget(m_ui->txtAdd, 9, 1, 1, 3);
     // Emptied with the card fields; the wallet till shows no value in it.
-    m_lblNewA = new QLabel(this);
-    m_lblNewA->setObjectName(QStringLiteral("lblNewA"));
-    m_lblNewA->hide();
-
-    QGridLayout* grid = form();
-    grid->addWidget(caption(QStringLiteral("Saldo Puntos"), this), 4, 0);
-    grid->addWidget(m_lblSaldoPuntos, 4, 1);
-    grid->addWidget(caption(QStringLiteral("Saldo Monedero"), this), 4, 2);
-    grid->addWidget(m_lblSaldoNew, 4, 3);
-    grid->addWidget(caption(QStringLiteral("Cantidad Agregar/Rebajar"), this), 5, 0);
-    grid->addWidget(m_txtAdd, 5, 1, 1, 3);
-    grid->addWidget(caption(QStringLiteral("Concepto o No. De Recibo"), this), 6, 0);
-    grid->addWidget(m_txtRecibo, 6, 1, 1, 3);
-
-    auto* cmdadd = new QPushButton(QStringLiteral("+"), this);
-    cmdadd->setObjectName(QStringLiteral("cmdadd"));
-    auto* cmdDeduct = new QPushButton(QStringLiteral("-"), this);
-    cmdDeduct->setObjectName(QStringLiteral("cmdDeduct"));
-    auto* cmdReports = new QPushButton(QStringLiteral("&Registros"), this);
-    cmdReports->setObjectName(QStringLiteral("cmdReports"));
-    m_cmdCerrar->setText(QStringLiteral("&Salir"));
-    addOperationButtons(cmdadd, cmdDeduct, cmdReports);
-
-    connect(m_txtAdd, &QLineEdit::textChanged, this, &frmMonedero::amountChanged);
-    connect(cmdadd, &QPushButton::clicked, this, &frmMonedero::load);
-    connect(cmdDeduct, &QPushButton::clicked, this, &frmMonedero::payment);
+    m_ui->lblNewA->hide();
+    m_ui->cmdCerrar->setText(QStringLiteral("&Salir"));
+    connect(m_ui->txtAdd, &QLineEdit::textChanged, this, &frmMonedero::amountChanged);
+    connect(m_ui->cmdadd, &QPushButton::clicked, this, &frmMonedero::load);
+    connect(m_ui->cmdDeduct, &QPushButton::clicked, this, &frmMonedero::payment);
 }
 
 void frmMonedero::amountChanged()
@@ -65,49 +34,49 @@ void frmMonedero::amountChanged()
     // The points of a load follow from the amount when it is stored. The box
     // takes only what an amount may hold; a text put there another way that
     // is no amount at all is taken away and said so.
-    const QString typed = m_txtAdd->text();
+    const QString typed = m_ui->txtAdd->text();
     if (m_service && AmountValidator::refusal(typed)) {
-        m_lblAvisoCantidad->setText(*AmountValidator::refusal(typed));
-        m_txtAdd->clear();
-        m_txtAdd->setFocus();
+        m_ui->lblAvisoCantidad->setText(*AmountValidator::refusal(typed));
+        m_ui->txtAdd->clear();
+        m_ui->txtAdd->setFocus();
     }
 }
 
 void frmMonedero::showBalances()
 {
-    m_lblSaldoPuntos->setText(m_card->LoyaltyPoint.format(QLocale()));
-    m_lblSaldoNew->setText(m_card->AvailableAmount.format(QLocale()));
+    m_ui->lblSaldoPuntos->setText(m_card->LoyaltyPoint.format(QLocale()));
+    m_ui->lblSaldoNew->setText(m_card->AvailableAmount.format(QLocale()));
 }
 
 void frmMonedero::clearBalances()
 {
-    m_lblSaldoPuntos->clear();
-    m_lblSaldoNew->clear();
+    m_ui->lblSaldoPuntos->clear();
+    m_ui->lblSaldoNew->clear();
 }
 
 void frmMonedero::afterCardShown()
 {
     showBalances();
-    setFieldColour(m_txtAdd, true);
-    m_txtAdd->setFocus();
+    setFieldColour(m_ui->txtAdd, true);
+    m_ui->txtAdd->setFocus();
 }
 
 void frmMonedero::clearOwnFields()
 {
-    m_txtRecibo->clear();
-    m_lblNewA->clear();
-    m_lblSaldoPuntos->clear();
-    m_lblSaldoNew->clear();
+    m_ui->txtRecibo->clear();
+    m_ui->lblNewA->clear();
+    m_ui->lblSaldoPuntos->clear();
+    m_ui->lblSaldoNew->clear();
 }
 
 void frmMonedero::clearAmounts()
 {
-    m_txtAdd->clear();
+    m_ui->txtAdd->clear();
 }
 
 void frmMonedero::enterPressed()
 {
-    if (!m_txtAdd->text().isEmpty())
+    if (!m_ui->txtAdd->text().isEmpty())
         load();
 }
 
@@ -130,15 +99,17 @@ void frmMonedero::store(bool isPayment)
 {
     if (!m_service)
         return;
-    m_txtAdd->setText(m_txtAdd->text().trimmed());
-    const auto result = runOperation([&](const OperationGrant& grant, const std::optional<Approver>& approver) {
-        const WalletInput typed{m_card, m_txtAdd->text(), m_txtRecibo->text(), grant.operation, grant.confirmed};
-        return isPayment ? m_service->pay(typed, approver) : m_service->load(typed, approver);
-    });
+    m_ui->txtAdd->setText(m_ui->txtAdd->text().trimmed());
+    const auto result =
+        runOperation([&](const OperationGrant& grant, const std::optional<Approver>& approver) {
+            const WalletInput typed{m_card, m_ui->txtAdd->text(), m_ui->txtRecibo->text(), grant.operation,
+                                    grant.confirmed};
+            return isPayment ? m_service->pay(typed, approver) : m_service->load(typed, approver);
+        });
     if (!result || result->status == TillResult::Status::Nothing)
         return;
     if (result->isRefused()) {
-        applyRefusal(*result, m_txtRecibo);
+        applyRefusal(*result, m_ui->txtRecibo);
         return;
     }
     // Every line of the receipt from what this operation stored: the new

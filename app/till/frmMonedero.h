@@ -2,9 +2,6 @@
 
 #include "TillScreen.h"
 
-class QLineEdit;
-class QPushButton;
-
 namespace kavuro {
 
 // The wallet till: loads value onto a card and takes payments from it.
@@ -16,7 +13,7 @@ public:
     explicit frmMonedero(ScreenContext& context, QWidget* parent = nullptr);
 
 private:
-    void buildFields();
+    void connectFields();
     void afterCardShown() override;
     void showBalances() override;
     void clearBalances() override;
@@ -28,11 +25,6 @@ private:
     void load();
     void payment();
     void store(bool isPayment);
-
-    QLineEdit* m_txtRecibo = nullptr;
-    QLabel* m_lblSaldoPuntos = nullptr;
-    QLabel* m_lblSaldoNew = nullptr;
-    QLabel* m_lblNewA = nullptr;
 };
 
 } // namespace kavuro

@@ -2,10 +2,6 @@
 
 #include "TillScreen.h"
 
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-
 namespace kavuro {
 
 // The points till: awards points on a purchase and redeems them.
@@ -21,7 +17,7 @@ public:
     void focusReceipt(bool markNext);
 
 private:
-    void buildFields();
+    void connectFields();
     void afterCardShown() override;
     void showBalances() override;
     void clearBalances() override;
@@ -35,13 +31,6 @@ private:
     void
     store(const std::function<TillResult(const PointsInput&, const std::optional<Approver>&)>& operation);
     PointsInput input(const OperationGrant& grant) const;
-
-    QLineEdit* m_txtCompra = nullptr;
-    QPlainTextEdit* m_txtRecibo = nullptr;
-    QLineEdit* m_txtValue = nullptr;
-    QLabel* m_lblNewA = nullptr;
-    QPushButton* m_add = nullptr;
-    QPushButton* m_deduct = nullptr;
 };
 
 } // namespace kavuro

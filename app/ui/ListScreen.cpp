@@ -1,8 +1,10 @@
 #include "ListScreen.h"
 
 #include "RowTableModel.h"
+#include "ScreenKeys.h"
 #include "ShadeListRows.h"
 
+#include <QCloseEvent>
 #include <QHeaderView>
 #include <QVBoxLayout>
 
@@ -27,6 +29,48 @@ ListScreen::ListScreen(ScreenContext& context, QWidget* parent, Qt::WindowFlags 
         if (index.isValid())
             Q_EMIT rowActivated(index.row());
     });
+}
+
+void ListScreen::offerEntryScreen(const QString& key, RowId rowId)
+{
+    m_entryScreen = key;
+    m_rowId = std::move(rowId);
+    connect(this, &ListScreen::rowActivated, this, &ListScreen::editSelected);
+    SetToolbarButtons(true, true, true, true, true);
+}
+
+void ListScreen::CommandPass(const QString& srcPerformWhat)
+{
+    if (m_entryScreen.isEmpty())
+        return;
+    if (srcPerformWhat == QLatin1String("Agregar"))
+        openEntry({});
+    else if (srcPerformWhat == QLatin1String("Editar"))
+        editSelected();
+    else if (srcPerformWhat == QLatin1String("Eliminar"))
+        removeSelected();
+    else if (srcPerformWhat == QLatin1String("Cerrar"))
+        CloseScreen();
+}
+
+void ListScreen::editSelected()
+{
+    // Nothing selected: nothing to edit.
+    if (const int row = currentRow(); row >= 0)
+        openEntry({{screenkeys::idArg(), m_rowId(row)}});
+}
+
+void ListScreen::openEntry(const QVariantMap& args)
+{
+    CloseChildForms();
+    OpenScreen(m_entryScreen, args);
+}
+
+void ListScreen::closeEvent(QCloseEvent* event)
+{
+    if (!m_entryScreen.isEmpty())
+        SetToolbarButtons(false, false, false, false, false);
+    ChildScreen::closeEvent(event);
 }
 
 int ListScreen::currentRow() const

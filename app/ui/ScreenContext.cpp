@@ -14,6 +14,11 @@ const SqlDialect& ScreenContext::dialect() const
     return m_database.dialect();
 }
 
+DataAccess ScreenContext::data() const
+{
+    return DataAccess::of(m_database);
+}
+
 QDateTime ScreenContext::now() const
 {
     return m_clock ? m_clock() : QDateTime::currentDateTime();

@@ -2,6 +2,7 @@
 
 #include "CompanyRepository.h"
 #include "CurrentUser.h"
+#include "DataAccess.h"
 
 #include <QDateTime>
 #include <QString>
@@ -13,10 +14,20 @@ class Database;
 class Dialogs;
 class SqlDialect;
 
+// Who works at this PC in this run: set by the log-in (the company header
+// when the main window reads it), read by every screen.
+struct Session
+{
+    CurrentUserInfo user;
+    QString tillCode;
+    // Company row 1's name and address.
+    CompanyHeaderInfo companyHeader;
+};
+
 // What every screen gets from its constructor: the databases and their
-// dialect, the dialogs, the logged-in user, this PC's till code, the run's
-// company header and the clock. main() builds one for the run; tests build
-// their own. It outlives every screen, which keeps a reference to it.
+// dialect, the dialogs, the session and the clock. main() builds one for the
+// run; tests build their own. It outlives every screen, which keeps a
+// reference to it.
 class ScreenContext
 {
 public:
@@ -29,21 +40,20 @@ public:
 
     Database& database() const { return m_database; }
     const SqlDialect& dialect() const;
+    // What services and repositories are built from, over the current connections.
+    DataAccess data() const;
     Dialogs& dialogs() const { return m_dialogs; }
     QDateTime now() const;
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
-    // Filled by the log-in.
-    CurrentUserInfo CurrentUser;
-    // This PC's till code, set by the log-in screen.
-    QString TillCode;
-    // Company row 1's name and address, read by the main window.
-    CompanyHeaderInfo CompanyHeader;
+    const Session& session() const { return m_session; }
+    void setSession(Session session) { m_session = std::move(session); }
 
 private:
     Database& m_database;
     Dialogs& m_dialogs;
     Clock m_clock;
+    Session m_session;
 };
 
 } // namespace kavuro

@@ -4,7 +4,17 @@
 
 namespace kavuro::screenkeys {
 
-// Registry keys that one library opens and another registers.
+// Registry keys that one library opens and another registers, and the
+// navigation bar's items.
+// The two till screens.
+inline QString points()
+{
+    return QStringLiteral("PUNTOS");
+}
+inline QString wallet()
+{
+    return QStringLiteral("DEBITO");
+}
 inline QString records()
 {
     return QStringLiteral("REGISTROS");
@@ -63,6 +73,11 @@ inline QString reportCatalogue()
 inline QString emailStatements()
 {
     return QStringLiteral("EMAILREPORTE");
+}
+// The web manual: a navigation item the main window opens in the browser, no screen.
+inline QString manual()
+{
+    return QStringLiteral("MANUAL");
 }
 
 // Arguments read by several screens.

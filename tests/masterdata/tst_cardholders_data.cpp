@@ -179,7 +179,7 @@ void tst_cardholders_data::statusSplit()
 void tst_cardholders_data::searchNormalisesTheNumber()
 {
     KAVURO_ENGINE_FIXTURE(fx);
-    const CardService service(fx.main(), fx.dialect());
+    const CardService service({fx.main(), fx.dialect()});
     for (const QString& serial :
          {QStringLiteral("12-3"), QStringLiteral("1299"), QStringLiteral("A%1"), QStringLiteral("Ab_2")})
         QVERIFY(service.enrol(holder(serial), {}).saved());
@@ -217,7 +217,7 @@ void tst_cardholders_data::pagesFollowTheList()
     QFETCH(QString, typed);
     QFETCH(QStringList, serials);
 
-    const CardService service(fx.main(), fx.dialect());
+    const CardService service({fx.main(), fx.dialect()});
     for (const char* serial : {"101", "102", "103", "104", "gone", "105", "106", "107", "108", "900"})
         QVERIFY(service.enrol(holder(QString::fromLatin1(serial)), {}).saved());
     // A gap in the IDs, a blocked card on a page's edge and an expired one.
@@ -252,7 +252,7 @@ void tst_cardholders_data::enrolStartsAtZeroAndHashesTheNip()
     card.LoyaltyPoint = Money::fromHundredths(500);
     card.ExpMode = 4;
     card.ExpDate = QDate(2027, 3, 31).startOfDay();
-    const SaveOutcome outcome = CardService(fx.main(), fx.dialect()).enrol(card, QStringLiteral("4321"));
+    const SaveOutcome outcome = CardService({fx.main(), fx.dialect()}).enrol(card, QStringLiteral("4321"));
     QCOMPARE(outcome.status, SaveOutcome::Status::Added);
     QCOMPARE(outcome.message, QStringLiteral("Los Datos del Cliente se agregaron con exito"));
 
@@ -318,7 +318,7 @@ void tst_cardholders_data::numberAsTheTillReadsIt()
                  .expValue = 0,
                  .issueDate = std::nullopt});
     const qint64 cards = scalar(fx.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toLongLong();
-    const SaveOutcome again = CardService(fx.main(), fx.dialect()).enrol(holder(typed), {});
+    const SaveOutcome again = CardService({fx.main(), fx.dialect()}).enrol(holder(typed), {});
     if (!again.saved()) {
         QCOMPARE(again.status, SaveOutcome::Status::Refused);
         QCOMPARE(again.message, outcome);
@@ -350,7 +350,7 @@ void tst_cardholders_data::duplicateFromTwoConnectionsAtOnce()
                 qFatal("second connection: %s", qPrintable(db.lastError().text()));
             if (dialect.engine() == Engine::Sqlite)
                 runSql(db, QStringLiteral("PRAGMA busy_timeout = 10000"));
-            const CardService service(db, dialect);
+            const CardService service({db, dialect});
             for (int round = 0; round < kRounds; ++round) {
                 ++ready;
                 while (ready.load() < 2 * (round + 1))
@@ -386,7 +386,7 @@ void tst_cardholders_data::duplicateFromTwoConnectionsAtOnce()
 void tst_cardholders_data::editKeepsBalancesAndUnknownCodes()
 {
     KAVURO_ENGINE_FIXTURE(fx);
-    const CardService service(fx.main(), fx.dialect());
+    const CardService service({fx.main(), fx.dialect()});
     const qint64 id = service.enrol(holder(QStringLiteral("6001")), QStringLiteral("2468")).id;
     runSql(fx.main(),
            QStringLiteral("UPDATE Card SET Active = 7, ExpMode = 2, ExpValue = 3, pic = '/fotos/a.jpg' "
@@ -447,7 +447,7 @@ void tst_cardholders_data::badInput()
     Card card = holder(QStringLiteral("4001"));
     card.FirstName = text;
     card.Address = text;
-    const CardService service(fx.main(), fx.dialect());
+    const CardService service({fx.main(), fx.dialect()});
     const SaveOutcome outcome = service.enrol(card, {});
     if (!stored) {
         QCOMPARE(outcome.status, SaveOutcome::Status::Refused);
@@ -469,7 +469,7 @@ void tst_cardholders_data::badInput()
 void tst_cardholders_data::deleteKeepsTransactions()
 {
     KAVURO_ENGINE_FIXTURE(fx);
-    const CardService service(fx.main(), fx.dialect());
+    const CardService service({fx.main(), fx.dialect()});
     const qint64 gone = service.enrol(holder(QStringLiteral("3001")), {}).id;
     const qint64 kept = service.enrol(holder(QStringLiteral("3002")), {}).id;
     runSql(fx.main(), QStringLiteral("INSERT INTO TransTab (CardSerial, Point) VALUES ('3001', 5)"));
@@ -499,7 +499,7 @@ void tst_cardholders_data::editKeepsTheStoredNumber()
     Card loaded = *cards.findById(id);
     QCOMPARE(loaded.CardSerial, QStringLiteral("8001")); // shown trimmed, as every field
     loaded.Email = QStringLiteral("ana@example.org");
-    QVERIFY(CardService(fx.main(), fx.dialect()).change(loaded, {}).saved());
+    QVERIFY(CardService({fx.main(), fx.dialect()}).change(loaded, {}).saved());
     QCOMPARE(cards.idOf(QStringLiteral("8001 ")), std::optional<qint64>(id));
     QCOMPARE(cards.findById(id)->Email, QStringLiteral("ana@example.org"));
 }

@@ -39,7 +39,7 @@ void openShop(ShellFixture& shell)
     const LookupResult ana =
         CardLookup(shell.main(), rules, TillKind::Wallet).findCard(QStringLiteral("7001"), {});
     QVERIFY(ana.shown());
-    QVERIFY(TillService(shell.main(), dialect, rules, cashier(), QLocale(QStringLiteral("es_MX")))
+    QVERIFY(TillService({shell.main(), dialect}, rules, cashier(), QLocale(QStringLiteral("es_MX")))
                 .load({ana.card, QStringLiteral("500"), QStringLiteral("R1")})
                 .isStored());
 }

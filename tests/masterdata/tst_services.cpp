@@ -41,7 +41,7 @@ private Q_SLOTS:
     void userCreatedHereLogsIn()
     {
         KAVURO_ENGINE_FIXTURE(fx);
-        const UserService service(fx.main(), QLocale(QLocale::Spanish, QLocale::Spain));
+        const UserService service({fx.main(), fx.dialect()}, QLocale(QLocale::Spanish, QLocale::Spain));
         UserEntry entry = cashier(QStringLiteral("caj01"), QStringLiteral("s3cr'et"));
         entry.maxPoint = QStringLiteral("1500,50");
         const SaveOutcome added = service.save(entry, UserService::Mode::Add);
@@ -53,7 +53,7 @@ private Q_SLOTS:
         QVERIFY(stored->Password != QStringLiteral("s3cr'et"));
         QCOMPARE(stored->MaxPoint.hundredths(), 150050);
 
-        const LoginService login(fx.main(), fx.database().ConfigConnection());
+        const LoginService login(DataAccess::of(fx.database()));
         QVERIFY(login.authenticate(QStringLiteral("caj01"), QStringLiteral("s3cr'et")));
         QVERIFY(!login.authenticate(QStringLiteral("caj01"), QStringLiteral("otra")));
 
@@ -86,7 +86,7 @@ private Q_SLOTS:
     void administratorProtected()
     {
         KAVURO_ENGINE_FIXTURE(fx);
-        const UserService service(fx.main());
+        const UserService service({fx.main(), fx.dialect()});
         const SaveOutcome deleted = service.remove(1);
         QCOMPARE(deleted.status, SaveOutcome::Status::Refused);
         QCOMPARE(deleted.message, QStringLiteral(" El Administrador del sistema no puede ser eliminado!!"));
@@ -152,7 +152,8 @@ private Q_SLOTS:
         else
             entry.maxPoint = value;
         const int before = OperatorRepository(fx.main()).all().size();
-        const SaveOutcome outcome = UserService(fx.main(), QLocale::c()).save(entry, UserService::Mode::Add);
+        const SaveOutcome outcome =
+            UserService({fx.main(), fx.dialect()}, QLocale::c()).save(entry, UserService::Mode::Add);
         if (message.isEmpty()) {
             QCOMPARE(outcome.status, SaveOutcome::Status::Added);
             const auto row = OperatorRepository(fx.main()).findById(outcome.id);
@@ -167,7 +168,7 @@ private Q_SLOTS:
         if (field == QLatin1String("last")) {
             BranchRow branch{std::nullopt, value, QStringLiteral("Ana"), QStringLiteral("1"),
                              QStringLiteral("a@b.mx")};
-            QCOMPARE(BranchService(fx.main()).save(branch, BranchService::Mode::Add).status,
+            QCOMPARE(BranchService({fx.main(), fx.dialect()}).save(branch, BranchService::Mode::Add).status,
                      SaveOutcome::Status::Refused);
             QVERIFY(BranchRepository(fx.main()).all().isEmpty());
         }
@@ -177,7 +178,7 @@ private Q_SLOTS:
     void branchesAddAndEdit()
     {
         KAVURO_ENGINE_FIXTURE(fx);
-        const BranchService service(fx.main());
+        const BranchService service({fx.main(), fx.dialect()});
         BranchRow first{std::nullopt, QStringLiteral("Mérida Centro"), QStringLiteral("Inés Peña"),
                         QStringLiteral("999 123 4567"), QStringLiteral("merida@tienda.mx")};
         const SaveOutcome a = service.save(first, BranchService::Mode::Add);
@@ -230,7 +231,7 @@ private Q_SLOTS:
             fx.database().prepareFirstStart();
             QVERIFY(fx.database().OpenConfigDatabase());
         }
-        const CompanyService service(fx.main(), fx.dialect(), fx.database().ConfigConnection(),
+        const CompanyService service(DataAccess::of(fx.database()),
                                      QLocale(QLocale::Spanish, QLocale::Spain));
         CompanyEntry entry;
         entry.row.CompanyName = QStringLiteral("Panadería \"La Espiga\" ");
@@ -249,7 +250,7 @@ private Q_SLOTS:
         QCOMPARE(row->IncludeNip, 1);
         QVERIFY(row->PrintTicket);
         QCOMPARE(row->Address, QString());
-        const MainWindowService main(fx.main());
+        const MainWindowService main({fx.main(), fx.dialect()});
         QVERIFY(main.pointsOnly());
         QCOMPARE(main.readCompany().CompanyName, entry.row.CompanyName);
         QCOMPARE(ConfigStore(fx.database().ConfigConnection()).readChoice()->RutaLogo, entry.logoPath);

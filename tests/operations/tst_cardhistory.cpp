@@ -27,7 +27,7 @@ CurrentUserInfo deskUser(const QString& role = QStringLiteral("Manager"))
 
 OperationsService desk(EngineFixture& fx, const CurrentUserInfo& user = deskUser())
 {
-    return OperationsService(fx.main(), fx.dialect(), user);
+    return OperationsService({fx.main(), fx.dialect()}, user);
 }
 
 // What the rows stored for a card add up to.
@@ -253,7 +253,7 @@ void tst_cardhistory::deletionWritesOffBalances()
 void tst_cardhistory::deletedNumberKeepsItsRows()
 {
     KAVURO_ENGINE_FIXTURE(fx);
-    const CardService cards(fx.main(), fx.dialect());
+    const CardService cards({fx.main(), fx.dialect()});
     QVERIFY(cards.enrol(holder(QStringLiteral("7001"), QStringLiteral("Ana")), {}).saved());
     Tills tills(fx);
     const qint64 anasLoad = tills.load(QStringLiteral("7001"), QStringLiteral("500"));

@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "CurrentUser.h"
+#include "Database.h"
 #include "MDIForm1.h"
 #include "MasterDataScreens.h"
 #include "OperationDialogs.h"
@@ -85,8 +86,7 @@ struct Office
     // Fills the user of the run as the log-in screen does.
     void logIn(const QString& name, const QString& password)
     {
-        const auto user =
-            authenticateUser(shell.main(), name, password);
+        const auto user = authenticateUser(shell.main(), name, password);
         QVERIFY(user);
         shell.logIn(*user);
     }

@@ -34,7 +34,7 @@ TillService tillOf(EngineFixture& fx, const CurrentUserInfo& user)
     RulesSeed rules;
     rules.pointAddPer = cents(1000);
     setCompany(fx.main(), fx.dialect(), rules);
-    return TillService(fx.main(), fx.dialect(), CompanyRules::read(fx.main()), user, kMexico);
+    return TillService({fx.main(), fx.dialect()}, CompanyRules::read(fx.main()), user, kMexico);
 }
 
 CardInfo shown(EngineFixture& fx, const QString& serial)
@@ -83,7 +83,7 @@ void writeOffAndDelete(EngineFixture& fx, const QString& serial)
                              {{QStringLiteral("s"), serial}})
                           .toLongLong();
     const OperationOutcome deleted =
-        OperationsService(fx.main(), fx.dialect(), administrator())
+        OperationsService({fx.main(), fx.dialect()}, administrator())
             .deleteCard(id, left.wallet, left.points, QStringLiteral("Cliente dado de baja"));
     if (!deleted.stored)
         qFatal("card %s not written off: %s", qPrintable(serial), qPrintable(deleted.message));
@@ -205,7 +205,7 @@ void tst_officereports::voidNetsOutOnTheCashiersAndBranchsReport()
     const qint64 voided = load(fx, ana, QStringLiteral("1001"), QStringLiteral("100"));
     const qint64 approved = load(fx, ana, QStringLiteral("1001"), QStringLiteral("20"),
                                  Approver{gerardo.UserId, QStringLiteral("Gerardo Ruiz")});
-    const OperationsService office(fx.main(), fx.dialect(), gerardo);
+    const OperationsService office({fx.main(), fx.dialect()}, gerardo);
     checkStored(office.voidOperation(voided, QStringLiteral("Cobro doble")));
     checkStored(office.adjust(QStringLiteral("1001"), cents(500), {}, QStringLiteral("Cortesía")));
     const QDate today = QDate::currentDate();
@@ -298,7 +298,7 @@ void tst_officereports::liabilityEqualsTheCards()
     // and two deletions, one with its balance written off.
     stored(tillOf(fx, gerardo)
                .pay({shown(fx, QStringLiteral("1001")), QStringLiteral("60"), QStringLiteral("R2")}));
-    const OperationsService office(fx.main(), fx.dialect(), gerardo);
+    const OperationsService office({fx.main(), fx.dialect()}, gerardo);
     checkStored(office.voidOperation(toVoid, QStringLiteral("Cobro doble")));
     checkStored(office.adjust(QStringLiteral("1001"), cents(750), cents(-100), QStringLiteral("Cortesía")));
     checkStored(

@@ -44,7 +44,7 @@ TillService till(EngineFixture& fx, const CurrentUserInfo& user = cashier())
     RulesSeed rules;
     rules.pointAddPer = cents(1000);
     setCompany(fx.main(), fx.dialect(), rules);
-    return TillService(fx.main(), fx.dialect(), CompanyRules::read(fx.main()), user, kMexico);
+    return TillService({fx.main(), fx.dialect()}, CompanyRules::read(fx.main()), user, kMexico);
 }
 
 CardInfo shown(EngineFixture& fx, const QString& serial, TillKind kind = TillKind::Wallet)
@@ -134,7 +134,7 @@ void tst_operations::voidRestoresBalancesAndLinksRows()
     const qint64 loaded = load(fx, QStringLiteral("1001"), QStringLiteral("100"));
     QCOMPARE(balancesOf(fx.main(), QStringLiteral("1001")).wallet, cents(11000));
 
-    const OperationOutcome voided = OperationsService(fx.main(), fx.dialect(), manager())
+    const OperationOutcome voided = OperationsService({fx.main(), fx.dialect()}, manager())
                                         .voidOperation(loaded, QStringLiteral("Tecleó 100"));
     QVERIFY2(voided.stored, qPrintable(voided.message));
     QCOMPARE(balancesOf(fx.main(), QStringLiteral("1001")), before);
@@ -154,7 +154,7 @@ void tst_operations::voidRestoresBalancesAndLinksRows()
                                                QStringLiteral("R2")});
     QVERIFY(awarded.isStored());
     QVERIFY(transRow(fx.main(), awarded.stored.TransID).value(QStringLiteral("amount")).isNull());
-    const OperationOutcome pointsVoided = OperationsService(fx.main(), fx.dialect(), manager())
+    const OperationOutcome pointsVoided = OperationsService({fx.main(), fx.dialect()}, manager())
                                               .voidOperation(awarded.stored.TransID, QStringLiteral("Doble"));
     QVERIFY2(pointsVoided.stored, qPrintable(pointsVoided.message));
     const QVariantMap pointsRow = transRow(fx.main(), pointsVoided.TransID);
@@ -201,7 +201,7 @@ void tst_operations::voidIsRefused()
     addCard(fx.main(), fx.dialect(), {});
     const qint64 first = load(fx, QStringLiteral("1001"), QStringLiteral("50"));
     const OperationOutcome voided =
-        OperationsService(fx.main(), fx.dialect(), manager()).voidOperation(first, QStringLiteral("error"));
+        OperationsService({fx.main(), fx.dialect()}, manager()).voidOperation(first, QStringLiteral("error"));
     QVERIFY(voided.stored);
     const qint64 second = load(fx, QStringLiteral("1001"), QStringLiteral("50"));
     const QMap<QString, qint64> ids{{QStringLiteral("load"), second},
@@ -213,7 +213,7 @@ void tst_operations::voidIsRefused()
     CurrentUserInfo user = manager();
     user.Role = role;
     const OperationOutcome outcome =
-        OperationsService(fx.main(), fx.dialect(), user).voidOperation(ids.value(target), reason);
+        OperationsService({fx.main(), fx.dialect()}, user).voidOperation(ids.value(target), reason);
     QVERIFY(!outcome.stored);
     QVERIFY2(outcome.message.contains(message), qPrintable(outcome.message));
     QCOMPARE(balancesOf(fx.main(), QStringLiteral("1001")), before);
@@ -228,7 +228,7 @@ void tst_operations::twoVoidsAtOnceStoreOne()
     const SqlDialect& dialect = fx.dialect();
     const auto voidIt = [&](QSqlDatabase db) {
         const OperationOutcome o =
-            OperationsService(db, dialect, manager()).voidOperation(loaded, QStringLiteral("doble"));
+            OperationsService({db, dialect}, manager()).voidOperation(loaded, QStringLiteral("doble"));
         return o.stored ? QStringLiteral("stored") : o.message;
     };
     OnOwnConnection a(fx.main().connectionName(), voidIt);
@@ -254,12 +254,12 @@ void tst_operations::voidRacingPaymentLeavesNoNegative()
     const CompanyRules rules = CompanyRules::read(fx.main());
     OnOwnConnection voider(fx.main().connectionName(), [&](QSqlDatabase db) {
         const OperationOutcome o =
-            OperationsService(db, dialect, manager()).voidOperation(loaded, QStringLiteral("x"));
+            OperationsService({db, dialect}, manager()).voidOperation(loaded, QStringLiteral("x"));
         return o.stored ? QStringLiteral("stored") : o.message;
     });
     OnOwnConnection payer(fx.main().connectionName(), [&](QSqlDatabase db) {
         const TillResult r =
-            TillService(db, dialect, rules, cashier(), kMexico).pay({card, QStringLiteral("100"), {}});
+            TillService({db, dialect}, rules, cashier(), kMexico).pay({card, QStringLiteral("100"), {}});
         return r.isStored() ? QStringLiteral("stored") : r.message.text;
     });
     voider.start();
@@ -305,7 +305,7 @@ void tst_operations::adjustmentRules()
     addCard(fx.main(), fx.dialect(), {.points = cents(1000), .wallet = cents(5000)});
     CurrentUserInfo user = manager();
     user.Role = role;
-    const OperationOutcome o = OperationsService(fx.main(), fx.dialect(), user)
+    const OperationOutcome o = OperationsService({fx.main(), fx.dialect()}, user)
                                    .adjust(QStringLiteral("1001"), cents(wallet), cents(points), reason);
     const CardBalances after = balancesOf(fx.main(), QStringLiteral("1001"));
     if (!message.isEmpty()) {
@@ -330,11 +330,11 @@ void tst_operations::replacementMovesBothBalances()
     addCard(fx.main(), fx.dialect(), {.points = cents(12345), .wallet = cents(6789)});
     CurrentUserInfo clerk = manager();
     clerk.Role = QStringLiteral("Cashier");
-    QVERIFY(OperationsService(fx.main(), fx.dialect(), clerk)
+    QVERIFY(OperationsService({fx.main(), fx.dialect()}, clerk)
                 .replaceCard(QStringLiteral("1001"), QStringLiteral("2002"), QStringLiteral("Robada"))
                 .message.startsWith(QStringLiteral("Solo un Administrador")));
     const OperationOutcome o =
-        OperationsService(fx.main(), fx.dialect(), manager())
+        OperationsService({fx.main(), fx.dialect()}, manager())
             .replaceCard(QStringLiteral("1001"), QStringLiteral("2002"), QStringLiteral("Robada"));
     QVERIFY2(o.stored, qPrintable(o.message));
     QCOMPARE(balancesOf(fx.main(), QStringLiteral("1001")).wallet, Money());
@@ -354,7 +354,7 @@ void tst_operations::replacementMovesBothBalances()
         QVERIFY(!CardLookup(fx.main(), rules, kind).findCard(QStringLiteral("1001"), {}).shown());
     // A second replacement of the lost card, or onto a taken number, stores nothing.
     const qint64 rows = transCount(fx.main());
-    OperationsService service(fx.main(), fx.dialect(), manager());
+    OperationsService service({fx.main(), fx.dialect()}, manager());
     QVERIFY(!service.replaceCard(QStringLiteral("1001"), QStringLiteral("3003"), QStringLiteral("x")).stored);
     QVERIFY(service.replaceCard(QStringLiteral("2002"), QStringLiteral("1001"), QStringLiteral("x"))
                 .message.contains(QStringLiteral("Ya existe")));
@@ -378,10 +378,11 @@ CurrentUserInfo userWithLimits(EngineFixture& fx, const QString& login, const QS
     entry.password = QStringLiteral("caja");
     entry.maxValue = maxValue;
     entry.maxPoint = maxPoints;
-    const SaveOutcome saved = UserService(fx.main(), kMexico).save(entry, UserService::Mode::Add);
+    const SaveOutcome saved =
+        UserService({fx.main(), fx.dialect()}, kMexico).save(entry, UserService::Mode::Add);
     if (!saved.saved())
         qFatal("user not saved: %s", qPrintable(saved.message));
-    return *LoginService(fx.main(), fx.database().ConfigConnection()).authenticate(login, entry.password);
+    return *LoginService(DataAccess::of(fx.database())).authenticate(login, entry.password);
 }
 
 // The till of `user` with the limits of the user's row, as a till screen builds it.
@@ -531,7 +532,7 @@ void tst_operations::reportsMarkTheRows()
     KAVURO_ENGINE_FIXTURE(fx);
     addCard(fx.main(), fx.dialect(), {.wallet = cents(1000)});
     const qint64 loaded = load(fx, QStringLiteral("1001"), QStringLiteral("100"));
-    const OperationsService service(fx.main(), fx.dialect(), manager());
+    const OperationsService service({fx.main(), fx.dialect()}, manager());
     QVERIFY(service.voidOperation(loaded, QStringLiteral("Cobro doble")).stored);
     QVERIFY(service.adjust(QStringLiteral("1001"), cents(500), {}, QStringLiteral("Cortesía")).stored);
     const QDate today = QDate::currentDate();
@@ -590,7 +591,7 @@ void tst_operations::voidReceiptLines()
     KAVURO_ENGINE_FIXTURE(fx);
     addCard(fx.main(), fx.dialect(), {.wallet = cents(500)});
     const qint64 loaded = load(fx, QStringLiteral("1001"), QStringLiteral("12.50"));
-    const OperationOutcome o = OperationsService(fx.main(), fx.dialect(), manager())
+    const OperationOutcome o = OperationsService({fx.main(), fx.dialect()}, manager())
                                    .voidOperation(loaded, QStringLiteral("Duplicada"));
     QVERIFY(o.stored);
     const QStringList lines = kavuro::voidReceiptLines(VoidTicket::read(fx.main(), o.TransID), kMexico);

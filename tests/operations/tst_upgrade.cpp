@@ -99,13 +99,13 @@ void tst_upgrade::versionOneDatabaseIsUpgraded()
     const LookupResult found = CardLookup(db, rules, TillKind::Wallet).findCard(QStringLiteral("1001"), {});
     QVERIFY(found.shown());
     const TillResult paid =
-        TillService(db, fx.dialect(), rules, cashier()).pay({found.card, QStringLiteral("20"), {}});
+        TillService({db, fx.dialect()}, rules, cashier()).pay({found.card, QStringLiteral("20"), {}});
     QVERIFY(paid.isStored());
     QCOMPARE(balancesOf(db, QStringLiteral("1001")).wallet, cents(8000));
     CurrentUserInfo admin = cashier();
     admin.Role = QStringLiteral("Admin");
     const qint64 oldRow = scalar(db, QStringLiteral("SELECT MIN(TransID) FROM TransTab")).toLongLong();
-    const OperationsService operations(db, fx.dialect(), admin);
+    const OperationsService operations({db, fx.dialect()}, admin);
     // 20.00 of the old load were spent since: its void is refused until they are back.
     QVERIFY(!operations.voidOperation(oldRow, QStringLiteral("Carga repetida")).stored);
     QVERIFY(

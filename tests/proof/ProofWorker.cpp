@@ -182,7 +182,7 @@ void runEdit(Context& c, const QString& id)
     }
     card->FirstName = QStringLiteral("Editado ") + id;
     card->Phone1 = QString::number(c.random.bounded(1000000));
-    const SaveOutcome outcome = CardService(c.db, *c.dialect).change(*card, {});
+    const SaveOutcome outcome = CardService({c.db, *c.dialect}).change(*card, {});
     c.log->end(id, outcome.saved() ? u'S' : u'F', 0,
                outcome.error ? outcome.error->description() : outcome.message);
 }
@@ -299,8 +299,8 @@ int runProofWorker(const QStringList& arguments)
     user.Role = QStringLiteral("Admin");
     const CompanyRules rules = CompanyRules::read(c.db);
     const CardLookup lookup(c.db, rules, TillKind::Points);
-    const TillService till(c.db, database.dialect(), rules, user, kMexico);
-    const OperationsService office(c.db, database.dialect(), user);
+    const TillService till({c.db, database.dialect()}, rules, user, kMexico);
+    const OperationsService office({c.db, database.dialect()}, user);
     c.lookup = &lookup;
     c.till = &till;
     c.office = &office;

@@ -131,7 +131,7 @@ private Q_SLOTS:
     void searchBoxes()
     {
         KAVURO_ENGINE_FIXTURE(fx);
-        const CardService service(fx.main(), fx.dialect());
+        const CardService service({fx.main(), fx.dialect()});
         int index = 0;
         for (const BadText& input : badTexts()) {
             Card card;

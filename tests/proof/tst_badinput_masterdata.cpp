@@ -47,7 +47,7 @@ Box cardBox(QString Card::*field, const QString& column, bool change)
 {
     return {
         QStringLiteral("Card"), column, [field, change](EngineFixture& fx, const QString& text, int index) {
-            CardService service(fx.main(), fx.dialect());
+            CardService service({fx.main(), fx.dialect()});
             Card c = card(index);
             if (change) {
                 // The row to change is stored before the snapshot of each input.
@@ -74,7 +74,7 @@ Box nipBox()
 {
     return {QStringLiteral("Card"), QStringLiteral("CustomerNum"),
             [](EngineFixture& fx, const QString& text, int index) {
-                return CardService(fx.main(), fx.dialect()).enrol(card(index), text);
+                return CardService({fx.main(), fx.dialect()}).enrol(card(index), text);
             },
             true};
 }
@@ -85,8 +85,7 @@ Box companyBox(QString CompanyRow::*field, const QString& column)
                 CompanyEntry entry;
                 entry.row.CompanyName = QStringLiteral("Abarrotes");
                 entry.row.*field = text;
-                return CompanyService(fx.main(), fx.dialect(), fx.database().ConfigConnection(), kMexico)
-                    .save(entry);
+                return CompanyService(DataAccess::of(fx.database()), kMexico).save(entry);
             }};
 }
 
@@ -96,7 +95,7 @@ Box branchBox(QString BranchRow::*field, const QString& column)
                 BranchRow row;
                 row.RetailerNum = QStringLiteral("Suc%1").arg(index);
                 row.*field = text;
-                return BranchService(fx.main()).save(row, BranchService::Mode::Add);
+                return BranchService({fx.main(), fx.dialect()}).save(row, BranchService::Mode::Add);
             }};
 }
 
@@ -115,7 +114,7 @@ Box userBox(QString OperatorRow::*field, const QString& column)
     return {QStringLiteral("Operator"), column, [field](EngineFixture& fx, const QString& text, int index) {
                 UserEntry entry = user(index);
                 entry.row.*field = text;
-                return UserService(fx.main(), kMexico).save(entry, UserService::Mode::Add);
+                return UserService({fx.main(), fx.dialect()}, kMexico).save(entry, UserService::Mode::Add);
             }};
 }
 
@@ -125,7 +124,7 @@ Box passwordBox()
             [](EngineFixture& fx, const QString& text, int index) {
                 UserEntry entry = user(index);
                 entry.password = text;
-                return UserService(fx.main(), kMexico).save(entry, UserService::Mode::Add);
+                return UserService({fx.main(), fx.dialect()}, kMexico).save(entry, UserService::Mode::Add);
             },
             true};
 }
@@ -176,17 +175,15 @@ void prepare(EngineFixture& fx)
 {
     Card stored = card(0);
     stored.CardSerial = QStringLiteral("40001");
-    QVERIFY(CardService(fx.main(), fx.dialect()).enrol(stored, QString()).saved());
+    QVERIFY(CardService({fx.main(), fx.dialect()}).enrol(stored, QString()).saved());
     BranchRow branch;
     branch.RetailerNum = QStringLiteral("Centro");
-    QVERIFY(BranchService(fx.main()).save(branch, BranchService::Mode::Add).saved());
+    QVERIFY(BranchService({fx.main(), fx.dialect()}).save(branch, BranchService::Mode::Add).saved());
     // Row 1 and the programme type as every company input below writes them.
     CompanyEntry company;
     company.row.CompanyName = QStringLiteral("Abarrotes");
     company.percent = QStringLiteral("5");
-    QVERIFY(CompanyService(fx.main(), fx.dialect(), fx.database().ConfigConnection(), kMexico)
-                .save(company)
-                .saved());
+    QVERIFY(CompanyService(DataAccess::of(fx.database()), kMexico).save(company).saved());
 }
 
 } // namespace
@@ -273,8 +270,7 @@ private Q_SLOTS:
                 CompanyEntry entry;
                 entry.row.CompanyName = QStringLiteral("Abarrotes");
                 entry.percent = input.text;
-                outcome = CompanyService(fx.main(), fx.dialect(), fx.database().ConfigConnection(), locale)
-                              .save(entry);
+                outcome = CompanyService(DataAccess::of(fx.database()), locale).save(entry);
                 outcome.id = 1;
                 table = QStringLiteral("Company");
                 column = QStringLiteral("PointAddPer");
@@ -282,7 +278,7 @@ private Q_SLOTS:
                 UserEntry entry = user(index++);
                 (box == u"user max points" ? entry.maxPoint : entry.maxValue) = input.text;
                 column = box == u"user max points" ? QStringLiteral("MaxPoint") : QStringLiteral("MaxValue");
-                outcome = UserService(fx.main(), locale).save(entry, UserService::Mode::Add);
+                outcome = UserService({fx.main(), fx.dialect()}, locale).save(entry, UserService::Mode::Add);
             }
             after = DatabaseSnapshot::take(fx.main());
             if (outcome.status == SaveOutcome::Status::Failed) {

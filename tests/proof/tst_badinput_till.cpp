@@ -42,7 +42,7 @@ TillResult operate(EngineFixture& fx, Operation operation, const QLocale& locale
                    const QString& receipt)
 {
     const CompanyRules rules = CompanyRules::read(fx.main());
-    const TillService service(fx.main(), fx.dialect(), rules, cashier(), locale);
+    const TillService service({fx.main(), fx.dialect()}, rules, cashier(), locale);
     const bool wallet = operation == Operation::Load || operation == Operation::Pay;
     const CardInfo card = shown(fx, rules, wallet ? TillKind::Wallet : TillKind::Points);
     if (wallet) {
@@ -106,7 +106,7 @@ private Q_SLOTS:
             card.Active = 0;
             card.ExpMode = 0;
             const QString number = CardLookup::cleanCardNumber(input.text);
-            if (CardService(fx.main(), fx.dialect()).enrol(card, QString()).saved())
+            if (CardService({fx.main(), fx.dialect()}).enrol(card, QString()).saved())
                 enrolledNumbers.insert(number);
             const bool reachable = enrolledNumbers.contains(number);
             const auto before = DatabaseSnapshot::take(fx.main());

@@ -140,8 +140,7 @@ void tst_damagedservers::databaseServerStoppedUnderATill()
     till.ImpresoraPos = QStringLiteral("Impresora que no existe");
     TillRepository(database.ConfigConnection()).insert(till);
     ScreenContext context(database, *dialogs);
-    context.CurrentUser = cashier();
-    context.TillCode = kTillCode;
+    context.setSession({.user = cashier(), .tillCode = kTillCode, .companyHeader = {}});
 
     frmMonedero screen(context);
     showActive(&screen);

@@ -218,7 +218,7 @@ void tst_scale::tillThatCannotGetThroughSaysSo()
     const QString serial = starts.constBegin().key();
     const qint64 wallet = starts.value(serial).wallet;
     const CompanyRules rules = CompanyRules::read(fx.main());
-    const TillService till(fx.main(), fx.dialect(), rules, cashier(), QLocale(QStringLiteral("es_MX")));
+    const TillService till({fx.main(), fx.dialect()}, rules, cashier(), QLocale(QStringLiteral("es_MX")));
     const auto card = CardLookup(fx.main(), rules, TillKind::Points).findCard(serial, {}).card;
     QVERIFY(card);
     runSql(fx.main(), QStringLiteral("PRAGMA busy_timeout = 150")); // seconds in use

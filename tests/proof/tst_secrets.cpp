@@ -261,7 +261,7 @@ void tst_secrets::noSecretInAnyWrittenFile()
     QVERIFY(database.MainConnected());
     const QSqlDatabase main = database.MainConnection();
     ScreenContext context(database, *dialogs);
-    context.TillCode = kTillCode;
+    context.setSession({.user = {}, .tillCode = kTillCode, .companyHeader = {}});
 
     // A cashier with a password, on the user screen.
     addBranch(main, QStringLiteral("Centro"));
@@ -302,7 +302,7 @@ void tst_secrets::noSecretInAnyWrittenFile()
     till.CajaNombre = kTillCode;
     till.ImpresoraPos = QStringLiteral("Impresora que no existe");
     TillRepository(database.ConfigConnection()).insert(till);
-    context.CurrentUser = cashier();
+    context.setSession({.user = cashier(), .tillCode = kTillCode, .companyHeader = {}});
 
     // At the till: a wrong NIP is refused, the right one loads the wallet.
     {
@@ -349,7 +349,7 @@ void tst_secrets::noSecretInAnyWrittenFile()
     }
     const QString statement = folder.file(QStringLiteral("estado-de-cuenta.pdf"));
     const QDate today = QDate::currentDate();
-    writeCardStatement(main, database.dialect(), serial, today.addDays(-1), today, today, statement);
+    writeCardStatement({main, database.dialect()}, serial, today.addDays(-1), today, today, statement);
     QVERIFY(QFileInfo(statement).size() > 0);
     const QString backup = folder.file(QStringLiteral("respaldos/Respaldo.mdb"));
     QVERIFY(QDir().mkpath(QFileInfo(backup).path()));
@@ -431,9 +431,9 @@ void tst_secrets::noSecretInAnyWrittenFile()
     // Log-ins last: a right one opens the main window, which ends the run.
     {
         ScreenRegistry registry;
-        context.TillCode = computeTillCode();
+        context.setSession({.user = {}, .tillCode = computeTillCode(), .companyHeader = {}});
         TillRow pc;
-        pc.CajaNombre = context.TillCode;
+        pc.CajaNombre = context.session().tillCode;
         TillRepository(database.ConfigConnection()).insert(pc);
         frmLogin login(context, registry);
         login.show();

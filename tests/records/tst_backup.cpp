@@ -40,7 +40,7 @@ int runWorker(const QString& path, int operations)
     const QSqlDatabase db = database.MainConnection();
     const CompanyRules rules = CompanyRules::read(db);
     const CardLookup lookup(db, rules, TillKind::Points);
-    const TillService service(db, database.dialect(), rules, cashier(), kMexico);
+    const TillService service({db, database.dialect()}, rules, cashier(), kMexico);
     for (int i = 0; i < operations; ++i) {
         const LookupResult found = lookup.findCard(serialOf(i % kCards), {});
         if (!found.shown())
@@ -114,7 +114,7 @@ TillResult loadOnce(const QSqlDatabase& db, const SqlDialect& dialect, const QSt
     const LookupResult found = CardLookup(db, rules, TillKind::Wallet).findCard(serialOf(0), {});
     if (!found.shown())
         return {};
-    return TillService(db, dialect, rules, cashier(), kMexico)
+    return TillService({db, dialect}, rules, cashier(), kMexico)
         .load({*found.card, amount, QStringLiteral("T1")});
 }
 

@@ -1,6 +1,6 @@
 #include "CardLookup.h"
-#include "Database.h"
 #include "CurrentUser.h"
+#include "Database.h"
 #include "MDIForm1.h"
 #include "NavigationBar.h"
 #include "RecordsListModel.h"
@@ -54,7 +54,7 @@ struct Shop
         const CompanyRules rules = CompanyRules::read(shell.main());
         const auto card =
             CardLookup(shell.main(), rules, TillKind::Wallet).findCard(QStringLiteral("1001"), {});
-        const TillService till(shell.main(), dialect, rules,
+        const TillService till({shell.main(), dialect}, rules,
                                logIn(QStringLiteral("beto"), QStringLiteral("caja")));
         if (!card.shown() || !till.load({card.card, QStringLiteral("25"), QStringLiteral("R-7")}).isStored())
             qFatal("the load was not stored");
@@ -62,8 +62,7 @@ struct Shop
 
     CurrentUserInfo logIn(const QString& name, const QString& password)
     {
-        const auto user =
-            authenticateUser(shell.main(), name, password);
+        const auto user = authenticateUser(shell.main(), name, password);
         if (!user)
             qFatal("no user %s", qPrintable(name));
         return *user;

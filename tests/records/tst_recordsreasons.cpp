@@ -31,7 +31,7 @@ qint64 load(EngineFixture& fx, const CurrentUserInfo& user, const QString& seria
     const LookupResult found = CardLookup(fx.main(), rules, TillKind::Wallet).findCard(serial, {});
     if (!found.shown())
         qFatal("card %s not shown", qPrintable(serial));
-    const TillResult result = TillService(fx.main(), fx.dialect(), rules, user, kMexico)
+    const TillResult result = TillService({fx.main(), fx.dialect()}, rules, user, kMexico)
                                   .load({*found.card, amount, QStringLiteral("R1")}, approver);
     if (!result.isStored())
         qFatal("refused: %s", qPrintable(result.message.text));
@@ -89,7 +89,7 @@ void tst_recordsreasons::listAndWorkbookShowCardReasonAndApprover()
     const qint64 voided = load(fx, ana, QStringLiteral("1001"), QStringLiteral("100"));
     load(fx, ana, QStringLiteral("1001"), QStringLiteral("250"),
          Approver{gerardo.UserId, QStringLiteral("Gerardo Ruiz")});
-    const OperationsService office(fx.main(), fx.dialect(), gerardo);
+    const OperationsService office({fx.main(), fx.dialect()}, gerardo);
     QVERIFY(office.voidOperation(voided, QStringLiteral("Cobro doble")).stored);
     QVERIFY(office.adjust(QStringLiteral("1001"), Money::fromHundredths(500), {}, QStringLiteral("Cortesía"))
                 .stored);

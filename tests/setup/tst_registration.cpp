@@ -71,7 +71,7 @@ void tst_registration::init()
     QVERIFY(m_database->OpenConfigDatabase());
     QVERIFY(m_database->openMainFile(m_folder->file(QStringLiteral("Kavuro.mdb"))));
     m_context = std::make_unique<ScreenContext>(*m_database, **m_dialogs);
-    m_context->TillCode = kTillCode;
+    m_context->setSession({.user = {}, .tillCode = kTillCode, .companyHeader = {}});
     m_registry = ScreenRegistry();
     registerShellScreens(m_registry);
     registerTillScreens(m_registry);

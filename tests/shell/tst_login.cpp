@@ -11,10 +11,10 @@
 #include "frmLogin.h"
 
 #include <QComboBox>
-#include <QMainWindow>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -89,7 +89,7 @@ void tst_login::listsUsersAndStartsWithAdmin()
     QCOMPARE(users->currentText(), QStringLiteral("admin"));
     QCOMPARE(login.height(), frmLogin::ShortHeight);
     QCOMPARE(login.TillCode().size(), 16);
-    QCOMPARE(shell.context().TillCode, login.TillCode());
+    QCOMPARE(shell.context().session().tillCode, login.TillCode());
     QVERIFY(shell.dialogs().messages.isEmpty());
 }
 
@@ -131,7 +131,7 @@ void tst_login::refusedLogin()
     QCOMPARE(passwordBox(login)->text(), QString());
     QVERIFY(login.isVisible());
     QVERIFY(!login.mainWindow());
-    QVERIFY(shell.context().CurrentUser.LoginName.isEmpty());
+    QVERIFY(shell.context().session().user.LoginName.isEmpty());
     QCOMPARE(userLogRows(shell), 0);
 }
 
@@ -152,7 +152,7 @@ void tst_login::enterInPasswordLogsInAndRecordsTheMinute()
     QVERIFY(login.mainWindow());
     QVERIFY(login.mainWindow()->isVisible());
     QVERIFY(login.isHidden());
-    const CurrentUserInfo& user = shell.context().CurrentUser;
+    const CurrentUserInfo& user = shell.context().session().user;
     QCOMPARE(user.LoginName, QStringLiteral("cajero1"));
     QCOMPARE(user.Role, QStringLiteral("Cashier"));
     QCOMPARE(user.LoginTime, QDateTime(QDate(2026, 12, 5), QTime(9, 7)));
@@ -175,7 +175,7 @@ void tst_login::firstLoginOnThisPcOpensTheTillsScreen()
     shell.registry().add(screenkeys::tills(), ScreenKind::Window,
                          [&](ScreenContext& context, const ScreenArgs& args, QWidget*) {
                              firstUse = args.value(screenkeys::firstUseArg()).toBool();
-                             tillCodeSeen = context.TillCode;
+                             tillCodeSeen = context.session().tillCode;
                              tills = new EditScreen(context, QStringLiteral("frmImpresoras"));
                              return tills.data();
                          });
@@ -254,7 +254,7 @@ void tst_login::cancelOrEscapeEndsTheRun()
     QCOMPARE(passwordBox(login)->text(), QString());
     QVERIFY(!login.mainWindow());
     QVERIFY(shell.dialogs().messages.isEmpty()); // no log-in, so no log-out or farewell
-    QVERIFY(shell.context().CurrentUser.LoginName.isEmpty());
+    QVERIFY(shell.context().session().user.LoginName.isEmpty());
 }
 
 void tst_login::onScreenKeyboard()
@@ -384,7 +384,7 @@ void tst_login::firstStartLeadsToTheCompanyData()
     QCOMPARE(scalar(shell.main(), QStringLiteral("SELECT SettingValue FROM Setting WHERE SettingType = 'ETYPE'"))
                  .toString(),
              etype);
-    const LoginService service(shell.main(), shell.database().ConfigConnection());
+    const LoginService service(DataAccess::of(shell.database()));
     QCOMPARE(service.adminNeedsPassword(), !loginShown);
     if (!login)
         return;

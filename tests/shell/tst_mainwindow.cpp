@@ -180,7 +180,7 @@ void tst_mainwindow::captionStatusBarAndToolbar()
     QCOMPARE(window.panelText(8), QStringLiteral("Fecha:"));
     QCOMPARE(window.panelText(9), QStringLiteral("05/12/2026"));
     QCOMPARE(window.panelText(10), QStringLiteral("Caja"));
-    QCOMPARE(window.panelText(11), shell.context().TillCode);
+    QCOMPARE(window.panelText(11), shell.context().session().tillCode);
     QVERIFY(window.findChild<QWidget*>(QStringLiteral("Panel14")));
     for (const char* name : {"cmdAdd", "CMDEDIT", "cmddelete", "cmdPrint", "cmdClose"})
         QVERIFY2(!window.findChild<QAction*>(QLatin1String(name))->isEnabled(), name);
@@ -224,7 +224,7 @@ void tst_mainwindow::unreadableSettingsStillLimitTheRole()
     QCOMPARE(window.navigationBar()->groupKeys(), groups);
     QCOMPARE(window.navigationBar()->itemKeys(QStringLiteral("MONEDEROS")),
              (QStringList{"DEBITO", "PUNTOS", "REGISTROS"}));
-    QCOMPARE(window.panelText(11), shell.context().TillCode);
+    QCOMPARE(window.panelText(11), shell.context().session().tillCode);
     QCOMPARE(window.windowTitle(), QStringLiteral("Kavuro vr. 1.0 - Mi Empresa"));
 }
 
@@ -310,7 +310,7 @@ void tst_mainwindow::closingAsksThenRecordsTheLogout()
     const QString mainFile = shell.mainFile();
     // An earlier run of the same user in the same minute left an open row.
     const qint64 earlier =
-        LoginService(shell.main(), shell.database().ConfigConnection())
+        LoginService(DataAccess::of(shell.database()))
             .recordLogin(QStringLiteral("admin"), QDateTime(QDate(2026, 12, 5), QTime(9, 7)));
     frmLogin login(shell.context(), shell.registry());
     login.show();

@@ -28,7 +28,7 @@ void addUser(const QSqlDatabase& db, const QString& name, const QVariant& passwo
 
 LoginService serviceOf(EngineFixture& fx)
 {
-    return LoginService(fx.main(), fx.database().ConfigConnection());
+    return LoginService(DataAccess::of(fx.database()));
 }
 
 QVariant logoutOf(EngineFixture& fx, qint64 logId)
@@ -224,7 +224,7 @@ void tst_shellservices::tillRow()
 void tst_shellservices::mainWindowReads()
 {
     KAVURO_ENGINE_FIXTURE(fx);
-    const MainWindowService service(fx.main());
+    const MainWindowService service({fx.main(), fx.dialect()});
     QVERIFY(!service.pointsOnly()); // the seed row says "1"
     runSql(fx.main(), QStringLiteral("UPDATE Setting SET SettingValue = '2' WHERE SettingType = 'ETYPE'"));
     QVERIFY(service.pointsOnly());

@@ -4,40 +4,37 @@
 
 namespace kavuro::test {
 
-ScreenFixture::ScreenFixture(Engine engine, Opening opening) : EngineFixture(engine, opening)
+ScreenFixture::ScreenFixture(Engine engine, Opening opening)
+    : EngineFixture(engine, opening),
+      m_context(std::make_unique<ScreenContext>(
+          database(), dialogs(), [this] { return m_now.isValid() ? m_now : QDateTime::currentDateTime(); }))
 {
-    applySession();
 }
 
 ScreenFixture::~ScreenFixture() = default;
 
 void ScreenFixture::logIn(const CurrentUserInfo& user)
 {
-    m_session.user = user;
-    applySession();
+    changeSession([&](Session& session) { session.user = user; });
 }
 
 void ScreenFixture::setTill(const QString& code)
 {
-    m_session.tillCode = code;
-    applySession();
+    changeSession([&](Session& session) { session.tillCode = code; });
 }
 
 void ScreenFixture::setCompanyHeader(const CompanyHeaderInfo& header)
 {
-    m_session.header = header;
-    applySession();
+    changeSession([&](Session& session) { session.companyHeader = header; });
 }
 
-// The one place the fixture builds the screen context and hands it the session.
-void ScreenFixture::applySession()
+// The screens may have changed the session themselves (the log-in, the main
+// window's header): only the part asked for changes.
+void ScreenFixture::changeSession(const std::function<void(Session&)>& change)
 {
-    if (!m_context)
-        m_context = std::make_unique<ScreenContext>(
-            database(), dialogs(), [this] { return m_now.isValid() ? m_now : QDateTime::currentDateTime(); });
-    m_context->CurrentUser = m_session.user;
-    m_context->TillCode = m_session.tillCode;
-    m_context->CompanyHeader = m_session.header;
+    Session session = m_context->session();
+    change(session);
+    m_context->setSession(std::move(session));
 }
 
 } // namespace kavuro::test

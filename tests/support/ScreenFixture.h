@@ -5,18 +5,10 @@
 #include "TestDatabases.h"
 
 #include <QDateTime>
+#include <functional>
 #include <memory>
 
 namespace kavuro::test {
-
-// What the screens of a test know of the log-in: the user, this PC's till
-// and the company header.
-struct ScreenSession
-{
-    CurrentUserInfo user;
-    QString tillCode;
-    CompanyHeaderInfo header;
-};
 
 // A screen test's shop: a fresh SQLite file or a database on the test
 // PostgreSQL server (with the configuration database beside it), the
@@ -34,7 +26,8 @@ public:
     ScreenContext& context() { return *m_context; }
     ScreenRegistry& registry() { return m_registry; }
 
-    const ScreenSession& session() const { return m_session; }
+    // What the screens know of the log-in; the calls below change one part of it.
+    const Session& session() const { return m_context->session(); }
     void logIn(const CurrentUserInfo& user);
     void setTill(const QString& code);
     void setCompanyHeader(const CompanyHeaderInfo& header);
@@ -42,9 +35,8 @@ public:
     void setNow(const QDateTime& now) { m_now = now; }
 
 private:
-    void applySession();
+    void changeSession(const std::function<void(Session&)>& change);
 
-    ScreenSession m_session;
     QDateTime m_now;
     std::unique_ptr<ScreenContext> m_context;
     ScreenRegistry m_registry;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScreenContext.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -58,5 +60,9 @@ void answerModals(QList<ModalFiller> fillers);
 // Sets the dialog's named line edits, then presses its button `button`.
 ModalFiller fillAndPress(const QMap<QString, QString>& boxes,
                          const QString& button = QStringLiteral("cmdAceptar"));
+
+// Puts `user` (as `role` when one is given) in the context's session, which
+// keeps its till code.
+void setSessionUser(ScreenContext& context, CurrentUserInfo user, const QString& role = {});
 
 } // namespace kavuro::test

@@ -4,7 +4,7 @@ namespace kavuro::test {
 
 Till::Till(EngineFixture& fx, TillKind kind, const RulesSeed& seed, const QLocale& locale)
     : rules((setCompany(fx.main(), fx.dialect(), seed), CompanyRules::read(fx.main()))),
-      lookup(fx.main(), rules, kind), service(fx.main(), fx.dialect(), rules, cashier(), locale),
+      lookup(fx.main(), rules, kind), service({fx.main(), fx.dialect()}, rules, cashier(), locale),
       receipts(fx.main(), locale)
 {
 }

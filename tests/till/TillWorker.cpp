@@ -91,7 +91,7 @@ int runTillWorker(const QStringList& arguments)
     user.FirstName = QStringLiteral("Caja%1").arg(worker);
     const CompanyRules rules = CompanyRules::read(db);
     const CardLookup pointsLookup(db, rules, TillKind::Points);
-    const TillService service(db, database.dialect(), rules, user, kMexico);
+    const TillService service({db, database.dialect()}, rules, user, kMexico);
     const ReceiptBuilder receipts(db, kMexico);
     static const char* const kinds[] = {"award", "redeem", "load", "pay"};
 

@@ -36,9 +36,9 @@ struct SmallDiskTill
             const LookupResult found = CardLookup(db(), rules, TillKind::Wallet).findCard(kCard, {});
             if (!found.shown())
                 return QStringLiteral("card not shown");
-            const TillResult result = TillService(db(), database.dialect(), rules, cashier(), kMexico)
-                                          .load({*found.card, QStringLiteral("1.00"),
-                                                 QStringLiteral("R%1").arg(number)});
+            const TillResult result =
+                TillService({db(), database.dialect()}, rules, cashier(), kMexico)
+                    .load({*found.card, QStringLiteral("1.00"), QStringLiteral("R%1").arg(number)});
             return result.isStored() ? std::nullopt : std::optional<QString>(result.message.text);
         } catch (const AppError& e) {
             return e.description();

@@ -616,7 +616,7 @@ void tst_tillservices::replacedCardTakesNothing()
     // The card is reported lost at the office while the cashier still shows it.
     CurrentUserInfo manager = cashier();
     manager.Role = QStringLiteral("Manager");
-    QVERIFY(OperationsService(fx.main(), fx.dialect(), manager)
+    QVERIFY(OperationsService({fx.main(), fx.dialect()}, manager)
                 .replaceCard(QStringLiteral("1001"), QStringLiteral("2002"), QStringLiteral("Perdida"))
                 .stored);
 
@@ -650,7 +650,7 @@ void tst_tillservices::typedTextsAreStoredVerbatim()
     user.Branch = QStringLiteral("Sucursal 'Centro' _%");
     const CompanyRules rules = CompanyRules::read(fx.main());
     const CardLookup lookup(fx.main(), rules, TillKind::Wallet);
-    const TillService service(fx.main(), fx.dialect(), rules, user, kMexico);
+    const TillService service({fx.main(), fx.dialect()}, rules, user, kMexico);
 
     const LookupResult found = lookup.findCard(QStringLiteral("AB'1"), {}, kToday);
     QVERIFY(found.shown());

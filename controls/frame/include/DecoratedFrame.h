@@ -19,6 +19,8 @@ public:
     static constexpr int CornerRadius = 9;
 
     explicit DecoratedFrame(const QString& caption = QString(), QWidget* parent = nullptr);
+    // As a form builds it; the caption comes after.
+    explicit DecoratedFrame(QWidget* parent) : DecoratedFrame(QString(), parent) {}
 
     QString caption() const { return m_caption; }
     void setCaption(const QString& caption);
