@@ -49,7 +49,7 @@ qint64 enrol(Screens& s, const QString& serial, const QString& first, const QStr
     card.Email = email;
     card.Active = active;
     card.ExpMode = 0;
-    return CardService(s.main(), s.dialect()).enrol(card, {}).id;
+    return CardService({s.main(), s.dialect()}).enrol(card, {}).id;
 }
 
 QStringList column(const frmClientesLista& list, int column)
@@ -526,14 +526,14 @@ void tst_cardholders_screens::enrolledCardWorksAtBothTills()
     const LookupResult atPoints = CardLookup(s.main(), rules, TillKind::Points)
                                       .findCard(QStringLiteral("4455"), QStringLiteral("2580"), kNow.date());
     QVERIFY(atPoints.shown());
-    const TillService points(s.main(), s.dialect(), rules, cashier(), mexico);
+    const TillService points({s.main(), s.dialect()}, rules, cashier(), mexico);
     QVERIFY(
         points.award({atPoints.card, QStringLiteral("200"), QStringLiteral("10"), QStringLiteral("2580"), {}})
             .isStored());
     const LookupResult atWallet = CardLookup(s.main(), rules, TillKind::Wallet)
                                       .findCard(QStringLiteral("4455"), QStringLiteral("2580"), kNow.date());
     QVERIFY(atWallet.shown());
-    const TillService wallet(s.main(), s.dialect(), rules, cashier(), mexico);
+    const TillService wallet({s.main(), s.dialect()}, rules, cashier(), mexico);
     QVERIFY(wallet.load({atWallet.card, QStringLiteral("150"), {}}).isStored());
     const CardBalances after = balancesOf(s.main(), QStringLiteral("4455"));
     QCOMPARE(after.wallet, Money::fromHundredths(15000));

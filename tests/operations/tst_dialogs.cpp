@@ -218,7 +218,7 @@ void tst_operationdialogs::voidDialog()
 {
     Desk desk;
     const OperationOutcome adjusted =
-        OperationsService(desk.main(), desk.dialect(), desk.session().user)
+        OperationsService({desk.main(), desk.dialect()}, desk.session().user)
             .adjust(QStringLiteral("1001"), Money::fromHundredths(2500), {}, QStringLiteral("x"));
     // An empty reason keeps the dialog open; then the void is stored.
     whenModal({fill({}), fill({{"txtMotivo", "Error de captura"}})});

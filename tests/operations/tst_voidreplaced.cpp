@@ -31,7 +31,7 @@ void tst_voidreplaced::voidSaysWhichCardGotTheBalance()
     manager.UserId = 2;
     manager.FirstName = QStringLiteral("Gerardo");
     fx.logIn(manager);
-    QVERIFY(OperationsService(fx.main(), fx.dialect(), manager)
+    QVERIFY(OperationsService({fx.main(), fx.dialect()}, manager)
                 .replaceCard(QStringLiteral("1001"), QStringLiteral("2002"), QStringLiteral("Perdida"))
                 .stored);
 

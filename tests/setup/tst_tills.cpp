@@ -357,7 +357,7 @@ void tst_tills::printDialogListsTheCupsQueue()
     TillsFixture fx;
     SwitchedDialogs dialogs(fx.dialogs());
     ScreenContext context(fx.database(), dialogs);
-    context.TillCode = kTillCode;
+    context.setSession({.user = {}, .tillCode = kTillCode, .companyHeader = {}});
     frmImpresoras screen(context);
     screen.setCaja(kTillCode);
     screen.show();

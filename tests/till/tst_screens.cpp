@@ -685,15 +685,15 @@ void tst_tillscreens::keystrokes()
     TillDesk desk;
     addSecondCard(desk);
     confirmAbove1000(desk);
-    std::unique_ptr<TillScreen> till;
-    if (screen == QLatin1String("frmPuntos"))
-        till = std::make_unique<frmPuntos>(desk.context());
-    else
-        till = std::make_unique<frmMonedero>(desk.context());
+    // Owned as a widget: a till screen is deleted as the window it is.
+    const std::unique_ptr<QWidget> owner(screen == QLatin1String("frmPuntos")
+                                             ? static_cast<QWidget*>(new frmPuntos(desk.context()))
+                                             : new frmMonedero(desk.context()));
+    TillScreen* till = static_cast<TillScreen*>(owner.get());
     desk.timeKeys(*till);
-    showActive(till.get());
-    play(till.get(), desk, script);
-    checkKeystrokes(till.get(), desk);
+    showActive(till);
+    play(till, desk, script);
+    checkKeystrokes(till, desk);
     QLocale::setDefault(QLocale::system());
 }
 
