@@ -483,18 +483,12 @@ public:
     }
     ~PostgresStatement() override { clearResult(); }
 
-    bool run(const StatementValues& values, bool& beginPending) override
+    // Nulls as null parameters, the rest as text; a type sent here differently
+    // from the driver takes the driver's path (false). The texts one after
+    // another in one buffer, each ended by a NUL.
+    static bool writeParameters(const QVarLengthArray<const QVariant*, 16>& bound, QVarLengthArray<char, 512>& texts,
+                                QVarLengthArray<const char*, 16>& params)
     {
-        PGconn* conn = driver() ? handleOf<PGconn>(driver()->handle(), "pg_conn*") : nullptr;
-        if (!conn || m_pq.PQstatus(conn) != CONNECTION_OK)
-            return false;
-        QVarLengthArray<const QVariant*, 16> bound;
-        QString missing;
-        const bool complete = m_parameters.match(values, bound, missing);
-        // Nulls as null parameters, the rest as text; a type sent here differently
-        // from the driver takes the driver's path.
-        // The texts one after another in one buffer, each ended by a NUL.
-        QVarLengthArray<char, 512> texts;
         QVarLengthArray<qsizetype, 16> starts(bound.size());
         for (qsizetype i = 0; i < bound.size(); ++i) {
             starts[i] = -1;
@@ -506,25 +500,45 @@ public:
             appendText(texts, *bound[i]);
             texts.append('\0');
         }
-        QVarLengthArray<const char*, 16> params(bound.size());
+        params.resize(bound.size());
         for (qsizetype i = 0; i < bound.size(); ++i)
             params[i] = starts[i] < 0 ? nullptr : texts.constData() + starts[i];
+        return true;
+    }
+
+    // A statement lives as long as its server session.
+    void prepareOnSession(PGconn* conn)
+    {
+        if (conn == m_conn && m_pq.PQbackendPID(conn) == m_backend)
+            return;
+        PGresult* prepared = m_pq.PQprepare(conn, m_name.constData(), m_text.constData(), 0, nullptr);
+        if (m_pq.PQresultStatus(prepared) != PGRES_COMMAND_OK) {
+            const QSqlError e = error(conn, "Unable to prepare statement", prepared);
+            m_pq.PQclear(prepared);
+            failed(e);
+        }
+        m_pq.PQclear(prepared);
+        m_conn = conn;
+        m_backend = m_pq.PQbackendPID(conn);
+    }
+
+    bool run(const StatementValues& values, bool& beginPending) override
+    {
+        PGconn* conn = driver() ? handleOf<PGconn>(driver()->handle(), "pg_conn*") : nullptr;
+        if (!conn || m_pq.PQstatus(conn) != CONNECTION_OK)
+            return false;
+        QVarLengthArray<const QVariant*, 16> bound;
+        QString missing;
+        const bool complete = m_parameters.match(values, bound, missing);
+        QVarLengthArray<char, 512> texts;
+        QVarLengthArray<const char*, 16> params;
+        if (!writeParameters(bound, texts, params))
+            return false;
         clearResult();
         setActive(false);
         setAt(QSql::BeforeFirstRow);
         clearLastError();
-        // A statement lives as long as its server session.
-        if (conn != m_conn || m_pq.PQbackendPID(conn) != m_backend) {
-            PGresult* prepared = m_pq.PQprepare(conn, m_name.constData(), m_text.constData(), 0, nullptr);
-            if (m_pq.PQresultStatus(prepared) != PGRES_COMMAND_OK) {
-                const QSqlError e = error(conn, "Unable to prepare statement", prepared);
-                m_pq.PQclear(prepared);
-                failed(e);
-            }
-            m_pq.PQclear(prepared);
-            m_conn = conn;
-            m_backend = m_pq.PQbackendPID(conn);
-        }
+        prepareOnSession(conn);
         if (!complete)
             failed(missingValueError(missing));
         if (beginPending) {
