@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSqlDriver>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -20,6 +21,18 @@ namespace {
 // shares the driver, and a name given again gets a new one.
 const char* const kStateProperty = "kavuro.connectionState";
 
+// A till asks for its connection's state several times an operation, and a
+// dynamic property is found by name: the last answer is kept per thread. It
+// holds while no state has ended since (a new driver may reuse an address).
+std::atomic<quint64> statesEnded{0};
+struct LastState
+{
+    const QSqlDriver* driver = nullptr;
+    ConnectionState* state = nullptr;
+    quint64 ended = 0;
+};
+thread_local LastState lastState;
+
 } // namespace
 
 ConnectionState::ConnectionState(QSqlDriver* driver) : m_driver(driver)
@@ -34,6 +47,7 @@ ConnectionState::ConnectionState(QSqlDriver* driver) : m_driver(driver)
 
 ConnectionState::~ConnectionState()
 {
+    statesEnded.fetch_add(1, std::memory_order_release);
     statements.clear();
     closeLockFile();
     if (m_driver) {
@@ -44,7 +58,14 @@ ConnectionState::~ConnectionState()
 
 ConnectionState* ConnectionState::stateOf(const QSqlDriver* driver)
 {
-    return driver ? static_cast<ConnectionState*>(driver->property(kStateProperty).value<void*>()) : nullptr;
+    if (!driver)
+        return nullptr;
+    const quint64 ended = statesEnded.load(std::memory_order_acquire);
+    if (lastState.driver == driver && lastState.ended == ended)
+        return lastState.state;
+    auto* state = static_cast<ConnectionState*>(driver->property(kStateProperty).value<void*>());
+    lastState = state ? LastState{driver, state, ended} : LastState{};
+    return state;
 }
 
 ConnectionState& ConnectionState::of(const QSqlDatabase& db)
