@@ -9,11 +9,6 @@ ScreenContext::ScreenContext(Database& database, Dialogs& dialogs, Clock clock)
 {
 }
 
-const SqlDialect& ScreenContext::dialect() const
-{
-    return m_database.dialect();
-}
-
 DataAccess ScreenContext::data() const
 {
     return DataAccess::of(m_database);

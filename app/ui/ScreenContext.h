@@ -12,7 +12,6 @@ namespace kavuro {
 
 class Database;
 class Dialogs;
-class SqlDialect;
 
 // Who works at this PC in this run: set by the log-in (the company header
 // when the main window reads it), read by every screen.
@@ -39,7 +38,6 @@ public:
     ScreenContext& operator=(const ScreenContext&) = delete;
 
     Database& database() const { return m_database; }
-    const SqlDialect& dialect() const;
     // What services and repositories are built from, over the current connections.
     DataAccess data() const;
     Dialogs& dialogs() const { return m_dialogs; }

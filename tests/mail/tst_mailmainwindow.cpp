@@ -207,7 +207,7 @@ void tst_mailmainwindow::statementsForTwoHoldersEachInItsOwnWindow()
     Shop shop;
     QVERIFY(shop.shell.ready());
     ReportFixture data = ReportFixture::make();
-    data.store(shop.shell.main(), shop.shell.context().dialect());
+    data.store(shop.shell.main(), shop.shell.dialect());
     setEmail(shop.shell.main(), "1001", QStringLiteral("lupita@example.com"));
     setEmail(shop.shell.main(), "1002", QStringLiteral("jose@example.com"));
     MailPeer peer(QStringLiteral("plain"));
@@ -272,7 +272,7 @@ void tst_mailmainwindow::welcomeAndStatementKeepTheirOwnTexts()
     Shop shop;
     QVERIFY(shop.shell.ready());
     ReportFixture data = ReportFixture::make();
-    data.store(shop.shell.main(), shop.shell.context().dialect());
+    data.store(shop.shell.main(), shop.shell.dialect());
     setEmail(shop.shell.main(), "1001", QStringLiteral("lupita@example.com"));
     MailPeer peer(QStringLiteral("plain"));
     QVERIFY2(peer.start(), qPrintable(peer.error()));
@@ -422,7 +422,7 @@ void tst_mailmainwindow::aRunCutHalfwayIsContinuedWithoutDuplicates()
     QVERIFY(shop.shell.ready());
     QStringList addresses;
     {
-        TransactionGuard transaction(shop.shell.main(), shop.shell.context().dialect());
+        TransactionGuard transaction(shop.shell.main(), shop.shell.dialect());
         for (int i = 0; i < 200; ++i) {
             const bool hasAddress = i % 20 > 2;
             const QString address =

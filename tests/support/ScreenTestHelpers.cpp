@@ -90,13 +90,4 @@ QWidget* visibleWindow(const QString& name)
     return nullptr;
 }
 
-void setSessionUser(ScreenContext& context, CurrentUserInfo user, const QString& role)
-{
-    if (!role.isEmpty())
-        user.Role = role;
-    Session session = context.session();
-    session.user = std::move(user);
-    context.setSession(std::move(session));
-}
-
 } // namespace kavuro::test

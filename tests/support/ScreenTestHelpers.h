@@ -61,8 +61,5 @@ void answerModals(QList<ModalFiller> fillers);
 ModalFiller fillAndPress(const QMap<QString, QString>& boxes,
                          const QString& button = QStringLiteral("cmdAceptar"));
 
-// Puts `user` (as `role` when one is given) in the context's session, which
-// keeps its till code.
-void setSessionUser(ScreenContext& context, CurrentUserInfo user, const QString& role = {});
 
 } // namespace kavuro::test
