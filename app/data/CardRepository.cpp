@@ -87,14 +87,17 @@ QVariant CardRepository::dateValue(const QDateTime& value) const
     return value.isValid() ? m_dialect->dateTimeValue(value) : QVariant();
 }
 
-std::optional<Card> CardRepository::findForTill(const QSqlDatabase& db, const QString& serial)
+std::optional<Card> CardRepository::findForTill(const QSqlDatabase& db, const QString& serial, const QDate& today)
 {
-    QSqlQuery& query =
-        runPrepared(db,
-                    QStringLiteral("SELECT CustomerNum, FirstName, LastName, SumAmount, LoyaltyPoint, "
-                                   "AvailableAmount, LastVisited, ExpMode, ExpDate, Active, Boletin "
-                                   "FROM Card WHERE CardSerial = :serial"),
-                    {{QStringLiteral("serial"), serial}});
+    // Whether points lapsed is asked in the same statement: a till reads a
+    // card before every operation, and on the server a statement is a round trip.
+    QSqlQuery& query = runPrepared(
+        db,
+        QStringLiteral("SELECT CustomerNum, FirstName, LastName, SumAmount, LoyaltyPoint, AvailableAmount, "
+                       "LastVisited, ExpMode, ExpDate, Active, Boletin, EXISTS (SELECT 1 FROM PointLot l WHERE "
+                       "l.CardSerial = Card.CardSerial AND l.PointLeft > 0 AND l.ExpiresOn < :today) "
+                       "FROM Card WHERE CardSerial = :serial"),
+        {{QStringLiteral("serial"), serial}, {QStringLiteral("today"), today.toString(Qt::ISODate)}});
     std::optional<Card> card;
     if (query.next()) {
         card.emplace();
@@ -110,6 +113,7 @@ std::optional<Card> CardRepository::findForTill(const QSqlDatabase& db, const QS
         card->ExpDate = storedDateTime(query.value(8));
         card->Active = code(query.value(9));
         card->Boletin = flag(query.value(10));
+        card->PointsLapsed = flag(query.value(11)).value_or(false);
     }
     // A statement left open would hold an old snapshot into the next write.
     query.finish();

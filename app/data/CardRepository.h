@@ -42,6 +42,8 @@ struct Card
     std::optional<int> ExpMode;
     std::optional<int> ExpValue;
     QDateTime ExpDate;
+    // Read by the till's lookup only: lots of points past their last day remain.
+    bool PointsLapsed = false;
 };
 
 // The three status lists of the card holder list.
@@ -80,7 +82,9 @@ public:
     // The columns the till judges a card by (number, NIP, names, balances,
     // last visit, expiry, Active, Boletin), through a statement kept prepared
     // for the connection. Needs no dialect: the till holds only the connection.
-    static std::optional<Card> findForTill(const QSqlDatabase& db, const QString& serial);
+    // PointsLapsed says whether points lapsed before `today` are still on it.
+    static std::optional<Card> findForTill(const QSqlDatabase& db, const QString& serial,
+                                           const QDate& today = QDate::currentDate());
     std::optional<Card> findById(qint64 id) const;
     // The ID of the card with this number, if there is one.
     std::optional<qint64> idOf(const QString& serial) const;

@@ -156,4 +156,33 @@ void CompanyRepository::setTillConfirmAmount(const Money& amount) const
     setSetting(QStringLiteral("CONFIRMAR"), amount.toSqlString());
 }
 
+PointExpiryRule CompanyRepository::pointExpiryRule() const
+{
+    const auto text = setting(QStringLiteral("VENCEPUNTOS"));
+    return text ? PointExpiryRule::fromText(*text) : PointExpiryRule{};
+}
+
+void CompanyRepository::setPointExpiryRule(const PointExpiryRule& rule) const
+{
+    setSetting(QStringLiteral("VENCEPUNTOS"), QString::number(rule.months));
+}
+
+std::optional<QDate> CompanyRepository::pointExpiryRunDay() const
+{
+    const auto text = setting(QStringLiteral("VENCEPUNTOS_CORRIDA"));
+    const QDate day = text ? QDate::fromString(text->trimmed(), Qt::ISODate) : QDate();
+    return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
+}
+
+void CompanyRepository::setPointExpiryRunDay(const QDate& day) const
+{
+    setSetting(QStringLiteral("VENCEPUNTOS_CORRIDA"), day.toString(Qt::ISODate));
+}
+
+void CompanyRepository::lockCompanyRow(Engine engine) const
+{
+    if (engine == Engine::Postgres)
+        runSql(m_db, QStringLiteral("SELECT ID FROM Company WHERE ID = 1 FOR UPDATE"));
+}
+
 } // namespace kavuro

@@ -2,6 +2,7 @@
 
 #include "DataAccess.h"
 #include "Money.h"
+#include "PointLotRepository.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -81,6 +82,19 @@ public:
     Money tillConfirmAmount() const;
     void setTillConfirmAmount(const Money& amount) const;
     static Money defaultTillConfirmAmount() { return Money::fromHundredths(1000000); }
+
+    // Points expire this many months after they are given (Setting
+    // "VENCEPUNTOS"); 0 while none is set.
+    PointExpiryRule pointExpiryRule() const;
+    void setPointExpiryRule(const PointExpiryRule& rule) const;
+    // The day the office last expired lapsed points over every card (Setting
+    // "VENCEPUNTOS_CORRIDA"); nullopt before the first run.
+    std::optional<QDate> pointExpiryRunDay() const;
+    void setPointExpiryRunDay(const QDate& day) const;
+    // Holds company row 1 until the transaction ends: two PCs that read and
+    // then write a setting take turns here (the file engine's write
+    // transaction already serialises them).
+    void lockCompanyRow(Engine engine) const;
 
     // The ETYPE value's raw text ("1", "2", or anything typed by hand).
     std::optional<QString> programmeTypeText() const { return setting(QStringLiteral("ETYPE")); }

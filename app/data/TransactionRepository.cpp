@@ -1,6 +1,7 @@
 #include "TransactionRepository.h"
 
 #include "FieldValues.h"
+#include "PointLotRepository.h"
 #include "Product.h"
 #include "Sql.h"
 #include "StoredDate.h"
@@ -38,9 +39,13 @@ std::optional<Card> balanceOf(QSqlQuery& query)
 
 QString lockSql(const SqlDialect& dialect, TransactionRepository::CardRule rule)
 {
-    return QStringLiteral("SELECT SumAmount, LoyaltyPoint, AvailableAmount, %1 FROM Card WHERE CardSerial = "
-                          ":serial%2")
+    // The expiry rule is read in the same statement, after the card's lock:
+    // turning the rule on waits for the tills' writes (see
+    // PointLotRepository::holdTillWrites) and every later one sees it.
+    return QStringLiteral("SELECT SumAmount, LoyaltyPoint, AvailableAmount, %1, %2 FROM Card WHERE CardSerial = "
+                          ":serial%3")
         .arg(rule == TransactionRepository::CardRule::Active ? QStringLiteral("Active") : QStringLiteral("Boletin"),
+             PointLotRepository::ruleSubquery(),
              dialect.engine() == Engine::Postgres ? QStringLiteral(" FOR UPDATE") : QString());
 }
 
@@ -70,6 +75,7 @@ std::optional<TransactionRepository::LockedCard> TransactionRepository::lockBala
         else
             card->card.Boletin = state.isNull() ? std::nullopt : std::optional<bool>(state.toBool());
         card->usable = !state.isNull() && (rule == CardRule::Active ? state.toInt() == 0 : !state.toBool());
+        card->expiry = PointExpiryRule::fromText(FieldText(query.value(4)));
     }
     query.finish();
     return card;

@@ -6,6 +6,7 @@
 #include "DataAccess.h"
 #include "Errors.h"
 #include "Money.h"
+#include "PointLotRepository.h"
 #include "ReadCursor.h"
 #include "SqlDialect.h"
 
@@ -125,11 +126,13 @@ public:
         NotBlocked
     };
     // The card's SumAmount, LoyaltyPoint, AvailableAmount and the state the
-    // rule reads (Active or Boletin).
+    // rule reads (Active or Boletin), with the company's expiry rule as it
+    // is while the card is locked.
     struct LockedCard
     {
         Card card;
         bool usable = false; // passes the rule it was read for
+        PointExpiryRule expiry;
     };
 
     TransactionRepository(QSqlDatabase db, const SqlDialect& dialect);

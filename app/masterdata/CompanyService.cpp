@@ -2,7 +2,9 @@
 
 #include "ConfigStore.h"
 #include "MasterDataChecks.h"
+#include "PointLotRepository.h"
 #include "Sql.h"
+#include "TillWriteTurn.h"
 
 namespace kavuro {
 
@@ -54,7 +56,18 @@ std::optional<Money> CompanyService::parsePercent(const QString& text, const QLo
     return value;
 }
 
-SaveOutcome CompanyService::save(const CompanyEntry& entry) const
+std::optional<QString> CompanyService::expiryQuestion(const PointExpiryRule& rule, const QDate& today) const
+{
+    if (!rule.expires() || CompanyRepository(m_main).pointExpiryRule().expires())
+        return std::nullopt;
+    return QStringLiteral("Los puntos vencerán %1 meses después de darse. Los puntos que las tarjetas ya tienen "
+                          "se tomarán como dados hoy: vencerán el %2. Los puntos dados sin vencimiento no "
+                          "cambian. ¿Desea guardar?")
+        .arg(rule.months)
+        .arg(rule.lastDayFor(today)->toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+SaveOutcome CompanyService::save(const CompanyEntry& entry, const QDate& today) const
 {
     const CompanyRow& typed = entry.row;
     if (const auto text = refusedText({{QStringLiteral("Empresa"), typed.CompanyName},
@@ -86,6 +99,8 @@ SaveOutcome CompanyService::save(const CompanyEntry& entry) const
         CompanyRow row = typed;
         row.ID = 1;
         {
+            // The tills queue behind a rule being turned on (see saveExpiryRule).
+            TillWriteTurn turn(m_main, m_dialect.engine());
             TransactionGuard guard(m_main, m_dialect);
             const auto stored = repository.company();
             row.PointAddPer = percent ? *percent : (stored ? stored->PointAddPer : Money());
@@ -93,6 +108,7 @@ SaveOutcome CompanyService::save(const CompanyEntry& entry) const
             repository.setProgrammeType(entry.programme);
             if (confirmAbove)
                 repository.setTillConfirmAmount(*confirmAbove);
+            saveExpiryRule(entry.expiry, today);
             guard.commit();
         }
         if (!entry.logoPath.isEmpty())
@@ -101,6 +117,21 @@ SaveOutcome CompanyService::save(const CompanyEntry& entry) const
     } catch (const AppError& e) {
         return SaveOutcome::failed(e);
     }
+}
+
+void CompanyService::saveExpiryRule(const PointExpiryRule& rule, const QDate& today) const
+{
+    const CompanyRepository repository(m_main);
+    const PointLotRepository lots(m_main, m_dialect);
+    if (rule.expires() && !repository.pointExpiryRule().expires()) {
+        // A till that read "never" and is still writing its lot is waited for,
+        // and every later one reads the new rule: no lot is left undated.
+        lots.holdTillWrites();
+        // The points already held count as given today.
+        lots.dateUndated(*rule.lastDayFor(today));
+    }
+    // Awards made under another number of months keep their dates.
+    repository.setPointExpiryRule(rule);
 }
 
 } // namespace kavuro

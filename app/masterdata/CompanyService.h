@@ -19,6 +19,8 @@ struct CompanyEntry
     QString logoPath; // empty keeps the stored path
     // The amount above which the tills ask the cashier to confirm; empty keeps the stored one.
     QString confirmAbove;
+    // Points expire this many months after they are given (0: never).
+    PointExpiryRule expiry;
 };
 
 // Saving the company screen: company row 1 and "ETYPE" together on the main
@@ -29,7 +31,11 @@ class CompanyService
 public:
     explicit CompanyService(const DataAccess& data, QLocale locale = QLocale());
 
-    SaveOutcome save(const CompanyEntry& entry) const;
+    // `today` dates the points already held when the rule is turned on.
+    SaveOutcome save(const CompanyEntry& entry, const QDate& today = QDate::currentDate()) const;
+    // The question asked before saving a rule turned on from "never"; nullopt
+    // when saving `rule` dates nothing.
+    std::optional<QString> expiryQuestion(const PointExpiryRule& rule, const QDate& today) const;
 
     // A percentage as a shop types it: "5", "5.5", "5,5", optionally "%";
     // between 0 and 100 with at most two decimals. nullopt otherwise.
@@ -41,6 +47,8 @@ public:
     static QString savedMessage();
 
 private:
+    void saveExpiryRule(const PointExpiryRule& rule, const QDate& today) const;
+
     QSqlDatabase m_main;
     const SqlDialect& m_dialect;
     QSqlDatabase m_config;

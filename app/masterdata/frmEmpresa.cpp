@@ -40,6 +40,7 @@ void frmEmpresa::opening()
         }
         showProgramme(repository.programmeTypeText());
         m_ui->txtConfirmar->setText(repository.tillConfirmAmount().format(locale()));
+        m_ui->txtVencePuntos->setValue(repository.pointExpiryRule().months);
     });
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("Form_Load"), [this] {
         const auto choice = m_context.database().config().readChoice();
@@ -121,6 +122,7 @@ CompanyEntry frmEmpresa::form() const
         m_ui->OpMonedero->isChecked() ? ProgrammeType::WalletAndPoints : ProgrammeType::PointsOnly;
     entry.logoPath = m_ui->txtRutaFoto->text();
     entry.confirmAbove = m_ui->txtConfirmar->text();
+    entry.expiry = PointExpiryRule{m_ui->txtVencePuntos->value()};
     return entry;
 }
 
@@ -130,7 +132,16 @@ void frmEmpresa::save()
         return;
     const CompanyEntry entry = form();
     const CompanyService service(m_context.data(), locale());
-    const SaveOutcome outcome = service.save(entry);
+    const QDate today = m_context.now().date();
+    std::optional<QString> question;
+    if (!runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdSave_Click"),
+                    [&] { question = service.expiryQuestion(entry.expiry, today); }))
+        return;
+    if (question && !m_context.dialogs().askYesNo(*question, MessageIcon::Question, appTitle())) {
+        m_ui->txtVencePuntos->setFocus();
+        return;
+    }
+    const SaveOutcome outcome = service.save(entry, today);
     if (!outcome.saved() && outcome.message == CompanyService::percentRefused())
         m_ui->txtPuntos->setFocus();
     if (!outcome.saved() && outcome.message == CompanyService::confirmAmountRefused())

@@ -38,7 +38,9 @@ public:
 
 OperationsService serviceOf(ScreenContext& context)
 {
-    return OperationsService(context.data(), context.session().user);
+    OperationsService service(context.data(), context.session().user);
+    service.setClock([&context] { return context.now(); });
+    return service;
 }
 
 // Runs the operation; a stored one is announced, a refused one explained.
@@ -134,7 +136,8 @@ OfferOutcome offerAdjustment(ScreenContext& context, const QString& cardSerial, 
         return run(
             context, QStringLiteral("frmAjuste"),
             [&] {
-                return serviceOf(context).adjust(cardSerial, *wallet, *points, form.ui.txtMotivo->text());
+                return serviceOf(context).adjust(cardSerial, *wallet, *points, form.ui.txtMotivo->text(),
+                                                 form.ui.chkSinVencimiento->isChecked());
             },
             QStringLiteral("Ajuste guardado. Folio %1."));
     }

@@ -1,6 +1,7 @@
 #include "OperationsService.h"
 
 #include "CashierLimits.h"
+#include "CompanyRepository.h"
 #include "Errors.h"
 #include "FieldValues.h"
 #include "Product.h"
@@ -69,8 +70,27 @@ bool storableSums(Money a, Money b)
 
 OperationsService::OperationsService(const DataAccess& data, CurrentUserInfo user)
     : m_db(data.main()), m_dialect(data.dialect()), m_user(std::move(user)), m_cards(m_db, m_dialect),
-      m_transactions(m_db, m_dialect)
+      m_transactions(m_db, m_dialect), m_lots(m_db, m_dialect)
 {
+}
+
+std::optional<QDate> OperationsService::lastDayOfNewPoints() const
+{
+    const QDate today = m_clock ? m_clock().date() : QDate::currentDate();
+    return CompanyRepository(m_db).pointExpiryRule().lastDayFor(today);
+}
+
+void OperationsService::voidLots(const QString& target, qint64 voidedId, qint64 voidId, Money point) const
+{
+    if (point > Money()) {
+        // What is left of the credit; what was spent of it comes off the other points.
+        m_lots.takeBack(target, voidedId, voidId, point);
+    } else if (point < Money()) {
+        // Back to the lots it drew from, with their dates; a debit stored
+        // before lots existed drew from none, and its points come back as new.
+        const Money given = m_lots.giveBack(target, voidedId, voidId);
+        m_lots.addLot(target, voidId, -point - given, lastDayOfNewPoints());
+    }
 }
 
 QString OperationsService::writeOffNotAllowedMessage()
@@ -206,6 +226,7 @@ OperationOutcome OperationsService::voidLocked(qint64 transId, const QString& re
     row.Reason = reason;
     OperationOutcome outcome;
     outcome.TransID = insertRow(row);
+    voidLots(target, transId, outcome.TransID, point);
     transaction.commit();
     outcome.stored = true;
     outcome.linkedTransID = transId;
@@ -219,7 +240,7 @@ OperationOutcome OperationsService::voidLocked(qint64 transId, const QString& re
 }
 
 OperationOutcome OperationsService::adjust(const QString& cardSerial, Money wallet, Money points,
-                                           const QString& reason) const
+                                           const QString& reason, bool withoutExpiry) const
 {
     if (auto refused = refusedByRole())
         return *refused;
@@ -247,6 +268,11 @@ OperationOutcome OperationsService::adjust(const QString& cardSerial, Money wall
     row.Reason = reason.trimmed();
     OperationOutcome outcome;
     outcome.TransID = insertRow(row);
+    if (points > Money())
+        m_lots.addLot(row.CardSerial, outcome.TransID, points,
+                      withoutExpiry ? std::nullopt : lastDayOfNewPoints(), withoutExpiry);
+    else
+        m_lots.draw(row.CardSerial, outcome.TransID, -points);
     transaction.commit();
     outcome.stored = true;
     outcome.wallet = after.AvailableAmount;
@@ -313,6 +339,8 @@ OperationOutcome OperationsService::moveBalances(const Card& card, const QString
     in.PosReceiptNum = from;
     const qint64 inId = insertRow(in);
     m_transactions.setLinked(outId, inId);
+    // The new card keeps the points' dates.
+    m_lots.moveLots(from, to, outId, inId);
     OperationOutcome outcome;
     outcome.stored = true;
     outcome.TransID = inId;
@@ -350,6 +378,7 @@ OperationOutcome OperationsService::deleteCard(qint64 cardId, Money shownWallet,
         row.Amount = -card->AvailableAmount;
         row.Reason = reason.trimmed();
         outcome.TransID = insertRow(row, true);
+        m_lots.draw(card->CardSerial, outcome.TransID, card->LoyaltyPoint);
     }
     m_cards.removeRow(cardId);
     transaction.commit();

@@ -4,11 +4,13 @@
 #include "CurrentUser.h"
 #include "DataAccess.h"
 #include "Money.h"
+#include "PointLotRepository.h"
 #include "SqlDialect.h"
 #include "TransactionRepository.h"
 
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 namespace kavuro {
 
@@ -45,9 +47,10 @@ public:
 
     // Stores one reversing row linked to `transId`; a row is voided at most once.
     OperationOutcome voidOperation(qint64 transId, const QString& reason) const;
-    // Adds (or, when negative, takes) wallet money and points.
-    OperationOutcome adjust(const QString& cardSerial, Money wallet, Money points,
-                            const QString& reason) const;
+    // Adds (or, when negative, takes) wallet money and points. Points added
+    // expire under the company's rule of the day unless `withoutExpiry`.
+    OperationOutcome adjust(const QString& cardSerial, Money wallet, Money points, const QString& reason,
+                            bool withoutExpiry = false) const;
     // Moves both balances of `oldSerial` to a new card of the same holder and
     // marks the old one lost ("Perdida") so the tills refuse it. The new
     // number is taken as the till reads it; one that matches another card or
@@ -62,8 +65,16 @@ public:
     OperationOutcome deleteCard(qint64 cardId, Money shownWallet, Money shownPoints,
                                 const QString& reason) const;
 
+    // The clock that dates the points given (the PC's unless set).
+    using Clock = std::function<QDateTime()>;
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
 private:
     std::optional<OperationOutcome> refusedByRole() const;
+    // The last day of points given now, under the rule as it is (read after the card's lock).
+    std::optional<QDate> lastDayOfNewPoints() const;
+    // What a void does to the lots: takes back a credit, gives back a debit.
+    void voidLots(const QString& target, qint64 voidedId, qint64 voidId, Money point) const;
     // The card's balances and Active, locked (CardSerial, SumAmount,
     // LoyaltyPoint, AvailableAmount, Active).
     std::optional<Card> lockCard(const QString& serial) const;
@@ -85,6 +96,8 @@ private:
     CurrentUserInfo m_user;
     CardRepository m_cards;
     TransactionRepository m_transactions;
+    PointLotRepository m_lots;
+    Clock m_clock;
 };
 
 } // namespace kavuro

@@ -56,19 +56,19 @@ LookupResult CardLookup::findCard(const QString& typedNumber, const QString& typ
     // No stored number holds such a character: the answer is "not found" on either engine.
     if (!isStorableText(number))
         return refused(LookupResult::Outcome::NotFound, kNotFound);
-    const std::optional<Card> card = read(number);
+    const std::optional<Card> card = read(number, today);
     if (!card)
         return refused(LookupResult::Outcome::NotFound, kNotFound);
     return judge(*card, typedNip, today);
 }
 
-std::optional<Card> CardLookup::read(const QString& number) const
+std::optional<Card> CardLookup::read(const QString& number, const QDate& today) const
 {
     // A read changes nothing: on a session the server ended under it, it is read again once.
     for (int attempt = 0;; ++attempt) {
         try {
             reopenIfSessionEnded(m_db);
-            return CardRepository::findForTill(m_db, number);
+            return CardRepository::findForTill(m_db, number, today);
         } catch (const AppError& e) {
             if (e.number() != kSessionLostError || attempt > 0)
                 throw;
@@ -99,6 +99,7 @@ LookupResult CardLookup::judge(const Card& stored, const QString& typedNip, cons
     card.AvailableAmount = stored.AvailableAmount;
     card.LastVisited = stored.LastVisited;
     card.ExpDate = stored.ExpDate.date();
+    card.PointsLapsed = stored.PointsLapsed;
 
     LookupResult result;
     result.outcome = LookupResult::Outcome::Shown;

@@ -35,6 +35,8 @@ struct CardInfo
     Money AvailableAmount;
     QDateTime LastVisited;
     QDate ExpDate;
+    // Points past their last day are still on the card (TillService::expireLapsedPoints).
+    bool PointsLapsed = false;
 
     QString holderName() const { return FirstName + u' ' + LastName; }
 };
@@ -85,7 +87,7 @@ public:
                           const QDate& today = QDate::currentDate()) const;
 
 private:
-    std::optional<Card> read(const QString& number) const;
+    std::optional<Card> read(const QString& number, const QDate& today) const;
     LookupResult judge(const Card& stored, const QString& typedNip, const QDate& today) const;
     bool nipMatches(const QString& storedNip, const QString& typedNip) const;
 

@@ -188,6 +188,7 @@ void TillScreen::open()
         m_rules = CompanyRules::read(access);
         m_lookup = std::make_unique<CardLookup>(access, m_rules, m_kind);
         m_service = std::make_unique<TillService>(access, m_rules, user, QLocale());
+        m_service->setClock([this] { return m_context.now(); });
         m_service->setLimits(CashierLimits::of(access, user.UserId));
         m_receipts = std::make_unique<ReceiptBuilder>(access, QLocale());
     });
@@ -335,7 +336,12 @@ void TillScreen::findCard()
 std::optional<LookupResult> TillScreen::lookUp()
 {
     try {
-        return m_lookup->findCard(m_ui->txtCodigo->text(), m_ui->txtNip->text());
+        const QDate today = m_context.now().date();
+        LookupResult result = m_lookup->findCard(m_ui->txtCodigo->text(), m_ui->txtNip->text(), today);
+        // Before the card is shown: the cashier sees the points net of those that lapsed.
+        if (result.shown())
+            m_service->expireLapsedPoints(*result.card, today);
+        return result;
     } catch (const AppError& e) {
         showDatabaseTrouble(e, kCardNotRead);
         return std::nullopt;

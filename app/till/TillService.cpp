@@ -1,5 +1,6 @@
 #include "TillService.h"
 
+#include "PointExpiry.h"
 #include "Sql.h"
 #include "TillWriteTurn.h"
 
@@ -117,7 +118,7 @@ OperationId OperationId::make()
 
 TillService::TillService(const DataAccess& data, CompanyRules rules, CurrentUserInfo user, QLocale locale)
     : m_db(data.main()), m_dialect(data.dialect()), m_rules(std::move(rules)), m_user(std::move(user)),
-      m_locale(std::move(locale)), m_transactions(m_db, m_dialect),
+      m_locale(std::move(locale)), m_transactions(m_db, m_dialect), m_lots(m_db, m_dialect),
       m_cashierName(m_user.FirstName + u' ' + m_user.LastName)
 {
 }
@@ -458,6 +459,7 @@ TillResult TillService::write(const Change& change, bool& commitSent) const
         return refusal(TillMessage::information(CardLookup::stateRefusal(change.till)));
     TillResult result;
     result.stored.TransID = insertRow(change);
+    keepLots(change, result.stored.TransID, locked->expiry);
     commitSent = true;
     transaction.commit();
     // Stored only once it is on disk; a disk that fails then cannot undo it.
@@ -484,6 +486,27 @@ qint64 TillService::insertRow(const Change& change) const
     row.CashierID = m_user.UserId;
     row.OperationID = change.operation.id;
     return m_transactions.insertTillRow(row, change.approver);
+}
+
+void TillService::keepLots(const Change& change, qint64 transId, const PointExpiryRule& rule) const
+{
+    if (change.point > Money()) {
+        const QDate today = m_clock ? m_clock().date() : QDate::currentDate();
+        m_lots.addLot(change.serial, transId, change.point, rule.lastDayFor(today));
+    } else if (change.point < Money()) {
+        m_lots.draw(change.serial, transId, -change.point);
+    }
+}
+
+void TillService::expireLapsedPoints(CardInfo& card, const QDate& today) const
+{
+    if (!card.PointsLapsed)
+        return;
+    const PointExpiry::CardOutcome outcome = retryAfterFullDisk(
+        m_db, m_dialect.engine(), [&] { return PointExpiry({m_db, m_dialect}, m_user).expireCard(card.CardSerial, today); });
+    if (outcome.points)
+        card.LoyaltyPoint = *outcome.points;
+    card.PointsLapsed = false;
 }
 
 } // namespace kavuro

@@ -6,6 +6,7 @@
 #include "CurrentUser.h"
 #include "DataAccess.h"
 #include "Money.h"
+#include "PointLotRepository.h"
 #include "SqlDialect.h"
 #include "TillMessage.h"
 #include "TransactionRepository.h"
@@ -14,6 +15,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <optional>
 
 namespace kavuro {
@@ -146,6 +148,15 @@ public:
     TillResult load(const WalletInput& input, const std::optional<Approver>& approver = std::nullopt) const;
     TillResult pay(const WalletInput& input, const std::optional<Approver>& approver = std::nullopt) const;
 
+    // The clock that dates the points given (the PC's unless set).
+    using Clock = std::function<QDateTime()>;
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+    // A card just read: points that lapsed before `today` leave it first (as
+    // rows of their own), so the cashier sees and spends the true balance.
+    // Updates the card's points; throws AppError.
+    void expireLapsedPoints(CardInfo& card, const QDate& today) const;
+
     // The logged-in cashier's limits (none until set).
     void setLimits(const CashierLimits& limits) { m_limits = limits; }
     const CashierLimits& limits() const { return m_limits; }
@@ -187,6 +198,8 @@ private:
     // Why the change needs an approver; nullopt within the cashier's limits.
     std::optional<QString> beyondCashierLimit(const Change& change) const;
     qint64 insertRow(const Change& change) const;
+    // The lot an operation's points make, or the draw its points take.
+    void keepLots(const Change& change, qint64 transId, const PointExpiryRule& rule) const;
 
     QSqlDatabase m_db;
     const SqlDialect& m_dialect;
@@ -195,6 +208,8 @@ private:
     QLocale m_locale;
     CashierLimits m_limits;
     TransactionRepository m_transactions;
+    PointLotRepository m_lots;
+    Clock m_clock;
     QString m_cashierName; // built once: every row carries it
 };
 

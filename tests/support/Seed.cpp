@@ -52,6 +52,14 @@ void addCard(const QSqlDatabase& db, const SqlDialect& dialect, const CardSeed& 
            QStringLiteral("INSERT INTO Card (%1) VALUES (%2)")
                .arg(columns.join(QStringLiteral(", ")), names.join(QStringLiteral(", "))),
            values);
+    // The points a card holds are a lot, undated, as the upgrade leaves them
+    // (a database of a version before lots has none).
+    if (card.points > Money() && db.tables().contains(QStringLiteral("PointLot"), Qt::CaseInsensitive))
+        runSql(db,
+               QStringLiteral("INSERT INTO PointLot (CardSerial, Point, PointLeft) VALUES (:serial, :points, "
+                              ":points)"),
+               {{QStringLiteral("serial"), card.serial},
+                {QStringLiteral("points"), dialect.moneyValue(card.points)}});
 }
 
 void setCompany(const QSqlDatabase& db, const SqlDialect& dialect, const RulesSeed& rules)
