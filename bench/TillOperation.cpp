@@ -17,7 +17,13 @@ namespace {
 
 const char* const kSelectCard =
     "SELECT CustomerNum, FirstName, LastName, SumAmount, LoyaltyPoint, AvailableAmount, "
-    "LastVisited, ExpMode, ExpDate, Active, Boletin FROM Card WHERE CardSerial = :serial";
+    "LastVisited, ExpMode, ExpDate, Active, Boletin, EXISTS (SELECT 1 FROM PointLot l WHERE "
+    "l.CardSerial = Card.CardSerial AND l.PointLeft > 0 AND l.ExpiresOn < :today) FROM Card WHERE CardSerial = "
+    ":serial";
+// The points' lot, as the till keeps it.
+const char* const kInsertLot =
+    "INSERT INTO PointLot (CardSerial, TransID, Point, PointLeft, ExpiresOn, Perpetual) "
+    "VALUES (:serial, :trans, :points, :pointsLeft, :expires, :perpetual)";
 const char* const kInsert =
     "INSERT INTO TransTab (RetailerNum, CardSerial, CustomerNum, Point, SumAmount, Amount, PosReceiptNum, "
     "AuthorizationNum, Cashier, CashierID) VALUES (:branch, :serial, 'CustomerNum', :point, :sum, :amount, "
@@ -33,8 +39,9 @@ const char* const kSelectRow =
 // The balances read again under the write lock, then changed; as the till does.
 QString balanceSql(const SqlDialect& d)
 {
-    return QStringLiteral(
-               "SELECT SumAmount, LoyaltyPoint, AvailableAmount FROM Card WHERE CardSerial = :serial") +
+    return QStringLiteral("SELECT SumAmount, LoyaltyPoint, AvailableAmount, Active, (SELECT SettingValue FROM "
+                          "Setting WHERE SettingType = 'VENCEPUNTOS' ORDER BY SettingID LIMIT 1) FROM Card WHERE "
+                          "CardSerial = :serial") +
            (d.engine() == Engine::Postgres ? QStringLiteral(" FOR UPDATE") : QString());
 }
 
@@ -116,7 +123,9 @@ Operation kavuroOperation(Database& db, int cards, bool prepareCompany)
         std::make_shared<TillService>(DataAccess(main, db.dialect()), rules, cashier(), QLocale::c());
     auto receipts = std::make_shared<ReceiptBuilder>(main, QLocale::c());
     return [lookup, service, receipts, cards](int i) {
-        const LookupResult found = lookup->findCard(cardSerial(i, cards), QString());
+        LookupResult found = lookup->findCard(cardSerial(i, cards), QString());
+        // As the till screen does: lapsed points leave the card before it is shown.
+        service->expireLapsedPoints(*found.card, QDate::currentDate());
         PointsInput input;
         input.card = found.card;
         input.purchase = QStringLiteral("200");
@@ -160,11 +169,12 @@ RawSqlite::RawSqlite(const QString& path, int cardCount) : db(openRawSqlite(path
     prepare(QLatin1String(kInsert), &insert);
     prepare(QLatin1String(kSelectCompany), &company);
     prepare(QLatin1String(kSelectRow), &row);
+    prepare(QLatin1String(kInsertLot), &lot);
 }
 
 RawSqlite::~RawSqlite()
 {
-    for (auto* s : {card, balance, update, insert, company, row})
+    for (auto* s : {card, balance, update, insert, company, row, lot})
         sqlite3_finalize(s);
     sqlite3_close(db);
 }
@@ -172,7 +182,8 @@ RawSqlite::~RawSqlite()
 void RawSqlite::operate(int i)
 {
     const std::string serial = cardSerial(i, cards).toStdString(), receipt = std::to_string(i);
-    sqlite3_bind_text(card, 1, serial.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(card, 1, "2026-12-15", -1, SQLITE_STATIC);
+    sqlite3_bind_text(card, 2, serial.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_step(card);
     const auto found = columns(card);
     sqlite3_reset(card);
@@ -200,6 +211,14 @@ void RawSqlite::operate(int i)
     sqlite3_step(insert);
     const long long id = sqlite3_column_int64(insert, 0);
     sqlite3_reset(insert);
+    sqlite3_bind_text(lot, 1, serial.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(lot, 2, id);
+    sqlite3_bind_double(lot, 3, 10.0);
+    sqlite3_bind_double(lot, 4, 10.0);
+    sqlite3_bind_null(lot, 5);
+    sqlite3_bind_int(lot, 6, 0);
+    sqlite3_step(lot);
+    sqlite3_reset(lot);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 
     sqlite3_bind_int(company, 1, 1);
@@ -226,6 +245,7 @@ RawPostgres::RawPostgres(const QString& catalog, int cardCount)
     prepare("ins", QLatin1String(kInsert));
     prepare("company", QLatin1String(kSelectCompany));
     prepare("row", QLatin1String(kSelectRow));
+    prepare("lot", QLatin1String(kInsertLot));
 }
 
 RawPostgres::~RawPostgres()
@@ -247,7 +267,8 @@ void RawPostgres::operate(int i)
 {
     const std::string serial = cardSerial(i, cards).toStdString(), receipt = std::to_string(i);
     const char* cardArgs[] = {serial.c_str()};
-    const auto found = query("card", 1, cardArgs);
+    const char* lookupArgs[] = {"2026-12-15", serial.c_str()};
+    const auto found = query("card", 2, lookupArgs);
     check(conn, PQexec(conn, "BEGIN"));
     const char* upd[] = {"200.00", "10.00", "0.00", serial.c_str()};
     const auto current = query("balance", 1, cardArgs);
@@ -255,10 +276,12 @@ void RawPostgres::operate(int i)
     const char* ins[] = {"Centro", serial.c_str(),  "10.00",    "200.00",
                          nullptr,  receipt.c_str(), "Ana Ruiz", "1"};
     const long long id = std::atoll(query("ins", 8, ins).at(0).c_str());
+    const std::string key = std::to_string(id);
+    const char* lotArgs[] = {serial.c_str(), key.c_str(), "10.00", "10.00", nullptr, "0"};
+    query("lot", 6, lotArgs);
     check(conn, PQexec(conn, "COMMIT"));
     const char* one[] = {"1"};
     const auto header = query("company", 1, one);
-    const std::string key = std::to_string(id);
     const char* rowArgs[] = {key.c_str()};
     const auto stored = query("row", 1, rowArgs);
     volatile auto size = receiptText(header, stored, id, found.at(4)).size();

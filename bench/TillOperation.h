@@ -28,6 +28,7 @@ struct RawSqlite
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* company = nullptr;
     sqlite3_stmt* row = nullptr;
+    sqlite3_stmt* lot = nullptr;
     int cards;
 
     explicit RawSqlite(const QString& path, int cards = kCards);

@@ -7,10 +7,12 @@
 #include "ReportOutput.h"
 #include "ReportRepository.h"
 #include "ScreenContext.h"
+#include "PointExpiry.h"
 #include "frmCustomPreview.h"
 #include "ui_frmReportesListas.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -105,6 +107,7 @@ frmReportesListas::frmReportesListas(ScreenContext& context, QWidget* parent)
     addDirectReport(m_ui->OptnoUsado, QStringLiteral("cmdShowNoUsado"), &ReportLayouts::rptNoUsado,
                     [](const ReportRepository& repository) { return repository.balancesAndPoints(); });
     connect(m_ui->OptSaldos, &QRadioButton::clicked, this, &frmReportesListas::showLiabilities);
+    connect(m_ui->cmdVencerPuntos, &QPushButton::clicked, this, &frmReportesListas::expireLapsedPoints);
 
     m_ui->optClientes->setChecked(true);
     fillList(CardHolders);
@@ -255,6 +258,23 @@ void frmReportesListas::showLiabilities()
             return ReportLayouts::rptSaldosPendientes(heading);
         },
         [at = *date](const ReportRepository& repository) { return repository.liabilities(at); }, false);
+}
+
+void frmReportesListas::expireLapsedPoints()
+{
+    runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdVencerPuntos_Click"), [this] {
+        const PointExpiry expiry(m_context.data(), m_context.session().user);
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        PointExpiry::RunOutcome outcome;
+        try {
+            outcome = expiry.expireAll(m_context.now().date());
+        } catch (...) {
+            QGuiApplication::restoreOverrideCursor();
+            throw;
+        }
+        QGuiApplication::restoreOverrideCursor();
+        m_context.dialogs().information(PointExpiry::summary(outcome));
+    });
 }
 
 QString frmReportesListas::reportPrinter(bool warnMissing) const

@@ -66,6 +66,8 @@ protected:
     // "Saldos pendientes": asks for the day (empty is today) and shows what
     // is owed to the card holders at its end.
     void showLiabilities();
+    // "Vencer puntos ahora": expires what lapsed on every card and says how much.
+    void expireLapsedPoints();
 
 private:
     void rowDoubleClicked(int row);

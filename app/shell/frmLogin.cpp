@@ -200,6 +200,7 @@ void frmLogin::openMainWindow()
     if (!m_main)
         m_main = std::make_unique<MDIForm1>(m_context, m_registry, [this] { record_logout(); });
     m_main->showMaximizedOnScreen();
+    m_registry.runStep(screenkeys::pointExpiryOfTheDay(), m_context);
 }
 
 void frmLogin::record_login()

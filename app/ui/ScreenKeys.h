@@ -69,6 +69,11 @@ inline QString reportCatalogue()
 {
     return QStringLiteral("LISTAREPORTES");
 }
+// The step after an office user's log-in: the day's expiry of lapsed points.
+inline QString pointExpiryOfTheDay()
+{
+    return QStringLiteral("VENCIMIENTO_DIARIO");
+}
 // The statement e-mail screen ("Email Movimientos").
 inline QString emailStatements()
 {

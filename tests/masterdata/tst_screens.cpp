@@ -5,7 +5,9 @@
 #include "NavigationBar.h"
 #include "OperatorRepository.h"
 #include "ScreenTestHelpers.h"
+#include "Seed.h"
 #include "ShellFixture.h"
+#include "Sql.h"
 #include "frmSucursalesAlta.h"
 #include "frmUsuariosAlta.h"
 #include "frmUsuariosLista.h"
@@ -14,6 +16,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 
@@ -95,6 +98,51 @@ private Q_SLOTS:
         QVERIFY(childNames(window).isEmpty());
         QCOMPARE(CompanyRepository(shell.main()).company()->PointAddPer.hundredths(), 550);
         QCOMPARE(CompanyRepository(shell.main()).tillConfirmAmount().hundredths(), 250050);
+    }
+
+    // Turning the points' expiry on asks first: the points the cards hold
+    // are dated from today. Changing the months later asks nothing.
+    void companyTurnsPointExpiryOn()
+    {
+        ShellFixture shell;
+        registerMasterDataScreens(shell.registry());
+        shell.becomeUser(QStringLiteral("Admin"));
+        addCard(shell.main(), shell.dialect(), {.points = cents(12000)});
+        MDIForm1 window(shell.context(), shell.registry(), {});
+        window.show();
+        window.vbalExplorerBarCtl1_ItemClick(QStringLiteral("FORMA"));
+        QWidget* screen = onlyChild(window);
+        QVERIFY(screen);
+        box(screen, "txtEmpresa")->setText(QStringLiteral("Café Ñandú"));
+        box(screen, "txtRFC")->setText(QStringLiteral("CAÑ900101AB1"));
+        auto* months = child<QSpinBox>(screen, "txtVencePuntos");
+        QCOMPARE(months->value(), 0);
+        months->setValue(6);
+        shell.dialogs().answers.enqueue(DialogAnswer::No);
+        click(screen, "cmdSave");
+        QCOMPARE(shell.dialogs().messageTexts().last(),
+                 QStringLiteral("Los puntos vencerán 6 meses después de darse. Los puntos que las tarjetas ya "
+                                "tienen se tomarán como dados hoy: vencerán el 05/06/2027. Los puntos dados sin "
+                                "vencimiento no cambian. ¿Desea guardar?"));
+        QCOMPARE(CompanyRepository(shell.main()).pointExpiryRule().months, 0);
+        shell.dialogs().answers.enqueue(DialogAnswer::Yes);
+        click(screen, "cmdSave");
+        QCOMPARE(shell.dialogs().messageTexts().last(),
+                 QStringLiteral("Los cambios en el registro an sido guardados exitosamente."));
+        QCOMPARE(CompanyRepository(shell.main()).pointExpiryRule().months, 6);
+        QCOMPARE(scalar(shell.main(), QStringLiteral("SELECT ExpiresOn FROM PointLot")).toString(),
+                 QStringLiteral("2027-06-05"));
+
+        window.vbalExplorerBarCtl1_ItemClick(QStringLiteral("FORMA"));
+        screen = onlyChild(window);
+        QCOMPARE(child<QSpinBox>(screen, "txtVencePuntos")->value(), 6);
+        child<QSpinBox>(screen, "txtVencePuntos")->setValue(12);
+        const qsizetype asked = shell.dialogs().messages.size();
+        click(screen, "cmdSave");
+        QCOMPARE(shell.dialogs().messages.size(), asked + 1); // only "guardados"
+        QCOMPARE(CompanyRepository(shell.main()).pointExpiryRule().months, 12);
+        QCOMPARE(scalar(shell.main(), QStringLiteral("SELECT ExpiresOn FROM PointLot")).toString(),
+                 QStringLiteral("2027-06-05"));
     }
 
     void companyRequiredFields()

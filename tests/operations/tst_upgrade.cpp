@@ -1,4 +1,5 @@
 #include "OperationsService.h"
+#include "PointExpiry.h"
 #include "Schema.h"
 #include "Sql.h"
 #include "TestDatabases.h"
@@ -94,6 +95,21 @@ void tst_upgrade::versionOneDatabaseIsUpgraded()
     schema::ensureMain(db, fx.dialect(), {});
     QCOMPARE(schema::mainVersion(db), schema::kMainVersion);
 
+    // The points held become one lot without a date; with the rule at 0
+    // nothing lapses, however far on the card is read.
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM PointLot WHERE CardSerial = '1001' AND ExpiresOn IS "
+                                       "NULL AND Perpetual = 0 AND TransID IS NULL"))
+                 .toInt(),
+             1);
+    QCOMPARE(Money::fromVariant(scalar(db, QStringLiteral("SELECT SUM(PointLeft) FROM PointLot"))), cents(250));
+    QCOMPARE(CompanyRepository(db).pointExpiryRule().months, 0);
+    const QDate farOn = QDate::currentDate().addYears(30);
+    LookupResult later = CardLookup(db, CompanyRules::read(db), TillKind::Points).findCard(QStringLiteral("1001"), {}, farOn);
+    QVERIFY(later.shown());
+    QVERIFY(!later.card->PointsLapsed);
+    QCOMPARE(PointExpiry({db, fx.dialect()}, cashier()).expireAll(farOn).cards, 0);
+    QCOMPARE(balancesOf(db, QStringLiteral("1001")).points, cents(250));
+
     // The till works on it, and an old row can be voided.
     const CompanyRules rules = CompanyRules::read(db);
     const LookupResult found = CardLookup(db, rules, TillKind::Wallet).findCard(QStringLiteral("1001"), {});
@@ -114,6 +130,8 @@ void tst_upgrade::versionOneDatabaseIsUpgraded()
     QVERIFY2(voided.stored, qPrintable(voided.message));
     QCOMPARE(balancesOf(db, QStringLiteral("1001")).wallet, Money());
     QCOMPARE(balancesOf(db, QStringLiteral("1001")).points, Money());
+    // The old award, stored before lots, was taken back from the undated lot.
+    QCOMPARE(Money::fromVariant(scalar(db, QStringLiteral("SELECT SUM(PointLeft) FROM PointLot"))), Money());
 }
 
 QTEST_GUILESS_MAIN(tst_upgrade)
