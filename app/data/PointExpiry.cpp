@@ -61,7 +61,7 @@ PointExpiry::CardOutcome PointExpiry::expireCard(const QString& serial, const QD
         row.SumAmount = Money();
         row.Reason = reasonFor(*lastDay);
         row.RetailerNum = m_user.Branch;
-        row.Cashier = (m_user.FirstName + u' ' + m_user.LastName).trimmed();
+        row.Cashier = m_user.FirstName + u' ' + m_user.LastName; // as the office's other rows
         row.CashierID = m_user.UserId;
         const qint64 transId = m_transactions.insertOfficeRow(row, std::nullopt);
         m_lots.drawFrom(sameDay, transId, expired);

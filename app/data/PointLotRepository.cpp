@@ -3,6 +3,8 @@
 #include "FieldValues.h"
 #include "Sql.h"
 
+#include <algorithm>
+
 namespace kavuro {
 
 namespace {
@@ -183,13 +185,16 @@ Money PointLotRepository::drawFrom(const QList<PointLot>& lots, qint64 transId, 
 
 QStringList PointLotRepository::cardsWithLapsed(const QDate& today) const
 {
-    QSqlQuery query = runSql(m_db,
-                             QStringLiteral("SELECT DISTINCT CardSerial FROM PointLot WHERE PointLeft > 0 AND "
-                                            "ExpiresOn < :today ORDER BY CardSerial"),
-                             {{QStringLiteral("today"), dayValue(today)}});
+    // Neither sorted nor made distinct by the engine: either would have it walk
+    // the cards' index of every lot held instead of the few lots past their day.
+    QSqlQuery query = runSql(
+        m_db, QStringLiteral("SELECT CardSerial FROM PointLot WHERE PointLeft > 0 AND ExpiresOn < :today"),
+        {{QStringLiteral("today"), dayValue(today)}});
     QStringList serials;
     while (query.next())
         serials.append(query.value(0).toString());
+    serials.sort();
+    serials.erase(std::unique(serials.begin(), serials.end()), serials.end());
     return serials;
 }
 

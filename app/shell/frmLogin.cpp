@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <xcKeyboard.h>
 
@@ -200,7 +201,8 @@ void frmLogin::openMainWindow()
     if (!m_main)
         m_main = std::make_unique<MDIForm1>(m_context, m_registry, [this] { record_logout(); });
     m_main->showMaximizedOnScreen();
-    m_registry.runStep(screenkeys::pointExpiryOfTheDay(), m_context);
+    // Once the log-in has closed: what it says is read over the main window.
+    QTimer::singleShot(0, m_main.get(), [this] { m_registry.runStep(screenkeys::pointExpiryOfTheDay(), m_context); });
 }
 
 void frmLogin::record_login()
