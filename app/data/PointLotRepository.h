@@ -67,8 +67,9 @@ public:
     Money takeBack(const QString& serial, qint64 creditId, qint64 voidId, Money points) const;
     // A void of a debit: gives the points row `debitId` drew back to the
     // lots they came from, with their dates (past ones too: they lapse at the
-    // next read). Lots on another card (replaced since) are given back as new
-    // lots of `serial` with the same dates. Returns what it gave back.
+    // next read), each recorded as a draw of row `voidId` with a negative
+    // Point. Lots on another card (replaced since) are given back as new lots
+    // of `serial` with the same dates. Returns what it gave back.
     Money giveBack(const QString& serial, qint64 debitId, qint64 voidId) const;
     // A replacement: every lot of `from` is drawn by row `outId` and arrives
     // on `to` as a lot of row `inId` with the same date.

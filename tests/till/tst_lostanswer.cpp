@@ -140,7 +140,10 @@ private:
         // The server's CommandComplete messages name the statement they end.
         static const QByteArray commitDone("C\0\0\0\x0b" "COMMIT\0", 12);
         static const QByteArray insertDone("C\0\0\0\x0f" "INSERT 0 1\0", 16);
-        if (fromTill && (m_cut == Cut::NextStatement || (m_cut == Cut::CommitItself && pair->insertAnswered))) {
+        // The COMMIT itself, not a statement of the operation still to come after its INSERT (its points' lot).
+        static const QByteArray commit("COMMIT");
+        if (fromTill && (m_cut == Cut::NextStatement ||
+                         (m_cut == Cut::CommitItself && pair->insertAnswered && data.contains(commit)))) {
             cut(pair);
             return false;
         }
