@@ -105,6 +105,11 @@ frmReportesListas::frmReportesListas(ScreenContext& context, QWidget* parent)
     addDirectReport(m_ui->OptnoUsado, QStringLiteral("cmdShowNoUsado"), &ReportLayouts::rptNoUsado,
                     [](const ReportRepository& repository) { return repository.balancesAndPoints(); });
     connect(m_ui->OptSaldos, &QRadioButton::clicked, this, &frmReportesListas::showLiabilities);
+    // The period of the pickers, like the transaction reports.
+    addDirectReport(m_ui->OptPorVencer, QStringLiteral("cmdShowPorVencer"), &ReportLayouts::rptPuntosPorVencer,
+                    [this](const ReportRepository& repository) {
+                        return repository.pointsToExpire(m_ui->DTPicker1->date(), m_ui->DTPicker2->date());
+                    });
 
     m_ui->optClientes->setChecked(true);
     fillList(CardHolders);
@@ -185,7 +190,10 @@ void frmReportesListas::rowDoubleClicked(int row)
         m_ui->txtName->setText(fullName(r.FirstName, r.LastName));
         produce(
             QStringLiteral("cmdShow_Click"), &ReportLayouts::rptTarjetas,
-            [&](const ReportRepository& repo) { return repo.cardHolderStatement(key(), from, to); }, true);
+            [&](const ReportRepository& repo) {
+                return repo.cardHolderStatement(key(), from, to, m_context.now().date());
+            },
+            true);
     } else if (m_listMode == Cashiers && row >= 0 && row < m_cashiers->rowCount()) {
         const OperatorRow& r = m_cashiers->rowAt(row);
         m_ui->txtCardNum->setText(idText(r.ID));
