@@ -3,6 +3,7 @@
 #include "CardRepository.h"
 #include "CardService.h"
 #include "ErrorReports.h"
+#include "LotSeed.h"
 #include "PlaceholderPicture.h"
 #include "ScreenFixture.h"
 #include "ScreenKeys.h"
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void deleteAsksFirst();
     void mailHandOffs();
     void longListReadsAsItScrolls();
+    void listShowsThePointsThatLapseNext();
     void enrolledCardWorksAtBothTills();
 };
 
@@ -445,6 +447,52 @@ void tst_cardholders_screens::mailHandOffs()
     QCOMPARE(s.dialogs().messageTexts(),
              QStringList{QStringLiteral("Ningún tarjetahabiente de la lista tiene dirección de Email: no se envió nada.")});
     QCOMPARE(opened.size(), 2);
+}
+
+// The "Vencen" column, read beside each page of cards: cards on the first
+// page and on pages read while scrolling show theirs.
+void tst_cardholders_screens::listShowsThePointsThatLapseNext()
+{
+    Screens s;
+    constexpr int kCards = 1300;
+    const QDate today = s.context().now().date();
+    {
+        TransactionGuard transaction(s.main(), s.dialect());
+        for (int i = 1; i <= kCards; ++i)
+            addCard(s.main(), s.dialect(), {.serial = QStringLiteral("S%1").arg(i), .expValue = 0});
+        const auto lot = [&](int card, qint64 points, std::optional<QDate> day) {
+            addLot(s.main(), s.dialect(),
+                   {.serial = QStringLiteral("S%1").arg(card), .points = cents(points), .expiresOn = day});
+        };
+        lot(1, 10000, today.addDays(10));
+        lot(1, 2000, today.addDays(10));
+        lot(1, 500, today.addDays(90));
+        lot(2, 700, today.addDays(-1)); // past its day, not written off yet
+        lot(3, 900, std::nullopt);      // never
+        lot(150, 4550, today);
+        lot(1250, 100, today.addDays(365));
+        transaction.commit();
+    }
+    frmClientesLista list(s.context());
+    list.resize(900, 480);
+    showActive(&list);
+    const auto& model = list.model();
+    QCOMPARE(model.headerData(8, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Vencen"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            list.list()->scrollToBottom();
+            return !model.canFetchMore({});
+        }(),
+        20000);
+    QCOMPARE(model.rowCount(), kCards);
+    const QStringList shown = column(list, 8);
+    const auto day = [](const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
+    QCOMPARE(shown.at(0), QStringLiteral("120.00 el ") + day(today.addDays(10)));
+    QCOMPARE(shown.at(1), QString());
+    QCOMPARE(shown.at(2), QString());
+    QCOMPARE(shown.at(149), QStringLiteral("45.50 el ") + day(today));
+    QCOMPARE(shown.at(1249), QStringLiteral("1.00 el ") + day(today.addDays(365)));
+    QCOMPARE(shown.count(QString()), kCards - 3);
 }
 
 void tst_cardholders_screens::longListReadsAsItScrolls()

@@ -1,5 +1,6 @@
 #include "CompanyRepository.h"
 #include "Database.h"
+#include "LotSeed.h"
 #include "ScreenFixture.h"
 #include "ScreenTestHelpers.h"
 #include "Sql.h"
@@ -393,6 +394,7 @@ private Q_SLOTS:
     void pointsRefusals();
     void lookupRefusalsAtTheScreen();
     void walletLoadAndPayment();
+    void pointsThatLapseShowOnBothTills();
     void walletRefusals();
     void helpPanels();
     void escapeCloses();
@@ -551,6 +553,36 @@ void tst_tillscreens::lookupRefusalsAtTheScreen()
     readCard(&screen, QStringLiteral("999"));
     QCOMPARE(dialogs.messageTexts(), QStringList{"Esta Tarjeta no cuenta con registros"});
     QCOMPARE(text(&screen, "txtCodigo"), QString());
+}
+
+// The points that lapse next, beside the card on both tills; gone with the card.
+void tst_tillscreens::pointsThatLapseShowOnBothTills()
+{
+    TillDesk desk;
+    const QDate today = desk.context().now().date();
+    addLot(desk.main(), desk.dialect(), {.points = cents(2000), .left = cents(0), .expiresOn = today.addDays(3)});
+    addLot(desk.main(), desk.dialect(), {.points = cents(9000), .expiresOn = today.addDays(40)});
+    addLot(desk.main(), desk.dialect(), {.points = cents(3000), .expiresOn = today.addDays(40)});
+    const QString shown = QStringLiteral("Vencen 120.00 el ") + today.addDays(40).toString(QStringLiteral("dd/MM/yyyy"));
+
+    frmPuntos points(desk.context());
+    showActive(&points);
+    readCard(&points);
+    QCOMPARE(text(&points, "lblVencen"), shown);
+    QVERIFY(child<QLabel>(&points, "lblVencen")->isVisible());
+    type(&points, "txtCompra", "100");
+    type(&points, "txtCompra", "", Qt::Key_Return);
+    QCOMPARE(desk.dialogs().messageTexts(), QStringList());
+    QVERIFY(ticketLines(&points).contains(shown));
+    QCOMPARE(text(&points, "lblVencen"), QString()); // waiting for the next card
+    points.close();
+
+    frmMonedero wallet(desk.context());
+    showActive(&wallet);
+    readCard(&wallet);
+    QCOMPARE(text(&wallet, "lblVencen"), shown);
+    type(&wallet, "txtCodigo", "9"); // another number: the card shown goes
+    QCOMPARE(text(&wallet, "lblVencen"), QString());
 }
 
 void tst_tillscreens::walletLoadAndPayment()
