@@ -224,7 +224,7 @@ ReportRows ReportQueries::pointsToExpire(QDate from, QDate to) const
 {
     // The lots still holding points with a last day in the period, found by
     // PointLot_Expires; one row per card and day.
-    return run(QStringLiteral("SELECT p.ExpiresOn, p.CardSerial, k.FirstName, k.LastName, k.Email, p.Points FROM ("
+    return run(QStringLiteral("SELECT p.ExpiresOn, p.CardSerial, k.FirstName, k.LastName, k.Email, p.Points, k.ID FROM ("
                               "SELECT l.ExpiresOn, l.CardSerial, SUM(l.PointLeft) AS Points FROM PointLot l "
                               "WHERE l.PointLeft > 0 AND l.ExpiresOn >= :d1 AND l.ExpiresOn <= :d2 "
                               "GROUP BY l.ExpiresOn, l.CardSerial) p JOIN Card k ON k.CardSerial = p.CardSerial "
@@ -236,7 +236,8 @@ ReportRows ReportQueries::pointsToExpire(QDate from, QDate to) const
                 {"FirstName", Kind::Text},
                 {"LastName", Kind::Text},
                 {"Email", Kind::Text},
-                {"Points", Kind::Money}});
+                {"Points", Kind::Money},
+                {"ID", Kind::Integer}});
 }
 
 } // namespace kavuro

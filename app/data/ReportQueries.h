@@ -75,7 +75,7 @@ public:
     ReportRows liabilities(QDate at) const;
     // The points whose last day falls in the period, both days included: one
     // row per card and day, by day (ExpiresOn, CardSerial, FirstName,
-    // LastName, Email, Points).
+    // LastName, Email, Points, and the card's ID).
     ReportRows pointsToExpire(QDate from, QDate to) const;
 
 private:

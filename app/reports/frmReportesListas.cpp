@@ -7,11 +7,13 @@
 #include "ReportOutput.h"
 #include "ReportRepository.h"
 #include "ScreenContext.h"
+#include "ScreenKeys.h"
 #include "frmCustomPreview.h"
 #include "ui_frmReportesListas.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QSet>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -105,6 +107,7 @@ frmReportesListas::frmReportesListas(ScreenContext& context, QWidget* parent)
     addDirectReport(m_ui->OptnoUsado, QStringLiteral("cmdShowNoUsado"), &ReportLayouts::rptNoUsado,
                     [](const ReportRepository& repository) { return repository.balancesAndPoints(); });
     connect(m_ui->OptSaldos, &QRadioButton::clicked, this, &frmReportesListas::showLiabilities);
+    connect(m_ui->cmdEmailPorVencer, &QPushButton::clicked, this, &frmReportesListas::mailPointsToExpire);
     // The period of the pickers, like the transaction reports.
     addDirectReport(m_ui->OptPorVencer, QStringLiteral("cmdShowPorVencer"), &ReportLayouts::rptPuntosPorVencer,
                     [this](const ReportRepository& repository) {
@@ -263,6 +266,45 @@ void frmReportesListas::showLiabilities()
             return ReportLayouts::rptSaldosPendientes(heading);
         },
         [at = *date](const ReportRepository& repository) { return repository.liabilities(at); }, false);
+}
+
+QVariantList pointsToExpireRecipients(const RowSet& rows)
+{
+    QVariantList recipients;
+    QSet<QString> listed;
+    const int serial = rows.column(QStringLiteral("CardSerial"));
+    const int email = rows.column(QStringLiteral("Email"));
+    const int id = rows.column(QStringLiteral("ID"));
+    const int first = rows.column(QStringLiteral("FirstName"));
+    const int last = rows.column(QStringLiteral("LastName"));
+    const QLocale c = QLocale::c();
+    for (std::size_t row = 0; row < rows.rowCount(); ++row) {
+        const QString to = rows.value(row, email).text(c);
+        // A card with points lapsing on several days gets one mail.
+        if (to.isEmpty() || listed.contains(rows.value(row, serial).text(c)))
+            continue;
+        listed.insert(rows.value(row, serial).text(c));
+        recipients << QVariantMap{
+            {screenkeys::idArg(), rows.value(row, id).text(c).toLongLong()},
+            {screenkeys::toNameArg(), (rows.value(row, first).text(c) + u' ' + rows.value(row, last).text(c)).trimmed()},
+            {screenkeys::toArg(), to}};
+    }
+    return recipients;
+}
+
+void frmReportesListas::mailPointsToExpire()
+{
+    runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdEmailPorVencer_Click"), [this] {
+        const QVariantList recipients = pointsToExpireRecipients(ReportRepository(m_context.data())
+                                                                     .pointsToExpire(m_ui->DTPicker1->date(),
+                                                                                     m_ui->DTPicker2->date()));
+        if (recipients.isEmpty()) {
+            m_context.dialogs().information(QStringLiteral(
+                "Ninguna tarjeta con puntos por vencer entre esas fechas tiene dirección de Email: no se envió nada."));
+            return;
+        }
+        OpenScreen(screenkeys::massEmail(), {{screenkeys::recipientsArg(), recipients}});
+    });
 }
 
 QString frmReportesListas::reportPrinter(bool warnMissing) const
