@@ -565,17 +565,18 @@ void tst_tillscreens::pointsThatLapseShowOnBothTills()
     addLot(desk.main(), desk.dialect(), {.points = cents(3000), .expiresOn = today.addDays(40)});
     const QString shown = QStringLiteral("Vencen 120.00 el ") + today.addDays(40).toString(QStringLiteral("dd/MM/yyyy"));
 
-    frmPuntos points(desk.context());
-    showActive(&points);
-    readCard(&points);
-    QCOMPARE(text(&points, "lblVencen"), shown);
-    QVERIFY(child<QLabel>(&points, "lblVencen")->isVisible());
-    type(&points, "txtCompra", "100");
-    type(&points, "txtCompra", "", Qt::Key_Return);
-    QCOMPARE(desk.dialogs().messageTexts(), QStringList());
-    QVERIFY(ticketLines(&points).contains(shown));
-    QCOMPARE(text(&points, "lblVencen"), QString()); // waiting for the next card
-    points.close();
+    {
+        frmPuntos points(desk.context());
+        showActive(&points);
+        readCard(&points);
+        QCOMPARE(text(&points, "lblVencen"), shown);
+        QVERIFY(child<QLabel>(&points, "lblVencen")->isVisible());
+        type(&points, "txtCompra", "100");
+        type(&points, "txtCompra", "", Qt::Key_Return);
+        QCOMPARE(desk.dialogs().messageTexts(), QStringList());
+        QVERIFY(ticketLines(&points).contains(shown));
+        QCOMPARE(text(&points, "lblVencen"), QString()); // waiting for the next card
+    }
 
     frmMonedero wallet(desk.context());
     showActive(&wallet);
