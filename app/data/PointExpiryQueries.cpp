@@ -51,12 +51,14 @@ std::optional<PointExpiry> PointExpiryQueries::nextExpiry(const QString& cardSer
     return next;
 }
 
-QHash<QString, PointExpiry> PointExpiryQueries::nextExpiries(const QStringList& cardSerials, QDate today) const
+QHash<QString, PointExpiry> PointExpiryQueries::nextExpiries(const QStringList& cardSerials,
+                                                             QDate today) const
 {
     QHash<QString, PointExpiry> found;
     if (cardSerials.isEmpty())
         return found;
-    QVariantMap values{{QStringLiteral("today"), dayValue(today)}, {QStringLiteral("today2"), dayValue(today)}};
+    QVariantMap values{{QStringLiteral("today"), dayValue(today)},
+                       {QStringLiteral("today2"), dayValue(today)}};
     QStringList names;
     names.reserve(cardSerials.size());
     for (qsizetype i = 0; i < cardSerials.size(); ++i) {
@@ -65,23 +67,23 @@ QHash<QString, PointExpiry> PointExpiryQueries::nextExpiries(const QStringList& 
         values.insert(name, cardSerials[i]);
     }
     // One read for the whole page, each card's lots found by PointLot_Card.
-    QSqlQuery query =
-        runSql(m_db,
-               QStringLiteral("SELECT l.CardSerial, l.ExpiresOn, SUM(%1) FROM PointLot l WHERE l.CardSerial IN "
-                              "(%2) AND l.PointLeft > 0 AND l.ExpiresOn >= :today AND NOT EXISTS (SELECT 1 "
-                              "FROM PointLot m WHERE m.CardSerial = l.CardSerial AND m.PointLeft > 0 AND "
-                              "m.ExpiresOn >= :today2 AND m.ExpiresOn < l.ExpiresOn) "
-                              "GROUP BY l.CardSerial, l.ExpiresOn")
-                   .arg(hundredthsOf(QStringLiteral("l.PointLeft")), names.join(u',')),
-               values);
+    QSqlQuery query = runSql(
+        m_db,
+        QStringLiteral("SELECT l.CardSerial, l.ExpiresOn, SUM(%1) FROM PointLot l WHERE l.CardSerial IN "
+                       "(%2) AND l.PointLeft > 0 AND l.ExpiresOn >= :today AND NOT EXISTS (SELECT 1 "
+                       "FROM PointLot m WHERE m.CardSerial = l.CardSerial AND m.PointLeft > 0 AND "
+                       "m.ExpiresOn >= :today2 AND m.ExpiresOn < l.ExpiresOn) "
+                       "GROUP BY l.CardSerial, l.ExpiresOn")
+            .arg(hundredthsOf(QStringLiteral("l.PointLeft")), names.join(u',')),
+        values);
     while (query.next())
         found.insert(query.value(0).toString(),
                      PointExpiry{Money::fromHundredths(query.value(2).toLongLong()), dayOf(query.value(1))});
     return found;
 }
 
-QString PointExpiryQueries::lapsedByCardSql(bool hundredths, const QString& dayName, const QString& cutoffName,
-                                            const QString& cutoffName2)
+QString PointExpiryQueries::lapsedByCardSql(bool hundredths, const QString& dayName,
+                                            const QString& cutoffName, const QString& cutoffName2)
 {
     const auto amount = [hundredths](const QString& column) {
         return hundredths ? hundredthsOf(column) : column;

@@ -114,16 +114,17 @@ ReportRows ReportQueries::cardHolderStatement(const QString& cardSerial, QDate f
         "WHERE l.CardSerial = :v2 AND l.PointLeft > 0 AND l.ExpiresOn = (SELECT MIN(m.ExpiresOn) "
         "FROM PointLot m WHERE m.CardSerial = :v3 AND m.PointLeft > 0 AND m.ExpiresOn >= :today) "
         "GROUP BY l.ExpiresOn");
-    return run(QStringLiteral("SELECT %1 FROM vTransTab s LEFT JOIN (%2) e ON 1 = 1 "
-                              "WHERE s.sDate >= :d1 AND s.sDate < :d2 AND s.CardSerial = :v ORDER BY s.TransID")
-                   .arg(selectList(kStatementColumns, QStringLiteral("s")), nextExpiry),
-               {{QStringLiteral("d1"), m_dialect.dateTimeValue(from.startOfDay())},
-                {QStringLiteral("d2"), m_dialect.dateTimeValue(to.addDays(1).startOfDay())},
-                {QStringLiteral("v"), cardSerial},
-                {QStringLiteral("v2"), cardSerial},
-                {QStringLiteral("v3"), cardSerial},
-                {QStringLiteral("today"), PointExpiryQueries::dayValue(expiringFrom)}},
-               kStatementColumns);
+    return run(
+        QStringLiteral("SELECT %1 FROM vTransTab s LEFT JOIN (%2) e ON 1 = 1 "
+                       "WHERE s.sDate >= :d1 AND s.sDate < :d2 AND s.CardSerial = :v ORDER BY s.TransID")
+            .arg(selectList(kStatementColumns, QStringLiteral("s")), nextExpiry),
+        {{QStringLiteral("d1"), m_dialect.dateTimeValue(from.startOfDay())},
+         {QStringLiteral("d2"), m_dialect.dateTimeValue(to.addDays(1).startOfDay())},
+         {QStringLiteral("v"), cardSerial},
+         {QStringLiteral("v2"), cardSerial},
+         {QStringLiteral("v3"), cardSerial},
+         {QStringLiteral("today"), PointExpiryQueries::dayValue(expiringFrom)}},
+        kStatementColumns);
 }
 
 std::vector<ReportColumn> ReportQueries::movementColumns()
@@ -224,11 +225,12 @@ ReportRows ReportQueries::pointsToExpire(QDate from, QDate to) const
 {
     // The lots still holding points with a last day in the period, found by
     // PointLot_Expires; one row per card and day.
-    return run(QStringLiteral("SELECT p.ExpiresOn, p.CardSerial, k.FirstName, k.LastName, k.Email, p.Points, k.ID FROM ("
-                              "SELECT l.ExpiresOn, l.CardSerial, SUM(l.PointLeft) AS Points FROM PointLot l "
-                              "WHERE l.PointLeft > 0 AND l.ExpiresOn >= :d1 AND l.ExpiresOn <= :d2 "
-                              "GROUP BY l.ExpiresOn, l.CardSerial) p JOIN Card k ON k.CardSerial = p.CardSerial "
-                              "ORDER BY p.ExpiresOn, p.CardSerial"),
+    return run(QStringLiteral(
+                   "SELECT p.ExpiresOn, p.CardSerial, k.FirstName, k.LastName, k.Email, p.Points, k.ID FROM ("
+                   "SELECT l.ExpiresOn, l.CardSerial, SUM(l.PointLeft) AS Points FROM PointLot l "
+                   "WHERE l.PointLeft > 0 AND l.ExpiresOn >= :d1 AND l.ExpiresOn <= :d2 "
+                   "GROUP BY l.ExpiresOn, l.CardSerial) p JOIN Card k ON k.CardSerial = p.CardSerial "
+                   "ORDER BY p.ExpiresOn, p.CardSerial"),
                {{QStringLiteral("d1"), PointExpiryQueries::dayValue(from)},
                 {QStringLiteral("d2"), PointExpiryQueries::dayValue(to)}},
                {{"ExpiresOn", Kind::Date},

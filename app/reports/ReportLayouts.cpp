@@ -306,9 +306,9 @@ ReportLayout rptTarjetas(const ReportHeading& heading)
     layout.GroupFooter_Format = [](BandFormat& band) {
         const QString date = band.text(QStringLiteral("fldNextExpiryDate"));
         if (!date.isEmpty())
-            band.setText(QStringLiteral("txtVencen"), QStringLiteral("Vencen %1 el %2")
-                                                          .arg(band.text(QStringLiteral("fldNextExpiryPoint")),
-                                                               date));
+            band.setText(
+                QStringLiteral("txtVencen"),
+                QStringLiteral("Vencen %1 el %2").arg(band.text(QStringLiteral("fldNextExpiryPoint")), date));
     };
 
     layout.detail = ReportBand{
@@ -440,16 +440,17 @@ ReportLayout rptPuntosPorVencer(const ReportHeading& heading)
 {
     ReportLayout layout;
     layout.name = QStringLiteral("rptPuntosPorVencer");
-    layout.pageHeader = pageHeader(QStringLiteral("Puntos por vencer"),
-                                   periodLine(QStringLiteral("Puntos que vencen desde:"), QStringLiteral("hasta")));
+    layout.pageHeader =
+        pageHeader(QStringLiteral("Puntos por vencer"),
+                   periodLine(QStringLiteral("Puntos que vencen desde:"), QStringLiteral("hasta")));
     ReportGroup all;
     all.header = captions({{QStringLiteral("Vencen el"), 0, 62},
                            {QStringLiteral("Tarjeta"), 66, 96},
                            {QStringLiteral("Nombre"), 166, 150},
                            {QStringLiteral("Email"), 320, 150},
                            {QStringLiteral("Puntos"), 470, 70, kRight}});
-    all.footer = totalsFooter(QStringLiteral("ghDummy"), {{QStringLiteral("Points"), ReportFormat::Number}}, 440,
-                              100);
+    all.footer =
+        totalsFooter(QStringLiteral("ghDummy"), {{QStringLiteral("Points"), ReportFormat::Number}}, 440, 100);
     layout.groups = {all};
     ReportControl holder = field({}, 166, 150);
     holder.name = QStringLiteral("txtNombre");

@@ -45,19 +45,19 @@ std::vector<ListColumn<Card>> cardColumns()
             column<Card>(QStringLiteral("Apellido"), [](const auto& r) { return r.LastName; }),
             column<Card>(QStringLiteral("Cantidad"),
                          [](const auto& r) { return columnformat::money(r.AvailableAmount); }),
-            column<Card>(QStringLiteral("Puntos"), [](const auto& r) { return columnformat::money(r.LoyaltyPoint); })};
+            column<Card>(QStringLiteral("Puntos"),
+                         [](const auto& r) { return columnformat::money(r.LoyaltyPoint); })};
 }
 
 std::vector<ListColumn<OperatorRow>> cashierColumns()
 {
-    return {
-        column<OperatorRow>(QStringLiteral("ID"), [](const auto& r) { return idText(r.ID); }),
-        column<OperatorRow>(QStringLiteral("Num.Tarjeta"), [](const auto& r) { return r.OperatorNum; }),
-        column<OperatorRow>(QStringLiteral("Tipo Usuario"), [](const auto& r) { return r.Type; }),
-        column<OperatorRow>(QStringLiteral("Nombre"), [](const auto& r) { return r.FirstName; }),
-        column<OperatorRow>(QStringLiteral("Apellido"), [](const auto& r) { return r.LastName; }),
-        column<OperatorRow>(QStringLiteral("Activo"),
-                            [](const auto& r) { return QString::number(r.Active); })};
+    return {column<OperatorRow>(QStringLiteral("ID"), [](const auto& r) { return idText(r.ID); }),
+            column<OperatorRow>(QStringLiteral("Num.Tarjeta"), [](const auto& r) { return r.OperatorNum; }),
+            column<OperatorRow>(QStringLiteral("Tipo Usuario"), [](const auto& r) { return r.Type; }),
+            column<OperatorRow>(QStringLiteral("Nombre"), [](const auto& r) { return r.FirstName; }),
+            column<OperatorRow>(QStringLiteral("Apellido"), [](const auto& r) { return r.LastName; }),
+            column<OperatorRow>(QStringLiteral("Activo"),
+                                [](const auto& r) { return QString::number(r.Active); })};
 }
 
 std::vector<ListColumn<BranchRow>> branchColumns()
@@ -109,8 +109,8 @@ frmReportesListas::frmReportesListas(ScreenContext& context, QWidget* parent)
     connect(m_ui->OptSaldos, &QRadioButton::clicked, this, &frmReportesListas::showLiabilities);
     connect(m_ui->cmdEmailPorVencer, &QPushButton::clicked, this, &frmReportesListas::mailPointsToExpire);
     // The period of the pickers, like the transaction reports.
-    addDirectReport(m_ui->OptPorVencer, QStringLiteral("cmdShowPorVencer"), &ReportLayouts::rptPuntosPorVencer,
-                    [this](const ReportRepository& repository) {
+    addDirectReport(m_ui->OptPorVencer, QStringLiteral("cmdShowPorVencer"),
+                    &ReportLayouts::rptPuntosPorVencer, [this](const ReportRepository& repository) {
                         return repository.pointsToExpire(m_ui->DTPicker1->date(), m_ui->DTPicker2->date());
                     });
 
@@ -286,7 +286,8 @@ QVariantList pointsToExpireRecipients(const RowSet& rows)
         listed.insert(rows.value(row, serial).text(c));
         recipients << QVariantMap{
             {screenkeys::idArg(), rows.value(row, id).text(c).toLongLong()},
-            {screenkeys::toNameArg(), (rows.value(row, first).text(c) + u' ' + rows.value(row, last).text(c)).trimmed()},
+            {screenkeys::toNameArg(),
+             (rows.value(row, first).text(c) + u' ' + rows.value(row, last).text(c)).trimmed()},
             {screenkeys::toArg(), to}};
     }
     return recipients;
@@ -295,12 +296,13 @@ QVariantList pointsToExpireRecipients(const RowSet& rows)
 void frmReportesListas::mailPointsToExpire()
 {
     runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdEmailPorVencer_Click"), [this] {
-        const QVariantList recipients = pointsToExpireRecipients(ReportRepository(m_context.data())
-                                                                     .pointsToExpire(m_ui->DTPicker1->date(),
-                                                                                     m_ui->DTPicker2->date()));
+        const QVariantList recipients =
+            pointsToExpireRecipients(ReportRepository(m_context.data())
+                                         .pointsToExpire(m_ui->DTPicker1->date(), m_ui->DTPicker2->date()));
         if (recipients.isEmpty()) {
-            m_context.dialogs().information(QStringLiteral(
-                "Ninguna tarjeta con puntos por vencer entre esas fechas tiene dirección de Email: no se envió nada."));
+            m_context.dialogs().information(
+                QStringLiteral("Ninguna tarjeta con puntos por vencer entre esas fechas tiene dirección de "
+                               "Email: no se envió nada."));
             return;
         }
         OpenScreen(screenkeys::massEmail(), {{screenkeys::recipientsArg(), recipients}});

@@ -36,8 +36,8 @@ struct ReceiptRequest
     std::optional<Money> newBalance;
 };
 
-// Builds the 24-line receipt ticket (25 with the points that lapse next) of a stored operation from the company
-// row and the operation's row in vTransTab, read together.
+// Builds the 24-line receipt ticket (25 with the points that lapse next) of a stored operation from the
+// company row and the operation's row in vTransTab, read together.
 class ReceiptBuilder
 {
 public:

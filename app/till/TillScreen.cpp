@@ -369,8 +369,7 @@ void TillScreen::showNextExpiry(const QString& cardSerial)
 {
     // A card whose points cannot be dated now is still served: the line stays empty.
     try {
-        const auto next =
-            PointExpiryQueries(m_context.data()).nextExpiry(cardSerial, m_context.now().date());
+        const auto next = PointExpiryQueries(m_context.data()).nextExpiry(cardSerial, m_context.now().date());
         m_ui->lblVencen->setText(next ? next->text() : QString());
     } catch (const AppError& e) {
         qCWarning(lcTillScreen) << "next expiry not read:" << e.number() << e.description();

@@ -422,7 +422,8 @@ void tst_cardholders_screens::mailHandOffs()
     Screens s;
     enrol(s, QStringLiteral("1"), QStringLiteral("  Ana "), QStringLiteral(" ana@example.org "));
     enrol(s, QStringLiteral("2"), QStringLiteral("Bea"), QStringLiteral("   "));
-    const qint64 ciro = enrol(s, QStringLiteral("3"), QStringLiteral("Ciro"), QStringLiteral("ciro@example.org"));
+    const qint64 ciro =
+        enrol(s, QStringLiteral("3"), QStringLiteral("Ciro"), QStringLiteral("ciro@example.org"));
     frmClientesLista list(s.context());
     QSignalSpy opened(&list, &ChildScreen::openScreenRequested);
     click(&list, QStringLiteral("cmdEditEmail"));
@@ -445,7 +446,8 @@ void tst_cardholders_screens::mailHandOffs()
     click(&list, QStringLiteral("cmdSendEmails"));
     QTRY_COMPARE(s.dialogs().messages.size(), 1);
     QCOMPARE(s.dialogs().messageTexts(),
-             QStringList{QStringLiteral("Ningún tarjetahabiente de la lista tiene dirección de Email: no se envió nada.")});
+             QStringList{QStringLiteral(
+                 "Ningún tarjetahabiente de la lista tiene dirección de Email: no se envió nada.")});
     QCOMPARE(opened.size(), 2);
 }
 

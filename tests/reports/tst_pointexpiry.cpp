@@ -48,7 +48,8 @@ Money pointsOwed(const reports::RowSet& rows)
 
 QString engineTag(const EngineFixture& fx)
 {
-    return fx.dialect().engine() == Engine::Postgres ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
+    return fx.dialect().engine() == Engine::Postgres ? QStringLiteral("postgresql")
+                                                     : QStringLiteral("sqlite");
 }
 
 QStringList pdfText(const QString& pdf)
@@ -90,18 +91,19 @@ void tst_pointexpiry::nextExpiry_data()
 
     const QString a = QStringLiteral("1001");
     const QString other = QStringLiteral("1002");
-    QTest::newRow("several lots, the soonest day summed")
-        << QList<LotCase>{{a, 30000, 30000, {2027, 6, 30}},
-                          {a, 10000, 10000, {2027, 1, 31}},
-                          {a, 5000, 2000, {2027, 1, 31}}}
-        << QStringLiteral("Vencen 120.00 el 31/01/2027");
+    QTest::newRow("several lots, the soonest day summed") << QList<LotCase>{{a, 30000, 30000, {2027, 6, 30}},
+                                                                            {a, 10000, 10000, {2027, 1, 31}},
+                                                                            {a, 5000, 2000, {2027, 1, 31}}}
+                                                          << QStringLiteral("Vencen 120.00 el 31/01/2027");
     QTest::newRow("a lot already past its day is not next")
         << QList<LotCase>{{a, 4000, 4000, {2026, 12, 13}}, {a, 6050, 6050, {2027, 3, 1}}}
         << QStringLiteral("Vencen 60.50 el 01/03/2027");
-    QTest::newRow("its last day is today") << QList<LotCase>{{a, 1500, 1500, kToday}, {a, 900, 900, {2027, 1, 1}}}
-                                           << QStringLiteral("Vencen 15.00 el 14/12/2026");
-    QTest::newRow("a lot spent to nothing") << QList<LotCase>{{a, 5000, 0, {2027, 1, 1}}, {a, 1000, 1000, {2027, 2, 1}}}
-                                            << QStringLiteral("Vencen 10.00 el 01/02/2027");
+    QTest::newRow("its last day is today")
+        << QList<LotCase>{{a, 1500, 1500, kToday}, {a, 900, 900, {2027, 1, 1}}}
+        << QStringLiteral("Vencen 15.00 el 14/12/2026");
+    QTest::newRow("a lot spent to nothing")
+        << QList<LotCase>{{a, 5000, 0, {2027, 1, 1}}, {a, 1000, 1000, {2027, 2, 1}}}
+        << QStringLiteral("Vencen 10.00 el 01/02/2027");
     QTest::newRow("no lots") << QList<LotCase>{} << QString();
     QTest::newRow("points without a day, perpetual or not")
         << QList<LotCase>{{a, 8000, 8000, {}, true}, {a, 3000, 3000, {}}} << QString();
@@ -121,7 +123,8 @@ void tst_pointexpiry::nextExpiry()
     QCOMPARE(next ? next->text(kMexico) : QString(), shown);
     // A page of the card list reads the same in one query.
     const auto page = queries.nextExpiries({QStringLiteral("1001"), QStringLiteral("1003")}, kToday);
-    QCOMPARE(page.contains(QStringLiteral("1001")) ? page.value(QStringLiteral("1001")).text(kMexico) : QString(),
+    QCOMPARE(page.contains(QStringLiteral("1001")) ? page.value(QStringLiteral("1001")).text(kMexico)
+                                                   : QString(),
              shown);
     QVERIFY(!page.contains(QStringLiteral("1003")));
 }
@@ -169,21 +172,24 @@ void tst_pointexpiry::liabilityNetOfLapsedPoints()
     const SqlDialect& dialect = fx.dialect();
     const QString card = QStringLiteral("1001");
     addCard(db, dialect, {.serial = card, .points = cents(redemptionVoided ? 13000 : 9000)});
-    const qint64 award = addTrans(db, dialect, {.when = QDateTime(QDate(2026, 1, 10), QTime(12, 0)), .point = cents(10000)});
+    const qint64 award =
+        addTrans(db, dialect, {.when = QDateTime(QDate(2026, 1, 10), QTime(12, 0)), .point = cents(10000)});
     const qint64 lapsing = addLot(db, dialect,
                                   {.serial = card,
                                    .points = cents(10000),
                                    .left = cents(redemptionVoided ? 10000 : 6000),
                                    .expiresOn = QDate(2026, 3, 31),
                                    .transId = award});
-    const qint64 later = addTrans(db, dialect, {.when = QDateTime(QDate(2026, 2, 1), QTime(12, 0)), .point = cents(3000)});
-    addLot(db, dialect, {.serial = card, .points = cents(3000), .expiresOn = QDate(2027, 2, 28), .transId = later});
+    const qint64 later =
+        addTrans(db, dialect, {.when = QDateTime(QDate(2026, 2, 1), QTime(12, 0)), .point = cents(3000)});
+    addLot(db, dialect,
+           {.serial = card, .points = cents(3000), .expiresOn = QDate(2027, 2, 28), .transId = later});
     const qint64 redemption =
         addTrans(db, dialect, {.when = QDateTime(QDate(2026, 3, 10), QTime(12, 0)), .point = cents(-4000)});
     addDraw(db, dialect, redemption, lapsing, cents(4000));
     if (redemptionVoided) {
-        const qint64 back =
-            addTrans(db, dialect, {.when = QDateTime(QDate(2026, 3, 20), QTime(12, 0)), .point = cents(4000)});
+        const qint64 back = addTrans(
+            db, dialect, {.when = QDateTime(QDate(2026, 3, 20), QTime(12, 0)), .point = cents(4000)});
         addDraw(db, dialect, back, lapsing, cents(-4000));
     }
     if (expiryWritten.isValid())
@@ -204,17 +210,19 @@ void tst_pointexpiry::pointsToExpireReport()
     setCompany(db, dialect, {});
     addCard(db, dialect, {.serial = QStringLiteral("1001"), .email = QStringLiteral("lupita@example.com")});
     addCard(db, dialect,
-            {.serial = QStringLiteral("1002"), .firstName = QStringLiteral("José"), .lastName = QStringLiteral("Pérez"),
+            {.serial = QStringLiteral("1002"),
+             .firstName = QStringLiteral("José"),
+             .lastName = QStringLiteral("Pérez"),
              .email = QStringLiteral("jose@example.com")});
     addCard(db, dialect, {.serial = QStringLiteral("1003"), .firstName = QStringLiteral("Rosa")});
     for (const LotCase& lot : QList<LotCase>{{"1001", 10000, 10000, {2027, 1, 31}},
                                              {"1001", 5000, 2000, {2027, 1, 31}},
                                              {"1001", 5000, 5000, {2027, 3, 15}},
                                              {"1002", 3050, 3050, {2027, 1, 15}},
-                                             {"1002", 7000, 0, {2027, 1, 20}},         // spent
-                                             {"1003", 9900, 9900, {2027, 4, 1}},       // after the period
-                                             {"1003", 1200, 1200, {2026, 12, 31}},     // before it
-                                             {"1003", 8000, 8000, {}, true}})          // never
+                                             {"1002", 7000, 0, {2027, 1, 20}},     // spent
+                                             {"1003", 9900, 9900, {2027, 4, 1}},   // after the period
+                                             {"1003", 1200, 1200, {2026, 12, 31}}, // before it
+                                             {"1003", 8000, 8000, {}, true}})      // never
         seedLot(fx, lot);
 
     const QDate from(2027, 1, 1);
@@ -227,7 +235,8 @@ void tst_pointexpiry::pointsToExpireReport()
     heading.locale = kMexico;
     reports::Report report(reports::ReportLayouts::rptPuntosPorVencer(heading));
     report.setDataSource(repository.pointsToExpire(from, to));
-    const QString pdf = m_dir.filePath(QStringLiteral("rptPuntosPorVencer-") + engineTag(fx) + QStringLiteral(".pdf"));
+    const QString pdf =
+        m_dir.filePath(QStringLiteral("rptPuntosPorVencer-") + engineTag(fx) + QStringLiteral(".pdf"));
     const reports::OutputResult written = reports::ReportOutput::exportPdf(report, pdf);
     QVERIFY2(written.ok(), qPrintable(written.message));
     keepForLooking(pdf, QFileInfo(pdf).fileName());
@@ -255,8 +264,10 @@ void tst_pointexpiry::statementSaysWhatLapsesNext()
     setCompany(db, dialect, {});
     for (const char* serial : {"1001", "1002"}) {
         addCard(db, dialect, {.serial = QLatin1String(serial), .points = cents(15000)});
-        addTrans(db, dialect, {.when = QDateTime(QDate(2026, 12, 1), QTime(10, 0)), .serial = QLatin1String(serial),
-                               .point = cents(15000)});
+        addTrans(db, dialect,
+                 {.when = QDateTime(QDate(2026, 12, 1), QTime(10, 0)),
+                  .serial = QLatin1String(serial),
+                  .point = cents(15000)});
     }
     seedLot(fx, {"1001", 12000, 12000, {2027, 1, 31}});
     seedLot(fx, {"1001", 3000, 3000, {2027, 6, 30}});
@@ -264,14 +275,17 @@ void tst_pointexpiry::statementSaysWhatLapsesNext()
 
     // What the statement mail attaches.
     const auto statement = [&](const char* serial) {
-        const QString pdf = m_dir.filePath(QStringLiteral("statement-%1-%2.pdf").arg(QLatin1String(serial), engineTag(fx)));
-        writeCardStatement({db, dialect}, QLatin1String(serial), QDate(2026, 12, 1), QDate(2026, 12, 31), kToday, pdf);
+        const QString pdf =
+            m_dir.filePath(QStringLiteral("statement-%1-%2.pdf").arg(QLatin1String(serial), engineTag(fx)));
+        writeCardStatement({db, dialect}, QLatin1String(serial), QDate(2026, 12, 1), QDate(2026, 12, 31),
+                           kToday, pdf);
         return pdfText(pdf);
     };
     const QStringList dated = statement("1001");
     QString missing;
-    QVERIFY2(inOrder(dated, {QStringLiteral("Saldo Actual: $0.00 Puntos Disponibles: 150.00"),
-                             QStringLiteral("Vencen 120.00 el 31/01/2027")},
+    QVERIFY2(inOrder(dated,
+                     {QStringLiteral("Saldo Actual: $0.00 Puntos Disponibles: 150.00"),
+                      QStringLiteral("Vencen 120.00 el 31/01/2027")},
                      &missing),
              qPrintable(missing + u'\n' + dated.join(u'\n')));
     const QStringList undated = statement("1002");

@@ -22,10 +22,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -271,10 +271,13 @@ void tst_reportscreens::balanceReportComesFromItsOption()
 void tst_reportscreens::pointsToExpireAndTheirMail()
 {
     ReportDesk desk;
-    runSql(desk.main(), QStringLiteral("UPDATE Card SET Email = 'lupita@example.com' WHERE CardSerial = '1001'"));
-    for (const auto& [serial, day] : {std::pair{"1001", QDate(2026, 4, 10)}, std::pair{"1001", QDate(2026, 4, 30)},
-                                      std::pair{"1002", QDate(2026, 4, 15)}, std::pair{"1001", QDate(2026, 5, 1)}})
-        addLot(desk.main(), desk.dialect(), {.serial = QLatin1String(serial), .points = cents(1000), .expiresOn = day});
+    runSql(desk.main(),
+           QStringLiteral("UPDATE Card SET Email = 'lupita@example.com' WHERE CardSerial = '1001'"));
+    for (const auto& [serial, day] :
+         {std::pair{"1001", QDate(2026, 4, 10)}, std::pair{"1001", QDate(2026, 4, 30)},
+          std::pair{"1002", QDate(2026, 4, 15)}, std::pair{"1001", QDate(2026, 5, 1)}})
+        addLot(desk.main(), desk.dialect(),
+               {.serial = QLatin1String(serial), .points = cents(1000), .expiresOn = day});
     frmReportesListas screen(desk.context());
     showActive(&screen);
     child<QDateEdit>(&screen, QStringLiteral("DTPicker1"))->setDate(QDate(2026, 4, 1));
@@ -299,7 +302,8 @@ void tst_reportscreens::pointsToExpireAndTheirMail()
     QCOMPARE(opened.at(0).at(0).toString(), screenkeys::massEmail());
     const QVariantList recipients = opened.at(0).at(1).toMap().value(screenkeys::recipientsArg()).toList();
     QCOMPARE(recipients.size(), 1);
-    QCOMPARE(recipients.at(0).toMap().value(screenkeys::toArg()).toString(), QStringLiteral("lupita@example.com"));
+    QCOMPARE(recipients.at(0).toMap().value(screenkeys::toArg()).toString(),
+             QStringLiteral("lupita@example.com"));
 
     // Nobody with an address in May: nothing is handed on.
     child<QDateEdit>(&screen, QStringLiteral("DTPicker1"))->setDate(QDate(2026, 5, 1));
@@ -308,8 +312,9 @@ void tst_reportscreens::pointsToExpireAndTheirMail()
     child<QPushButton>(&screen, QStringLiteral("cmdEmailPorVencer"))->click();
     QCOMPARE(opened.size(), 1);
     QCOMPARE(desk.dialogs().messageTexts(),
-             QStringList{QStringLiteral("Ninguna tarjeta con puntos por vencer entre esas fechas tiene dirección de "
-                                        "Email: no se envió nada.")});
+             QStringList{
+                 QStringLiteral("Ninguna tarjeta con puntos por vencer entre esas fechas tiene dirección de "
+                                "Email: no se envió nada.")});
 }
 
 void tst_reportscreens::liabilityReportAsksForTheDay()

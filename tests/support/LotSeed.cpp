@@ -13,7 +13,8 @@ qint64 addLot(const QSqlDatabase& db, const SqlDialect& dialect, const LotSeed& 
         QStringLiteral("INSERT INTO PointLot (CardSerial, TransID, Point, PointLeft, ExpiresOn, Perpetual) "
                        "VALUES (:serial, :trans, :point, :left, :expires, :perpetual) RETURNING LotID"),
         QVariantMap{{QStringLiteral("serial"), lot.serial},
-                    {QStringLiteral("trans"), lot.transId ? QVariant(*lot.transId) : QVariant(QMetaType::fromType<qlonglong>())},
+                    {QStringLiteral("trans"),
+                     lot.transId ? QVariant(*lot.transId) : QVariant(QMetaType::fromType<qlonglong>())},
                     {QStringLiteral("point"), dialect.moneyValue(lot.points)},
                     {QStringLiteral("left"), dialect.moneyValue(lot.left.value_or(lot.points))},
                     {QStringLiteral("expires"), lot.expiresOn ? QVariant(lot.expiresOn->toString(Qt::ISODate))
@@ -31,8 +32,8 @@ void addDraw(const QSqlDatabase& db, const SqlDialect& dialect, qint64 transId, 
 
 Money lotLeft(const QSqlDatabase& db, qint64 lotId)
 {
-    return Money::fromVariant(
-        scalar(db, QStringLiteral("SELECT PointLeft FROM PointLot WHERE LotID = :lot"), {{QStringLiteral("lot"), lotId}}));
+    return Money::fromVariant(scalar(db, QStringLiteral("SELECT PointLeft FROM PointLot WHERE LotID = :lot"),
+                                     {{QStringLiteral("lot"), lotId}}));
 }
 
 qint64 addExpiryRow(const QSqlDatabase& db, const SqlDialect& dialect, const QString& serial,
@@ -61,7 +62,8 @@ qint64 addExpiryRow(const QSqlDatabase& db, const SqlDialect& dialect, const QSt
         runSql(db, QStringLiteral("UPDATE PointLot SET PointLeft = 0 WHERE LotID = :lot"),
                {{QStringLiteral("lot"), lotIds[i]}});
     }
-    runSql(db, QStringLiteral("UPDATE Card SET LoyaltyPoint = LoyaltyPoint - :points WHERE CardSerial = :serial"),
+    runSql(db,
+           QStringLiteral("UPDATE Card SET LoyaltyPoint = LoyaltyPoint - :points WHERE CardSerial = :serial"),
            {{QStringLiteral("points"), dialect.moneyValue(total)}, {QStringLiteral("serial"), serial}});
     return transId;
 }

@@ -19,10 +19,10 @@ struct LotSeed
 {
     QString serial = QStringLiteral("1001");
     Money points;
-    std::optional<Money> left;         // what is left of it; all of it when empty
-    std::optional<QDate> expiresOn;    // its last day; never when empty
-    bool perpetual = false;            // given explicitly without expiry
-    std::optional<qint64> transId;     // the row that credited it; none for a balance held before lots
+    std::optional<Money> left;      // what is left of it; all of it when empty
+    std::optional<QDate> expiresOn; // its last day; never when empty
+    bool perpetual = false;         // given explicitly without expiry
+    std::optional<qint64> transId;  // the row that credited it; none for a balance held before lots
 };
 
 // Returns the LotID.

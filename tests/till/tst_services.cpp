@@ -791,7 +791,8 @@ void tst_tillservices::receiptLines_data()
     QTest::addColumn<QDate>("lapse");
     QTest::addColumn<QString>("expiryLine");
     const QDate lapse = QDate::currentDate().addMonths(3);
-    const QString lapseLine = QStringLiteral("Vencen 120.00 el ") + lapse.toString(QStringLiteral("dd/MM/yyyy"));
+    const QString lapseLine =
+        QStringLiteral("Vencen 120.00 el ") + lapse.toString(QStringLiteral("dd/MM/yyyy"));
     const QString d48(48, u'-');
     const QString d49(49, u'-');
     const QString d50(50, u'-');
@@ -811,7 +812,8 @@ void tst_tillservices::receiptLines_data()
                                                  "Saldo Anterior:$120.00",
                                                  "Total:$10.00",
                                                  "Nuevo Saldo:$130.00",
-                                                 d49} << QDate() << QString();
+                                                 d49}
+                                  << QDate() << QString();
     QTest::newRow("points redemption") << "redeem"
                                        << "50"
                                        << "es_MX"
@@ -824,7 +826,8 @@ void tst_tillservices::receiptLines_data()
                                                       "Saldo Anterior:$120.00",
                                                       "Total:$-50.00",
                                                       "Nuevo Saldo:$70.00",
-                                                      d50} << QDate() << QString();
+                                                      d50}
+                                       << QDate() << QString();
     QTest::newRow("wallet load") << "load"
                                  << "25.5"
                                  << "es_MX"
@@ -837,7 +840,8 @@ void tst_tillservices::receiptLines_data()
                                                 "Saldo Anterior:$100.00",
                                                 "Total:$25.50",
                                                 "Nuevo Saldo:$125.50",
-                                                d63} << QDate() << QString();
+                                                d63}
+                                 << QDate() << QString();
     QTest::newRow("wallet payment") << "pay"
                                     << "30"
                                     << "es_MX" << QStringList{d63,
@@ -849,7 +853,8 @@ void tst_tillservices::receiptLines_data()
                                                               "Saldo Anterior:$100.00",
                                                               "Movimiento:$30.00",
                                                               "Nuevo Saldo:$70.00",
-                                                              d63} << QDate() << QString();
+                                                              d63}
+                                    << QDate() << QString();
     QTest::newRow("payment with decimal comma") << "pay"
                                                 << "30,5"
                                                 << "es_ES" << QStringList{d63,
@@ -861,7 +866,8 @@ void tst_tillservices::receiptLines_data()
                                                                           "Saldo Anterior:$100,00",
                                                                           "Movimiento:$30,50",
                                                                           "Nuevo Saldo:$69,50",
-                                                                          d63} << QDate() << QString();
+                                                                          d63}
+                                                << QDate() << QString();
     QTest::newRow("points award, points that lapse") << "award"
                                                      << "10"
                                                      << "es_MX"
