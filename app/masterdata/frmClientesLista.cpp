@@ -37,10 +37,10 @@ std::vector<ListColumn<Card>> cardHolderColumns(std::shared_ptr<const ListedExpi
     return {
         {QStringLiteral("Id"), 50, [](const Card& c) { return c.ID ? QString::number(*c.ID) : QString(); },
          kRight},
-        {QStringLiteral("Serial"), 150, [](const Card& c) { return c.CardSerial; }},
+        {QStringLiteral("Serial"), 110, [](const Card& c) { return c.CardSerial; }},
         {QStringLiteral("Nombre"), 130, [](const Card& c) { return c.FirstName; }},
         {QStringLiteral("Apellido"), 130, [](const Card& c) { return c.LastName; }},
-        {QStringLiteral("Email"), 230, [](const Card& c) { return c.Email; }},
+        {QStringLiteral("Email"), 200, [](const Card& c) { return c.Email; }},
         {QStringLiteral("Saldo"), 80, [](const Card& c) { return columnformat::money(c.AvailableAmount); },
          kRight},
         {QStringLiteral("Puntos"), 80, [](const Card& c) { return columnformat::money(c.LoyaltyPoint); },
@@ -48,7 +48,7 @@ std::vector<ListColumn<Card>> cardHolderColumns(std::shared_ptr<const ListedExpi
         {QStringLiteral("activo"), 50,
          [](const Card& c) { return c.Active ? QString::number(*c.Active) : QString(); }, kRight},
         // The points that lapse next and their last day.
-        {QStringLiteral("Vencen"), 140, nextExpiry, kRight},
+        {QStringLiteral("Vencen"), 130, nextExpiry, kRight},
     };
 }
 
@@ -78,7 +78,7 @@ frmClientesLista::frmClientesLista(ScreenContext& context, QWidget* parent)
     auto* panel = new QWidget(this);
     m_ui->setupUi(panel);
     static_cast<QBoxLayout*>(layout())->insertWidget(0, panel);
-    resize(960, 480);
+    resize(1020, 480);
     setModel(m_model);
 
     connect(m_ui->OptValida, &QRadioButton::clicked, this, [this] { fill(CardList::Valid); });
