@@ -292,6 +292,10 @@ ReportLayout rptTarjetas(const ReportHeading& heading)
     // Under the balances, the points that lapse next ("Vencen 120.00 el 31/01/2027").
     ReportControl expiry = field({}, 210, 330, ReportFormat::None, Qt::AlignLeft, 21, true);
     expiry.name = QStringLiteral("txtVencen");
+    ReportControl expiryPoints = hidden(QStringLiteral("NextExpiryPoint"));
+    expiryPoints.format = number;
+    ReportControl expiryDate = hidden(QStringLiteral("NextExpiryDate"));
+    expiryDate.format = ReportFormat::Date;
     dummy.footer =
         ReportBand{QStringLiteral("gfDummy"),
                    40,
@@ -299,9 +303,7 @@ ReportLayout rptTarjetas(const ReportHeading& heading)
                     field(QStringLiteral("AvailableAmount"), 80, 95, currency, kRight, 5, true),
                     label({}, QStringLiteral("Puntos Disponibles:"), QRectF(210, 5, 110, kRow), 9, true),
                     field(QStringLiteral("LoyaltyPoint"), 320, 95, number, kRight, 5, true), expiry,
-                    hidden(QStringLiteral("NextExpiryPoint")), hidden(QStringLiteral("NextExpiryDate"))}};
-    dummy.footer.controls[dummy.footer.controls.size() - 2].format = number;
-    dummy.footer.controls[dummy.footer.controls.size() - 1].format = ReportFormat::Date;
+                    expiryPoints, expiryDate}};
     layout.groups = {card, dummy};
     layout.GroupFooter_Format = [](BandFormat& band) {
         const QString date = band.text(QStringLiteral("fldNextExpiryDate"));
