@@ -53,6 +53,17 @@ qint64 enrol(Screens& s, const QString& serial, const QString& first, const QStr
     return CardService({s.main(), s.dialect()}).enrol(card, {}).id;
 }
 
+// Scrolls the list down until every page is read; false when it does not get there.
+bool scrolledToTheEnd(frmClientesLista& list)
+{
+    return QTest::qWaitFor(
+        [&] {
+            list.list()->scrollToBottom();
+            return !list.model().canFetchMore({});
+        },
+        20000);
+}
+
 QStringList column(const frmClientesLista& list, int column)
 {
     QStringList texts;
@@ -480,12 +491,7 @@ void tst_cardholders_screens::listShowsThePointsThatLapseNext()
     showActive(&list);
     const auto& model = list.model();
     QCOMPARE(model.headerData(8, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Vencen"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            list.list()->scrollToBottom();
-            return !model.canFetchMore({});
-        }(),
-        20000);
+    QVERIFY(scrolledToTheEnd(list));
     QCOMPARE(model.rowCount(), kCards);
     const QStringList shown = column(list, 8);
     const auto day = [](const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
@@ -533,12 +539,7 @@ void tst_cardholders_screens::longListReadsAsItScrolls()
              QStringLiteral("n%1@example.org").arg(kCards));
 
     // Scrolling to the end reads the rest, in order; the last row edits the last card.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            list.list()->scrollToBottom();
-            return !model.canFetchMore({});
-        }(),
-        20000);
+    QVERIFY(scrolledToTheEnd(list));
     QCOMPARE(model.rowCount(), kCards);
     QCOMPARE(column(list, 1).last(), QStringLiteral("S%1").arg(kCards));
     QCOMPARE(column(list, 1).at(kCards / 2), QStringLiteral("S%1").arg(kCards / 2 + 1));

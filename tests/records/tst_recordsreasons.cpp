@@ -6,6 +6,7 @@
 #include "ScreenFixture.h"
 #include "ScreenTestHelpers.h"
 #include "Sql.h"
+#include "StoredDate.h"
 #include "TestDatabases.h"
 #include "TillService.h"
 #include "TillTestData.h"
@@ -102,7 +103,10 @@ void tst_recordsreasons::listAndWorkbookShowCardReasonAndApprover()
                                  {.serial = QStringLiteral("3003"),
                                   .points = Money::fromHundredths(500),
                                   .expiresOn = QDate::currentDate().addDays(-1)});
-    addExpiryRow(fx.main(), fx.dialect(), QStringLiteral("3003"), QDateTime::currentDateTime(), {lapsed});
+    // Stamped as the row before it: the server rounds its own stamps to the second.
+    const QDateTime latest =
+        storedDateTime(scalar(fx.main(), QStringLiteral("SELECT MAX(sDate) FROM TransTab")));
+    addExpiryRow(fx.main(), fx.dialect(), QStringLiteral("3003"), latest, {lapsed});
     load(fx, ana, QStringLiteral("1002"), QStringLiteral("10"));
     const qint64 beto =
         scalar(fx.main(), QStringLiteral("SELECT ID FROM Card WHERE CardSerial = '1002'")).toLongLong();
