@@ -2,7 +2,9 @@
 // model (the first page with a screenful of cell texts, as the view paints
 // it), then scrolling it to the end, against the bare statement reading the
 // whole list on the same connection, on each engine; and the heap the open
-// list holds against the heap of the whole list held in memory.
+// list holds against the heap of the whole list held in memory. The list
+// reads each page's points that lapse next beside it, as the screen does:
+// every card holds a dated lot and every third a second one.
 #include "BenchSupport.h"
 #include "CardRepository.h"
 #include "Database.h"
@@ -38,6 +40,22 @@ void addCards(Database& db)
                              "'B' || n, 'Nombre ' || n, 'Apellido', 'c' || n || '@example.org', "
                              "'2026-01-01 00:00:00' FROM s");
     runSql(db.MainConnection(), sql.arg(first).arg(kTotalCards - 1));
+    const QString lots =
+        db.engine() == Engine::Postgres
+            ? QStringLiteral(
+                  "INSERT INTO PointLot (CardSerial, Point, PointLeft, ExpiresOn) SELECT 'B' || n, "
+                  "n %% 500 + 1, n %% 500 + 1, DATE '2026-06-01' + (n %% 400) FROM generate_series(%1, "
+                  "%2) AS n WHERE n %% %3 = 0")
+            : QStringLiteral(
+                  "WITH RECURSIVE s(n) AS (SELECT %1 UNION ALL SELECT n + 1 FROM s WHERE n < %2) "
+                  "INSERT INTO PointLot (CardSerial, Point, PointLeft, ExpiresOn) SELECT 'B' || n, "
+                  "n %% 500 + 1, n %% 500 + 1, date('2026-06-01', '+' || (n %% 400) || ' days') "
+                  "FROM s WHERE n %% %3 = 0");
+    for (const int every : {1, 3})
+        runSql(db.MainConnection(), lots.arg(first)
+                                        .arg(kTotalCards - 1)
+                                        .arg(every)
+                                        .replace(QStringLiteral("%%"), QStringLiteral("%")));
     runSql(db.MainConnection(), QStringLiteral("ANALYZE"));
 }
 
@@ -66,6 +84,20 @@ void bareRead(Database& db, const QString& sql, const QVariantMap& values)
     if (n == 0)
         std::abort();
 }
+
+// The list as the screen opens it, with the points that lapse next.
+struct ScreenList
+{
+    ScreenList(Database& db, const CardRepository& cards, const CardListFilter& filter)
+        : expiries(std::make_shared<ListedExpiries>()), model(cardHolderColumns(expiries))
+    {
+        expiries->queries.emplace(db.MainConnection());
+        expiries->today = kToday;
+        model.open(cardHolderPages(cards, filter, expiries));
+    }
+    std::shared_ptr<ListedExpiries> expiries;
+    PagedRowModel<Card> model;
+};
 
 // The list scrolled to its end, a page at a time.
 qsizetype scrollToEnd(PagedRowModel<Card>& model)
@@ -98,19 +130,17 @@ void run(const char* engine, Database& db)
         bare.push_back(elapsedMs(timer));
 
         timer.start();
-        PagedRowModel<Card> model(cardHolderColumns());
-        model.open(cardHolderPages(cards, valid));
-        paintScreenful(model);
+        ScreenList list(db, cards, valid);
+        paintScreenful(list.model);
         opened.push_back(elapsedMs(timer));
-        read = scrollToEnd(model);
+        read = scrollToEnd(list.model);
         scrolled.push_back(elapsedMs(timer));
     }
 
     // Measured warm, after the rounds: the engine's caches are then as large as they get.
     double before = heapInUse();
-    PagedRowModel<Card> open(cardHolderColumns());
-    open.open(cardHolderPages(cards, valid));
-    paintScreenful(open);
+    ScreenList open(db, cards, valid);
+    paintScreenful(open.model);
     const double openBytes = heapInUse() - before;
     before = heapInUse();
     RowTableModel<Card> whole(cardHolderColumns());
@@ -159,9 +189,8 @@ int profile(const QByteArray& side)
         profiledRun([&] { bareRead(db, sql, values); });
     } else {
         profiledRun([&] {
-            PagedRowModel<Card> model(cardHolderColumns());
-            model.open(cardHolderPages(cards, valid));
-            scrollToEnd(model);
+            ScreenList list(db, cards, valid);
+            scrollToEnd(list.model);
         });
     }
     return 0;

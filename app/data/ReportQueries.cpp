@@ -1,6 +1,7 @@
 #include "ReportQueries.h"
 
 #include "Errors.h"
+#include "PointExpiryQueries.h"
 #include "TransactionRepository.h"
 
 #include <QSqlError>
@@ -19,7 +20,8 @@ const std::vector<ReportColumn> kStatementColumns = {
     {"SumAmount", Kind::Money},       {"PosReceiptNum", Kind::Text}, {"Cashier", Kind::Text},
     {"CashierID", Kind::Integer},     {"FirstName", Kind::Text},     {"LastName", Kind::Text},
     {"AvailableAmount", Kind::Money}, {"LoyaltyPoint", Kind::Money}, {"TransKind", Kind::Integer},
-    {"Voided", Kind::Integer},        {"Reason", Kind::Text},        {"Approver", Kind::Text}};
+    {"Voided", Kind::Integer},        {"Reason", Kind::Text},        {"Approver", Kind::Text},
+    {"NextExpiryPoint", Kind::Money}, {"NextExpiryDate", Kind::Date}};
 
 const std::vector<ReportColumn> kMovementColumns = {
     {"TransID", Kind::Integer},   {"sDate", Kind::Date},        {"RetailerNum", Kind::Text},
@@ -51,6 +53,8 @@ QString selectList(const std::vector<ReportColumn>& columns, const QString& alia
             names << voidedOf(alias);
         else if (name == QLatin1String("Approver"))
             names << shownApproverSql(alias) + QStringLiteral(" AS Approver");
+        else if (name.startsWith(QLatin1String("NextExpiry")))
+            names << QStringLiteral("e.") + name;
         else
             names << (alias.isEmpty() ? name : alias + u'.' + name);
     }
@@ -101,15 +105,26 @@ ReportRows ReportQueries::run(const QString& sql, const QVariantMap& values,
     return ReportRows(std::move(columns), std::move(query));
 }
 
-ReportRows ReportQueries::cardHolderStatement(const QString& cardSerial, QDate from, QDate to) const
+ReportRows ReportQueries::cardHolderStatement(const QString& cardSerial, QDate from, QDate to,
+                                              QDate expiringFrom) const
 {
-    return run(QStringLiteral("SELECT %1 FROM vTransTab s WHERE s.sDate >= :d1 AND s.sDate < :d2 "
-                              "AND s.CardSerial = :v ORDER BY s.TransID")
-                   .arg(selectList(kStatementColumns, QStringLiteral("s"))),
-               {{QStringLiteral("d1"), m_dialect.dateTimeValue(from.startOfDay())},
-                {QStringLiteral("d2"), m_dialect.dateTimeValue(to.addDays(1).startOfDay())},
-                {QStringLiteral("v"), cardSerial}},
-               kStatementColumns);
+    // The points that lapse next, read once for the card (PointLot_Card).
+    const QString nextExpiry = QStringLiteral(
+        "SELECT l.ExpiresOn AS NextExpiryDate, SUM(l.PointLeft) AS NextExpiryPoint FROM PointLot l "
+        "WHERE l.CardSerial = :v2 AND l.PointLeft > 0 AND l.ExpiresOn = (SELECT MIN(m.ExpiresOn) "
+        "FROM PointLot m WHERE m.CardSerial = :v3 AND m.PointLeft > 0 AND m.ExpiresOn >= :today) "
+        "GROUP BY l.ExpiresOn");
+    return run(
+        QStringLiteral("SELECT %1 FROM vTransTab s LEFT JOIN (%2) e ON 1 = 1 "
+                       "WHERE s.sDate >= :d1 AND s.sDate < :d2 AND s.CardSerial = :v ORDER BY s.TransID")
+            .arg(selectList(kStatementColumns, QStringLiteral("s")), nextExpiry),
+        {{QStringLiteral("d1"), m_dialect.dateTimeValue(from.startOfDay())},
+         {QStringLiteral("d2"), m_dialect.dateTimeValue(to.addDays(1).startOfDay())},
+         {QStringLiteral("v"), cardSerial},
+         {QStringLiteral("v2"), cardSerial},
+         {QStringLiteral("v3"), cardSerial},
+         {QStringLiteral("today"), PointExpiryQueries::dayValue(expiringFrom)}},
+        kStatementColumns);
 }
 
 std::vector<ReportColumn> ReportQueries::movementColumns()
@@ -180,11 +195,12 @@ ReportRows ReportQueries::liabilities(QDate at) const
                    "SUM(CASE WHEN c.Monedero <> 0 OR c.Puntos <> 0 THEN 1 ELSE 0 END) AS Tarjetas, "
                    "%1 AS Monedero, %2 AS Puntos FROM ("
                    "SELECT r.CardSerial, SUM(CASE WHEN r.inTime = 1 THEN r.a ELSE 0 END) AS Monedero, "
-                   "SUM(CASE WHEN r.inTime = 1 THEN r.p ELSE 0 END) AS Puntos, "
+                   "SUM(CASE WHEN r.inTime = 1 THEN r.p ELSE 0 END) - COALESCE(MAX(x.Lapsed), 0) AS Puntos, "
                    "COALESCE(MAX(CASE WHEN r.inTime = 1 AND r.TransKind = 0 THEN r.TransID END), "
                    "MAX(CASE WHEN r.inTime = 1 THEN r.TransID END)) AS LastID FROM ("
                    "SELECT CardSerial, TransID, TransKind, %3 AS a, %4 AS p, "
                    "CASE WHEN sDate < :d2 THEN 1 ELSE 0 END AS inTime FROM TransTab) r "
+                   "LEFT JOIN (%5) x ON x.CardSerial = r.CardSerial "
                    "GROUP BY r.CardSerial "
                    "HAVING EXISTS (SELECT 1 FROM Card k WHERE k.CardSerial = r.CardSerial) "
                    "OR (SUM(r.a) = 0 AND SUM(r.p) = 0)) c "
@@ -192,12 +208,38 @@ ReportRows ReportQueries::liabilities(QDate at) const
                    "GROUP BY COALESCE(b.RetailerNum, '') "
                    "HAVING SUM(CASE WHEN c.Monedero <> 0 OR c.Puntos <> 0 THEN 1 ELSE 0 END) > 0 ORDER BY 1")
                    .arg(total.arg(QStringLiteral("Monedero")), total.arg(QStringLiteral("Puntos")),
-                        amount("Amount"), amount("Point")),
-               {{QStringLiteral("d2"), m_dialect.dateTimeValue(at.addDays(1).startOfDay())}},
+                        amount("Amount"), amount("Point"),
+                        PointExpiryQueries::lapsedByCardSql(!server, QStringLiteral("day"),
+                                                            QStringLiteral("d3"), QStringLiteral("d4"))),
+               {{QStringLiteral("d2"), m_dialect.dateTimeValue(at.addDays(1).startOfDay())},
+                {QStringLiteral("d3"), m_dialect.dateTimeValue(at.addDays(1).startOfDay())},
+                {QStringLiteral("d4"), m_dialect.dateTimeValue(at.addDays(1).startOfDay())},
+                {QStringLiteral("day"), PointExpiryQueries::dayValue(at)}},
                {{"RetailerNum", Kind::Text},
                 {"Tarjetas", Kind::Integer},
                 {"Monedero", Kind::Money},
                 {"Puntos", Kind::Money}});
+}
+
+ReportRows ReportQueries::pointsToExpire(QDate from, QDate to) const
+{
+    // The lots still holding points with a last day in the period, found by
+    // PointLot_Expires; one row per card and day.
+    return run(QStringLiteral(
+                   "SELECT p.ExpiresOn, p.CardSerial, k.FirstName, k.LastName, k.Email, p.Points, k.ID FROM ("
+                   "SELECT l.ExpiresOn, l.CardSerial, SUM(l.PointLeft) AS Points FROM PointLot l "
+                   "WHERE l.PointLeft > 0 AND l.ExpiresOn >= :d1 AND l.ExpiresOn <= :d2 "
+                   "GROUP BY l.ExpiresOn, l.CardSerial) p JOIN Card k ON k.CardSerial = p.CardSerial "
+                   "ORDER BY p.ExpiresOn, p.CardSerial"),
+               {{QStringLiteral("d1"), PointExpiryQueries::dayValue(from)},
+                {QStringLiteral("d2"), PointExpiryQueries::dayValue(to)}},
+               {{"ExpiresOn", Kind::Date},
+                {"CardSerial", Kind::Text},
+                {"FirstName", Kind::Text},
+                {"LastName", Kind::Text},
+                {"Email", Kind::Text},
+                {"Points", Kind::Money},
+                {"ID", Kind::Integer}});
 }
 
 } // namespace kavuro

@@ -57,8 +57,11 @@ class ReportQueries
 public:
     ReportQueries(QSqlDatabase main, const SqlDialect& dialect) : m_db(std::move(main)), m_dialect(dialect) {}
 
-    // The card's rows, by transaction number, with the holder's names and balances.
-    ReportRows cardHolderStatement(const QString& cardSerial, QDate from, QDate to) const;
+    // The card's rows, by transaction number, with the holder's names and
+    // balances and the points that lapse next from `expiringFrom` on
+    // (NextExpiryPoint, NextExpiryDate; Null when none).
+    ReportRows cardHolderStatement(const QString& cardSerial, QDate from, QDate to,
+                                   QDate expiringFrom = QDate::currentDate()) const;
     // The rows of a cashier (Operator.ID) or a branch (Retailer.RetailerNum):
     // a void belongs to the cashier and branch of the row it reverses.
     ReportRows cashierMovements(qint64 cashierId, QDate from, QDate to) const;
@@ -68,7 +71,12 @@ public:
     ReportRows balancesAndPoints() const;
     // Wallet money (Monedero) and points (Puntos) owed at the end of `at`,
     // one row per branch (RetailerNum) with the cards that hold something (Tarjetas).
+    // Points past their last day before `at` count as gone.
     ReportRows liabilities(QDate at) const;
+    // The points whose last day falls in the period, both days included: one
+    // row per card and day, by day (ExpiresOn, CardSerial, FirstName,
+    // LastName, Email, Points, and the card's ID).
+    ReportRows pointsToExpire(QDate from, QDate to) const;
 
 private:
     ReportRows movements(const QString& filterColumn, const QVariant& value, QDate from, QDate to) const;

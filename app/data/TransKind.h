@@ -14,7 +14,7 @@ enum class TransKind
     TransferOut = 3, // a replaced card's balances leaving it
     TransferIn = 4,  // the same balances arriving on the new card
     WriteOff = 5,    // a deleted card's balances written off, with the reason and who did it
-    Expiry = 6       // points past their last day leaving the card, with the day in the reason
+    Expiry = 6,      // points past their last day leaving the card, with the day in the reason
 };
 
 // The mark a list, an export or a report puts on a row: empty for a till

@@ -18,7 +18,7 @@ void writeCardStatement(const DataAccess& data, const QString& cardSerial, QDate
     heading.period = ReportPeriod::of(from, to);
     heading.printDate = printDate;
     Report report(ReportLayouts::rptTarjetas(heading));
-    report.setDataSource(repository.cardHolderStatement(cardSerial.trimmed(), from, to));
+    report.setDataSource(repository.cardHolderStatement(cardSerial.trimmed(), from, to, printDate));
     const OutputResult result = ReportOutput::exportPdf(report, pdfPath);
     if (!result.ok())
         throw AppError(75, result.message, QStringLiteral("Kavuro"));

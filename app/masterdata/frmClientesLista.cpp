@@ -24,41 +24,61 @@ constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 
 } // namespace
 
-std::vector<ListColumn<Card>> cardHolderColumns()
+std::vector<ListColumn<Card>> cardHolderColumns(std::shared_ptr<const ListedExpiries> expiries)
 {
+    const auto nextExpiry = [expiries](const Card& c) {
+        if (!expiries)
+            return QString();
+        const auto found = expiries->byCard.constFind(c.CardSerial);
+        return found == expiries->byCard.cend()
+                   ? QString()
+                   : found->points.format() + QStringLiteral(" el ") + columnformat::date(found->date);
+    };
     return {
         {QStringLiteral("Id"), 50, [](const Card& c) { return c.ID ? QString::number(*c.ID) : QString(); },
          kRight},
-        {QStringLiteral("Serial"), 150, [](const Card& c) { return c.CardSerial; }},
+        {QStringLiteral("Serial"), 110, [](const Card& c) { return c.CardSerial; }},
         {QStringLiteral("Nombre"), 130, [](const Card& c) { return c.FirstName; }},
         {QStringLiteral("Apellido"), 130, [](const Card& c) { return c.LastName; }},
-        {QStringLiteral("Email"), 230, [](const Card& c) { return c.Email; }},
+        {QStringLiteral("Email"), 200, [](const Card& c) { return c.Email; }},
         {QStringLiteral("Saldo"), 80, [](const Card& c) { return columnformat::money(c.AvailableAmount); },
          kRight},
         {QStringLiteral("Puntos"), 80, [](const Card& c) { return columnformat::money(c.LoyaltyPoint); },
          kRight},
         {QStringLiteral("activo"), 50,
          [](const Card& c) { return c.Active ? QString::number(*c.Active) : QString(); }, kRight},
+        // The points that lapse next and their last day.
+        {QStringLiteral("Vencen"), 130, nextExpiry, kRight},
     };
 }
 
-PagedRowModel<Card>::PageReader cardHolderPages(const CardRepository& cards, const CardListFilter& filter)
+PagedRowModel<Card>::PageReader cardHolderPages(const CardRepository& cards, const CardListFilter& filter,
+                                                std::shared_ptr<ListedExpiries> expiries)
 {
-    return [cards, filter](const Card* last, int count) {
-        return cards.listPage(filter, last ? last->ID : std::nullopt, count);
+    return [cards, filter, expiries](const Card* last, int count) {
+        QList<Card> page = cards.listPage(filter, last ? last->ID : std::nullopt, count);
+        if (expiries && expiries->queries && !page.isEmpty()) {
+            QStringList serials;
+            serials.reserve(page.size());
+            for (const Card& card : page)
+                serials << card.CardSerial;
+            expiries->byCard.insert(expiries->queries->nextExpiries(serials, expiries->today));
+        }
+        return page;
     };
 }
 
 frmClientesLista::frmClientesLista(ScreenContext& context, QWidget* parent)
     : ListScreen(context, parent), m_ui(std::make_unique<Ui::frmClientesListaPanel>()),
-      m_model(new PagedRowModel<Card>(cardHolderColumns(), this))
+      m_expiries(std::make_shared<ListedExpiries>()),
+      m_model(new PagedRowModel<Card>(cardHolderColumns(m_expiries), this))
 {
     setObjectName(kScreen);
     setWindowTitle(QStringLiteral("Lista de Clientes"));
     auto* panel = new QWidget(this);
     m_ui->setupUi(panel);
     static_cast<QBoxLayout*>(layout())->insertWidget(0, panel);
-    resize(960, 480);
+    resize(1020, 480);
     setModel(m_model);
 
     connect(m_ui->OptValida, &QRadioButton::clicked, this, [this] { fill(CardList::Valid); });
@@ -103,8 +123,11 @@ void frmClientesLista::showList(const CardListFilter& filter, const QString& pro
     m_filter = filter;
     m_procedure = procedure;
     m_model->clear();
+    m_expiries->byCard.clear();
+    m_expiries->queries.emplace(m_context.data());
+    m_expiries->today = m_context.now().date();
     runGuarded(m_context.dialogs(), kScreen, procedure,
-               [&] { m_model->open(cardHolderPages(repository(), filter)); });
+               [&] { m_model->open(cardHolderPages(repository(), filter, m_expiries)); });
     afterFill();
 }
 

@@ -3,6 +3,7 @@
 #include "CardRepository.h"
 #include "ListScreen.h"
 #include "PagedRowModel.h"
+#include "PointExpiryQueries.h"
 #include "ScreenRegistry.h"
 
 #include <QPointer>
@@ -18,10 +19,22 @@ namespace kavuro {
 
 class CardRecipientReader;
 
-// The card holders' columns, shared by the list and its benchmark.
-std::vector<ListColumn<Card>> cardHolderColumns();
-// The pages of a card holder list as the list reads them.
-PagedRowModel<Card>::PageReader cardHolderPages(const CardRepository& cards, const CardListFilter& filter);
+// The points that lapse next of the cards a list has read, read beside each
+// page of cards in one query (never one per card).
+struct ListedExpiries
+{
+    std::optional<PointExpiryQueries> queries; // none: not read
+    QDate today;
+    QHash<QString, PointExpiry> byCard;
+};
+
+// The card holders' columns, shared by the list and its benchmark; the
+// "Vencen" column shows what `expiries` holds for each card.
+std::vector<ListColumn<Card>> cardHolderColumns(std::shared_ptr<const ListedExpiries> expiries = {});
+// The pages of a card holder list as the list reads them, each page's
+// expiries into `expiries` when given.
+PagedRowModel<Card>::PageReader cardHolderPages(const CardRepository& cards, const CardListFilter& filter,
+                                                std::shared_ptr<ListedExpiries> expiries = {});
 
 // The card holder list: the valid, expired and blocked cards, the search by
 // card number, the toolbar commands to the enrolment screen and the hand-off
@@ -62,6 +75,7 @@ private:
     CardRepository repository() const;
 
     std::unique_ptr<Ui::frmClientesListaPanel> m_ui;
+    std::shared_ptr<ListedExpiries> m_expiries;
     PagedRowModel<Card>* m_model;
     CardListFilter m_filter;
     // The procedure that filled the list, named when a later page fails.

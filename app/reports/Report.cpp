@@ -183,6 +183,14 @@ void Report::apply(const BandRef& ref, Cursor& c) const
     }
 }
 
+bool Report::isGroupFooter(const ReportBand* band) const
+{
+    for (const ReportGroup& group : m_layout.groups)
+        if (band == &group.footer)
+            return true;
+    return false;
+}
+
 std::vector<QString> Report::bandTexts(const BandRef& ref, const Cursor& c) const
 {
     std::vector<QString> texts;
@@ -211,6 +219,8 @@ std::vector<QString> Report::bandTexts(const BandRef& ref, const Cursor& c) cons
         m_layout.Detail_Format(format);
     else if (ref.band == &m_layout.detailNote && m_layout.DetailNote_Format)
         m_layout.DetailNote_Format(format);
+    else if (m_layout.GroupFooter_Format && isGroupFooter(ref.band))
+        m_layout.GroupFooter_Format(format);
     return texts;
 }
 

@@ -117,6 +117,7 @@ private:
     void repeatHeaders(const Cursor& c, ReportPage& page, double& y) const;
     void placeBand(const BandRef& ref, const Cursor& c, ReportPage& page, double y) const;
     std::vector<QString> bandTexts(const BandRef& ref, const Cursor& c) const;
+    bool isGroupFooter(const ReportBand* band) const;
     void remember(int index, std::shared_ptr<const ReportPage> page) const;
     void runSlice();
 

@@ -86,6 +86,8 @@ struct ReportLayout
     std::function<void(BandFormat&)> PageHeader_Format;
     std::function<void(BandFormat&)> Detail_Format;
     std::function<void(BandFormat&)> DetailNote_Format;
+    // Raised before any group footer is drawn.
+    std::function<void(BandFormat&)> GroupFooter_Format;
 
     // The printable width between the margins, in points.
     double contentWidth() const;

@@ -289,14 +289,29 @@ ReportLayout rptTarjetas(const ReportHeading& heading)
                              {QStringLiteral("Cajero"), 274, 110},
                              {QStringLiteral("Fecha"), 386, 62},
                              {QStringLiteral("Estado"), 452, 88}});
+    // Under the balances, the points that lapse next ("Vencen 120.00 el 31/01/2027").
+    ReportControl expiry = field({}, 210, 330, ReportFormat::None, Qt::AlignLeft, 21, true);
+    expiry.name = QStringLiteral("txtVencen");
+    ReportControl expiryPoints = hidden(QStringLiteral("NextExpiryPoint"));
+    expiryPoints.format = number;
+    ReportControl expiryDate = hidden(QStringLiteral("NextExpiryDate"));
+    expiryDate.format = ReportFormat::Date;
     dummy.footer =
         ReportBand{QStringLiteral("gfDummy"),
-                   26,
+                   40,
                    {rule(2), label({}, QStringLiteral("Saldo Actual:"), QRectF(0, 5, 80, kRow), 9, true),
                     field(QStringLiteral("AvailableAmount"), 80, 95, currency, kRight, 5, true),
                     label({}, QStringLiteral("Puntos Disponibles:"), QRectF(210, 5, 110, kRow), 9, true),
-                    field(QStringLiteral("LoyaltyPoint"), 320, 95, number, kRight, 5, true)}};
+                    field(QStringLiteral("LoyaltyPoint"), 320, 95, number, kRight, 5, true), expiry,
+                    expiryPoints, expiryDate}};
     layout.groups = {card, dummy};
+    layout.GroupFooter_Format = [](BandFormat& band) {
+        const QString date = band.text(QStringLiteral("fldNextExpiryDate"));
+        if (!date.isEmpty())
+            band.setText(
+                QStringLiteral("txtVencen"),
+                QStringLiteral("Vencen %1 el %2").arg(band.text(QStringLiteral("fldNextExpiryPoint")), date));
+    };
 
     layout.detail = ReportBand{
         QStringLiteral("Detail"),
@@ -420,6 +435,41 @@ ReportLayout rptSaldosPendientes(const ReportHeading& heading)
     };
     layout.pageFooter = emptyBand(QStringLiteral("PageFooter"), 18);
     setHeadingHooks(layout, heading, false);
+    return layout;
+}
+
+ReportLayout rptPuntosPorVencer(const ReportHeading& heading)
+{
+    ReportLayout layout;
+    layout.name = QStringLiteral("rptPuntosPorVencer");
+    layout.pageHeader =
+        pageHeader(QStringLiteral("Puntos por vencer"),
+                   periodLine(QStringLiteral("Puntos que vencen desde:"), QStringLiteral("hasta")));
+    ReportGroup all;
+    all.header = captions({{QStringLiteral("Vencen el"), 0, 62},
+                           {QStringLiteral("Tarjeta"), 66, 96},
+                           {QStringLiteral("Nombre"), 166, 150},
+                           {QStringLiteral("Email"), 320, 150},
+                           {QStringLiteral("Puntos"), 470, 70, kRight}});
+    all.footer =
+        totalsFooter(QStringLiteral("ghDummy"), {{QStringLiteral("Points"), ReportFormat::Number}}, 440, 100);
+    layout.groups = {all};
+    ReportControl holder = field({}, 166, 150);
+    holder.name = QStringLiteral("txtNombre");
+    layout.detail = ReportBand{QStringLiteral("Detail"),
+                               kRow,
+                               {field(QStringLiteral("ExpiresOn"), 0, 62, ReportFormat::Date),
+                                field(QStringLiteral("CardSerial"), 66, 96), holder,
+                                field(QStringLiteral("Email"), 320, 150),
+                                field(QStringLiteral("Points"), 470, 70, ReportFormat::Number, kRight),
+                                hidden(QStringLiteral("FirstName")), hidden(QStringLiteral("LastName"))}};
+    layout.Detail_Format = [](BandFormat& band) {
+        band.setText(QStringLiteral("txtNombre"), (band.text(QStringLiteral("fldFirstName")) + u' ' +
+                                                   band.text(QStringLiteral("fldLastName")))
+                                                      .trimmed());
+    };
+    layout.pageFooter = emptyBand(QStringLiteral("PageFooter"), 18);
+    setHeadingHooks(layout, heading, true);
     return layout;
 }
 

@@ -26,7 +26,7 @@ struct ReportHeading
     QLocale locale = QLocale();
 };
 
-// The four report layouts, band by band.
+// The report layouts, band by band.
 namespace ReportLayouts {
 
 ReportLayout rptTarjetas(const ReportHeading& heading); // card holder statement
@@ -35,6 +35,8 @@ ReportLayout rptSucursal(const ReportHeading& heading); // branch report
 ReportLayout rptNoUsado(const ReportHeading& heading);  // balance and points
 // "Saldos pendientes": what is owed at the date in heading.period.end.
 ReportLayout rptSaldosPendientes(const ReportHeading& heading);
+// "Puntos por vencer": the cards whose points lapse in heading.period.
+ReportLayout rptPuntosPorVencer(const ReportHeading& heading);
 
 } // namespace ReportLayouts
 

@@ -52,9 +52,11 @@ RowSet readAll(ReportRows&& query)
 
 } // namespace
 
-RowSet ReportRepository::cardHolderStatement(const QString& cardSerial, QDate from, QDate to) const
+RowSet ReportRepository::cardHolderStatement(const QString& cardSerial, QDate from, QDate to,
+                                             QDate expiringFrom) const
 {
-    return readAll(ReportQueries(m_db, m_dialect).cardHolderStatement(cardSerial.trimmed(), from, to));
+    return readAll(
+        ReportQueries(m_db, m_dialect).cardHolderStatement(cardSerial.trimmed(), from, to, expiringFrom));
 }
 
 RowSet ReportRepository::cashierMovements(const QString& cashierId, QDate from, QDate to) const
@@ -80,6 +82,11 @@ RowSet ReportRepository::balancesAndPoints() const
 RowSet ReportRepository::liabilities(QDate at) const
 {
     return readAll(ReportQueries(m_db, m_dialect).liabilities(at));
+}
+
+RowSet ReportRepository::pointsToExpire(QDate from, QDate to) const
+{
+    return readAll(ReportQueries(m_db, m_dialect).pointsToExpire(from, to));
 }
 
 QString ReportRepository::companyName() const

@@ -22,8 +22,10 @@ public:
     }
     explicit ReportRepository(const DataAccess& data) : ReportRepository(data.main(), data.dialect()) {}
 
-    // Card holder statement: the card's transactions, by transaction number.
-    RowSet cardHolderStatement(const QString& cardSerial, QDate from, QDate to) const;
+    // Card holder statement: the card's transactions, by transaction number,
+    // with the points that lapse next from `expiringFrom` on.
+    RowSet cardHolderStatement(const QString& cardSerial, QDate from, QDate to,
+                               QDate expiringFrom = QDate::currentDate()) const;
     // Cashier report: the user's transactions (Operator.ID).
     RowSet cashierMovements(const QString& cashierId, QDate from, QDate to) const;
     // Branch report: the branch's transactions (Retailer.RetailerNum).
@@ -36,7 +38,12 @@ public:
     // one row per branch (RetailerNum, "" for rows stored without one) with
     // the cards that hold something (Tarjetas). For today the totals are the
     // sums of the cards' balances.
+    // Points past their last day before `at` count as gone, whether or not
+    // their expiry row was written by then.
     RowSet liabilities(QDate at) const;
+    // "Puntos por vencer": the points whose last day falls in the period, one
+    // row per card and day, with the holder's name and e-mail.
+    RowSet pointsToExpire(QDate from, QDate to) const;
 
     // Company row 1's name, as the page headers print it.
     QString companyName() const;

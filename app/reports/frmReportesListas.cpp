@@ -3,17 +3,19 @@
 #include "Database.h"
 #include "Dialogs.h"
 #include "ErrorReports.h"
+#include "PointExpiry.h"
 #include "Report.h"
 #include "ReportOutput.h"
 #include "ReportRepository.h"
 #include "ScreenContext.h"
-#include "PointExpiry.h"
+#include "ScreenKeys.h"
 #include "frmCustomPreview.h"
 #include "ui_frmReportesListas.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QSet>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -45,19 +47,19 @@ std::vector<ListColumn<Card>> cardColumns()
             column<Card>(QStringLiteral("Apellido"), [](const auto& r) { return r.LastName; }),
             column<Card>(QStringLiteral("Cantidad"),
                          [](const auto& r) { return columnformat::money(r.AvailableAmount); }),
-            column<Card>(QStringLiteral("Puntos"), [](const auto& r) { return columnformat::money(r.LoyaltyPoint); })};
+            column<Card>(QStringLiteral("Puntos"),
+                         [](const auto& r) { return columnformat::money(r.LoyaltyPoint); })};
 }
 
 std::vector<ListColumn<OperatorRow>> cashierColumns()
 {
-    return {
-        column<OperatorRow>(QStringLiteral("ID"), [](const auto& r) { return idText(r.ID); }),
-        column<OperatorRow>(QStringLiteral("Num.Tarjeta"), [](const auto& r) { return r.OperatorNum; }),
-        column<OperatorRow>(QStringLiteral("Tipo Usuario"), [](const auto& r) { return r.Type; }),
-        column<OperatorRow>(QStringLiteral("Nombre"), [](const auto& r) { return r.FirstName; }),
-        column<OperatorRow>(QStringLiteral("Apellido"), [](const auto& r) { return r.LastName; }),
-        column<OperatorRow>(QStringLiteral("Activo"),
-                            [](const auto& r) { return QString::number(r.Active); })};
+    return {column<OperatorRow>(QStringLiteral("ID"), [](const auto& r) { return idText(r.ID); }),
+            column<OperatorRow>(QStringLiteral("Num.Tarjeta"), [](const auto& r) { return r.OperatorNum; }),
+            column<OperatorRow>(QStringLiteral("Tipo Usuario"), [](const auto& r) { return r.Type; }),
+            column<OperatorRow>(QStringLiteral("Nombre"), [](const auto& r) { return r.FirstName; }),
+            column<OperatorRow>(QStringLiteral("Apellido"), [](const auto& r) { return r.LastName; }),
+            column<OperatorRow>(QStringLiteral("Activo"),
+                                [](const auto& r) { return QString::number(r.Active); })};
 }
 
 std::vector<ListColumn<BranchRow>> branchColumns()
@@ -108,6 +110,12 @@ frmReportesListas::frmReportesListas(ScreenContext& context, QWidget* parent)
                     [](const ReportRepository& repository) { return repository.balancesAndPoints(); });
     connect(m_ui->OptSaldos, &QRadioButton::clicked, this, &frmReportesListas::showLiabilities);
     connect(m_ui->cmdVencerPuntos, &QPushButton::clicked, this, &frmReportesListas::expireLapsedPoints);
+    connect(m_ui->cmdEmailPorVencer, &QPushButton::clicked, this, &frmReportesListas::mailPointsToExpire);
+    // The period of the pickers, like the transaction reports.
+    addDirectReport(m_ui->OptPorVencer, QStringLiteral("cmdShowPorVencer"),
+                    &ReportLayouts::rptPuntosPorVencer, [this](const ReportRepository& repository) {
+                        return repository.pointsToExpire(m_ui->DTPicker1->date(), m_ui->DTPicker2->date());
+                    });
 
     m_ui->optClientes->setChecked(true);
     fillList(CardHolders);
@@ -188,7 +196,10 @@ void frmReportesListas::rowDoubleClicked(int row)
         m_ui->txtName->setText(fullName(r.FirstName, r.LastName));
         produce(
             QStringLiteral("cmdShow_Click"), &ReportLayouts::rptTarjetas,
-            [&](const ReportRepository& repo) { return repo.cardHolderStatement(key(), from, to); }, true);
+            [&](const ReportRepository& repo) {
+                return repo.cardHolderStatement(key(), from, to, m_context.now().date());
+            },
+            true);
     } else if (m_listMode == Cashiers && row >= 0 && row < m_cashiers->rowCount()) {
         const OperatorRow& r = m_cashiers->rowAt(row);
         m_ui->txtCardNum->setText(idText(r.ID));
@@ -274,6 +285,47 @@ void frmReportesListas::expireLapsedPoints()
         }
         QGuiApplication::restoreOverrideCursor();
         m_context.dialogs().information(PointExpiry::summary(outcome));
+    });
+}
+
+QVariantList pointsToExpireRecipients(const RowSet& rows)
+{
+    QVariantList recipients;
+    QSet<QString> listed;
+    const int serial = rows.column(QStringLiteral("CardSerial"));
+    const int email = rows.column(QStringLiteral("Email"));
+    const int id = rows.column(QStringLiteral("ID"));
+    const int first = rows.column(QStringLiteral("FirstName"));
+    const int last = rows.column(QStringLiteral("LastName"));
+    const QLocale c = QLocale::c();
+    for (std::size_t row = 0; row < rows.rowCount(); ++row) {
+        const QString to = rows.value(row, email).text(c);
+        // A card with points lapsing on several days gets one mail.
+        if (to.isEmpty() || listed.contains(rows.value(row, serial).text(c)))
+            continue;
+        listed.insert(rows.value(row, serial).text(c));
+        recipients << QVariantMap{
+            {screenkeys::idArg(), rows.value(row, id).text(c).toLongLong()},
+            {screenkeys::toNameArg(),
+             (rows.value(row, first).text(c) + u' ' + rows.value(row, last).text(c)).trimmed()},
+            {screenkeys::toArg(), to}};
+    }
+    return recipients;
+}
+
+void frmReportesListas::mailPointsToExpire()
+{
+    runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdEmailPorVencer_Click"), [this] {
+        const QVariantList recipients =
+            pointsToExpireRecipients(ReportRepository(m_context.data())
+                                         .pointsToExpire(m_ui->DTPicker1->date(), m_ui->DTPicker2->date()));
+        if (recipients.isEmpty()) {
+            m_context.dialogs().information(
+                QStringLiteral("Ninguna tarjeta con puntos por vencer entre esas fechas tiene dirección de "
+                               "Email: no se envió nada."));
+            return;
+        }
+        OpenScreen(screenkeys::massEmail(), {{screenkeys::recipientsArg(), recipients}});
     });
 }
 

@@ -26,6 +26,10 @@ namespace kavuro::reports {
 class Report;
 class ReportRepository;
 
+// The promotional mail's recipients (screenkeys::recipientsArg()) of the
+// rows of "Puntos por vencer": each card with an address once.
+QVariantList pointsToExpireRecipients(const RowSet& rows);
+
 // The report catalogue: a list of card holders, cashiers or branches; a
 // double-click on a row produces that row's report for the chosen period in
 // the preview window. Reports without a subject are produced straight from
@@ -68,6 +72,9 @@ protected:
     void showLiabilities();
     // "Vencer puntos ahora": expires what lapsed on every card and says how much.
     void expireLapsedPoints();
+    // The promotional mail to the cards of "Puntos por vencer" in the
+    // pickers' period that have an address, one mail a card.
+    void mailPointsToExpire();
 
 private:
     void rowDoubleClicked(int row);

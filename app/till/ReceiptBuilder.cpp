@@ -1,6 +1,7 @@
 #include "ReceiptBuilder.h"
 
 #include "Errors.h"
+#include "PointExpiryQueries.h"
 #include "Product.h"
 
 #include <QStringBuilder>
@@ -106,7 +107,8 @@ ReceiptKind ReceiptBuilder::kindOf(const ReceiptRequest& request, const TransTab
 }
 
 QStringList ReceiptBuilder::lines(const CompanyRules& company, const TransTabRow& row,
-                                  const ReceiptRequest& request, const QLocale& locale)
+                                  const ReceiptRequest& request, const QLocale& locale,
+                                  const std::optional<PointExpiry>& nextExpiry)
 {
     const ReceiptKind kind = kindOf(request, row);
     const KindTexts texts = textsOf(kind);
@@ -134,6 +136,8 @@ QStringList ReceiptBuilder::lines(const CompanyRules& company, const TransTabRow
         out << QString(QLatin1StringView("Total:") % dollar % points.format(locale))
             << QString(QLatin1StringView("Nuevo Saldo:") % dollar % after.format(locale));
     }
+    if (nextExpiry)
+        out << nextExpiry->text(locale);
     out << hyphens(texts.line17) << QString(QLatin1StringView("Sucursal:") % row.RetailerNum)
         << QString(QLatin1StringView("Fecha") % dayMonthYear(row.sDate))
         << QString(QLatin1StringView("Recibo Num.:") % QString::number(request.TransID))
@@ -164,7 +168,9 @@ QString ReceiptBuilder::build(const ReceiptRequest& request) const
         throw AppError(1,
                        QStringLiteral("No se encontró el movimiento %1 para el recibo.").arg(request.TransID),
                        ownErrorSource());
-    return text(lines(CompanyRules::from(rows->company), rows->row, request, m_locale));
+    // The points that lapse next as the operation left them, from the day it was stored.
+    const auto nextExpiry = PointExpiryQueries(m_db).nextExpiry(rows->row.CardSerial, rows->row.sDate.date());
+    return text(lines(CompanyRules::from(rows->company), rows->row, request, m_locale, nextExpiry));
 }
 
 } // namespace kavuro

@@ -3,6 +3,7 @@
 #include "CompanyRules.h"
 #include "DataAccess.h"
 #include "Money.h"
+#include "PointExpiryQueries.h"
 #include "TransactionRepository.h"
 
 #include <QDateTime>
@@ -35,8 +36,8 @@ struct ReceiptRequest
     std::optional<Money> newBalance;
 };
 
-// Builds the 24-line receipt ticket of a stored operation from the company
-// row and the operation's row in vTransTab, read together.
+// Builds the 24-line receipt ticket (25 with the points that lapse next) of a stored operation from the
+// company row and the operation's row in vTransTab, read together.
 class ReceiptBuilder
 {
 public:
@@ -50,8 +51,10 @@ public:
     QString build(const ReceiptRequest& request) const;
 
     static ReceiptKind kindOf(const ReceiptRequest& request, const TransTabRow& row);
+    // With points that lapse next, a line after the new balance says so.
     static QStringList lines(const CompanyRules& company, const TransTabRow& row,
-                             const ReceiptRequest& request, const QLocale& locale);
+                             const ReceiptRequest& request, const QLocale& locale,
+                             const std::optional<PointExpiry>& nextExpiry = std::nullopt);
     // Every line ends with CR LF.
     static QString text(const QStringList& lines);
 

@@ -6,6 +6,7 @@
 #include "ErrorReports.h"
 #include "Errors.h"
 #include "OperationDialogs.h"
+#include "PointExpiryQueries.h"
 #include "ReceiptPrinter.h"
 #include "ScreenContext.h"
 #include "ScreenKeys.h"
@@ -366,7 +367,20 @@ void TillScreen::showCard(const CardInfo& card)
         card.LastVisited.isValid() ? card.LastVisited.toString(QStringLiteral("dd/MM/yyyy")) : QString());
     m_ui->txtEstatus->setText(QStringLiteral("Activa"));
     setFieldColour(m_ui->txtCodigo, false);
+    showNextExpiry(card.CardSerial);
     afterCardShown();
+}
+
+void TillScreen::showNextExpiry(const QString& cardSerial)
+{
+    // A card whose points cannot be dated now is still served: the line stays empty.
+    try {
+        const auto next = PointExpiryQueries(m_context.data()).nextExpiry(cardSerial, m_context.now().date());
+        m_ui->lblVencen->setText(next ? next->text() : QString());
+    } catch (const AppError& e) {
+        qCWarning(lcTillScreen) << "next expiry not read:" << e.number() << e.description();
+        m_ui->lblVencen->clear();
+    }
 }
 
 void TillScreen::forgetCard()
@@ -376,6 +390,7 @@ void TillScreen::forgetCard()
     m_ui->lblCardName->clear();
     m_ui->txtLast->clear();
     m_ui->txtVigencia->clear();
+    m_ui->lblVencen->clear();
     m_ui->txtEstatus->setText(QStringLiteral("Scan Card"));
     clearBalances();
 }

@@ -114,6 +114,8 @@ private:
     void fillStatusBar();
     bool codigoKey(QKeyEvent* key);
     void showCard(const CardInfo& card);
+    // "Vencen 120.00 el 31/01/2027" for the card's points that lapse next.
+    void showNextExpiry(const QString& cardSerial);
     void forgetCard();
     void cardNumberEdited(const QString& text);
     bool amountBoxKey(QLineEdit* box, QKeyEvent* key);

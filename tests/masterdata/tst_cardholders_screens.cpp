@@ -3,6 +3,7 @@
 #include "CardRepository.h"
 #include "CardService.h"
 #include "ErrorReports.h"
+#include "LotSeed.h"
 #include "PlaceholderPicture.h"
 #include "ScreenFixture.h"
 #include "ScreenKeys.h"
@@ -52,6 +53,17 @@ qint64 enrol(Screens& s, const QString& serial, const QString& first, const QStr
     return CardService({s.main(), s.dialect()}).enrol(card, {}).id;
 }
 
+// Scrolls the list down until every page is read; false when it does not get there.
+bool scrolledToTheEnd(frmClientesLista& list)
+{
+    return QTest::qWaitFor(
+        [&] {
+            list.list()->scrollToBottom();
+            return !list.model().canFetchMore({});
+        },
+        20000);
+}
+
 QStringList column(const frmClientesLista& list, int column)
 {
     QStringList texts;
@@ -96,6 +108,7 @@ private Q_SLOTS:
     void deleteAsksFirst();
     void mailHandOffs();
     void longListReadsAsItScrolls();
+    void listShowsThePointsThatLapseNext();
     void enrolledCardWorksAtBothTills();
 };
 
@@ -420,7 +433,8 @@ void tst_cardholders_screens::mailHandOffs()
     Screens s;
     enrol(s, QStringLiteral("1"), QStringLiteral("  Ana "), QStringLiteral(" ana@example.org "));
     enrol(s, QStringLiteral("2"), QStringLiteral("Bea"), QStringLiteral("   "));
-    const qint64 ciro = enrol(s, QStringLiteral("3"), QStringLiteral("Ciro"), QStringLiteral("ciro@example.org"));
+    const qint64 ciro =
+        enrol(s, QStringLiteral("3"), QStringLiteral("Ciro"), QStringLiteral("ciro@example.org"));
     frmClientesLista list(s.context());
     QSignalSpy opened(&list, &ChildScreen::openScreenRequested);
     click(&list, QStringLiteral("cmdEditEmail"));
@@ -443,8 +457,50 @@ void tst_cardholders_screens::mailHandOffs()
     click(&list, QStringLiteral("cmdSendEmails"));
     QTRY_COMPARE(s.dialogs().messages.size(), 1);
     QCOMPARE(s.dialogs().messageTexts(),
-             QStringList{QStringLiteral("Ningún tarjetahabiente de la lista tiene dirección de Email: no se envió nada.")});
+             QStringList{QStringLiteral(
+                 "Ningún tarjetahabiente de la lista tiene dirección de Email: no se envió nada.")});
     QCOMPARE(opened.size(), 2);
+}
+
+// The "Vencen" column, read beside each page of cards: cards on the first
+// page and on pages read while scrolling show theirs.
+void tst_cardholders_screens::listShowsThePointsThatLapseNext()
+{
+    Screens s;
+    constexpr int kCards = 1300;
+    const QDate today = s.context().now().date();
+    {
+        TransactionGuard transaction(s.main(), s.dialect());
+        for (int i = 1; i <= kCards; ++i)
+            addCard(s.main(), s.dialect(), {.serial = QStringLiteral("S%1").arg(i), .expValue = 0});
+        const auto lot = [&](int card, qint64 points, std::optional<QDate> day) {
+            addLot(s.main(), s.dialect(),
+                   {.serial = QStringLiteral("S%1").arg(card), .points = cents(points), .expiresOn = day});
+        };
+        lot(1, 10000, today.addDays(10));
+        lot(1, 2000, today.addDays(10));
+        lot(1, 500, today.addDays(90));
+        lot(2, 700, today.addDays(-1)); // past its day, not written off yet
+        lot(3, 900, std::nullopt);      // never
+        lot(150, 4550, today);
+        lot(1250, 100, today.addDays(365));
+        transaction.commit();
+    }
+    frmClientesLista list(s.context());
+    list.resize(900, 480);
+    showActive(&list);
+    const auto& model = list.model();
+    QCOMPARE(model.headerData(8, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Vencen"));
+    QVERIFY(scrolledToTheEnd(list));
+    QCOMPARE(model.rowCount(), kCards);
+    const QStringList shown = column(list, 8);
+    const auto day = [](const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
+    QCOMPARE(shown.at(0), QStringLiteral("120.00 el ") + day(today.addDays(10)));
+    QCOMPARE(shown.at(1), QString());
+    QCOMPARE(shown.at(2), QString());
+    QCOMPARE(shown.at(149), QStringLiteral("45.50 el ") + day(today));
+    QCOMPARE(shown.at(1249), QStringLiteral("1.00 el ") + day(today.addDays(365)));
+    QCOMPARE(shown.count(QString()), kCards - 3);
 }
 
 void tst_cardholders_screens::longListReadsAsItScrolls()
@@ -483,12 +539,7 @@ void tst_cardholders_screens::longListReadsAsItScrolls()
              QStringLiteral("n%1@example.org").arg(kCards));
 
     // Scrolling to the end reads the rest, in order; the last row edits the last card.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            list.list()->scrollToBottom();
-            return !model.canFetchMore({});
-        }(),
-        20000);
+    QVERIFY(scrolledToTheEnd(list));
     QCOMPARE(model.rowCount(), kCards);
     QCOMPARE(column(list, 1).last(), QStringLiteral("S%1").arg(kCards));
     QCOMPARE(column(list, 1).at(kCards / 2), QStringLiteral("S%1").arg(kCards / 2 + 1));

@@ -1,10 +1,12 @@
 #include "CardRepository.h"
+#include "LotSeed.h"
 #include "OperationsService.h"
 #include "RecordsExport.h"
 #include "RecordsListModel.h"
 #include "ScreenFixture.h"
 #include "ScreenTestHelpers.h"
 #include "Sql.h"
+#include "StoredDate.h"
 #include "TestDatabases.h"
 #include "TillService.h"
 #include "TillTestData.h"
@@ -68,7 +70,8 @@ void shootScreen(const QString& name)
 } // namespace
 
 // The records list and its workbook say, for every row, whose card it was
-// (also once the card is deleted), why it was stored and who allowed it:
+// (also once the card is deleted), why it was stored and who allowed it, and
+// which rows are points past their last day:
 // a history made through the till and the operations services by a
 // cashier and a manager, on both engines.
 class tst_recordsreasons : public QObject
@@ -95,6 +98,15 @@ void tst_recordsreasons::listAndWorkbookShowCardReasonAndApprover()
                 .stored);
     QVERIFY(office.replaceCard(QStringLiteral("1001"), QStringLiteral("3003"), QStringLiteral("Extravío"))
                 .stored);
+    // Points of the new card past their last day leave it as a row of their own.
+    const qint64 lapsed = addLot(fx.main(), fx.dialect(),
+                                 {.serial = QStringLiteral("3003"),
+                                  .points = Money::fromHundredths(500),
+                                  .expiresOn = QDate::currentDate().addDays(-1)});
+    // Stamped as the row before it: the server rounds its own stamps to the second.
+    const QDateTime latest =
+        storedDateTime(scalar(fx.main(), QStringLiteral("SELECT MAX(sDate) FROM TransTab")));
+    addExpiryRow(fx.main(), fx.dialect(), QStringLiteral("3003"), latest, {lapsed});
     load(fx, ana, QStringLiteral("1002"), QStringLiteral("10"));
     const qint64 beto =
         scalar(fx.main(), QStringLiteral("SELECT ID FROM Card WHERE CardSerial = '1002'")).toLongLong();
@@ -108,6 +120,7 @@ void tst_recordsreasons::listAndWorkbookShowCardReasonAndApprover()
         {"Lupita", "Gerardo Ruiz", "Ajuste", "1001", "Cortesía", "Gerardo Ruiz"},
         {"Lupita", "Gerardo Ruiz", "Reposición (sale)", "1001", "Extravío", "Gerardo Ruiz"},
         {"Lupita", "Gerardo Ruiz", "Reposición (entra)", "3003", "Extravío", "Gerardo Ruiz"},
+        {"Lupita", "Vencimiento", "Vencimiento", "3003", "Puntos vencidos", "Vencimiento"},
         {"", "Ana López", "", "1002", "", ""}}; // the deleted card's row still says whose it was
     const int columns[] = {2, 9, 10, 11, 12, 13};
 

@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "LotSeed.h"
 #include "ReadBack.h"
 #include "Report.h"
 #include "ReportFixture.h"
@@ -6,6 +7,7 @@
 #include "ReportRepository.h"
 #include "ReportViewer.h"
 #include "ScreenFixture.h"
+#include "ScreenKeys.h"
 #include "ScreenTestHelpers.h"
 #include "Seed.h"
 #include "Sql.h"
@@ -20,6 +22,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -134,6 +137,7 @@ private Q_SLOTS:
     void emptyListDoubleClickIsHarmless();
     void balanceReportComesFromItsOption();
     void liabilityReportAsksForTheDay();
+    void pointsToExpireAndTheirMail();
     void previewMenuAndWindow();
     void exportThroughTheSaveDialog_data();
     void exportThroughTheSaveDialog();
@@ -260,6 +264,57 @@ void tst_reportscreens::balanceReportComesFromItsOption()
     // The balance report does not warn about the printer; the statement does.
     QVERIFY(desk.dialogs().messages.isEmpty());
     screen.preview()->close();
+}
+
+// "Puntos por vencer" over the pickers' period, and its cards handed to the
+// promotional mail: those with an address, each once.
+void tst_reportscreens::pointsToExpireAndTheirMail()
+{
+    ReportDesk desk;
+    runSql(desk.main(),
+           QStringLiteral("UPDATE Card SET Email = 'lupita@example.com' WHERE CardSerial = '1001'"));
+    for (const auto& [serial, day] :
+         {std::pair{"1001", QDate(2026, 4, 10)}, std::pair{"1001", QDate(2026, 4, 30)},
+          std::pair{"1002", QDate(2026, 4, 15)}, std::pair{"1001", QDate(2026, 5, 1)}})
+        addLot(desk.main(), desk.dialect(),
+               {.serial = QLatin1String(serial), .points = cents(1000), .expiresOn = day});
+    frmReportesListas screen(desk.context());
+    showActive(&screen);
+    child<QDateEdit>(&screen, QStringLiteral("DTPicker1"))->setDate(QDate(2026, 4, 1));
+    child<QDateEdit>(&screen, QStringLiteral("DTPicker2"))->setDate(QDate(2026, 4, 30));
+
+    child<QRadioButton>(&screen, QStringLiteral("OptPorVencer"))->click();
+    QVERIFY(screen.preview());
+    Report* report = screen.preview()->report();
+    QCOMPARE(report->layout().name, QStringLiteral("rptPuntosPorVencer"));
+    const QStringList texts = reportTexts(*report);
+    QVERIFY2(texts.contains(QStringLiteral("01/04/2026")) && texts.contains(QStringLiteral("30/04/2026")),
+             qPrintable(texts.join(u'|')));
+    QCOMPARE(texts.count(QStringLiteral("1001")), 2);
+    QCOMPARE(texts.count(QStringLiteral("1002")), 1);
+    QVERIFY(texts.contains(QStringLiteral("30.00"))); // the total
+    screen.preview()->close();
+
+    QSignalSpy opened(&screen, &ChildScreen::openScreenRequested);
+    child<QPushButton>(&screen, QStringLiteral("cmdEmailPorVencer"))->click();
+    QCOMPARE(desk.dialogs().messageTexts(), QStringList());
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.at(0).at(0).toString(), screenkeys::massEmail());
+    const QVariantList recipients = opened.at(0).at(1).toMap().value(screenkeys::recipientsArg()).toList();
+    QCOMPARE(recipients.size(), 1);
+    QCOMPARE(recipients.at(0).toMap().value(screenkeys::toArg()).toString(),
+             QStringLiteral("lupita@example.com"));
+
+    // Nobody with an address in May: nothing is handed on.
+    child<QDateEdit>(&screen, QStringLiteral("DTPicker1"))->setDate(QDate(2026, 5, 1));
+    child<QDateEdit>(&screen, QStringLiteral("DTPicker2"))->setDate(QDate(2026, 5, 31));
+    runSql(desk.main(), QStringLiteral("UPDATE Card SET Email = NULL"));
+    child<QPushButton>(&screen, QStringLiteral("cmdEmailPorVencer"))->click();
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(desk.dialogs().messageTexts(),
+             QStringList{
+                 QStringLiteral("Ninguna tarjeta con puntos por vencer entre esas fechas tiene dirección de "
+                                "Email: no se envió nada.")});
 }
 
 void tst_reportscreens::liabilityReportAsksForTheDay()

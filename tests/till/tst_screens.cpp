@@ -1,5 +1,6 @@
 #include "CompanyRepository.h"
 #include "Database.h"
+#include "LotSeed.h"
 #include "ScreenFixture.h"
 #include "ScreenTestHelpers.h"
 #include "Sql.h"
@@ -197,8 +198,9 @@ void shoot(QWidget* widget, const QString& name)
 // The question a till asks for an amount above the company's (1000.00 in the keystroke tests).
 QString confirmQuestion(const QString& amount)
 {
-    return QStringLiteral("¿Es correcta la cantidad %1{d}00? Pasa de 1000{d}00, la cantidad que la empresa pide "
-                          "confirmar.")
+    return QStringLiteral(
+               "¿Es correcta la cantidad %1{d}00? Pasa de 1000{d}00, la cantidad que la empresa pide "
+               "confirmar.")
         .arg(amount);
 }
 const QString kNotConfirmed = QStringLiteral("La cantidad no se confirmó. No se guardó nada.");
@@ -213,8 +215,9 @@ QString notAnAmount(QChar c)
 // What Enter says when the box refused a keystroke of the amount shown.
 QString lookAgain(const QString& note)
 {
-    return QStringLiteral("No se guardó nada: la cantidad no quedó como se escribió (%1) Revise la cantidad y "
-                          "oprima Enter otra vez.")
+    return QStringLiteral(
+               "No se guardó nada: la cantidad no quedó como se escribió (%1) Revise la cantidad y "
+               "oprima Enter otra vez.")
         .arg(note);
 }
 
@@ -393,6 +396,7 @@ private Q_SLOTS:
     void pointsRefusals();
     void lookupRefusalsAtTheScreen();
     void walletLoadAndPayment();
+    void pointsThatLapseShowOnBothTills();
     void walletRefusals();
     void helpPanels();
     void escapeCloses();
@@ -551,6 +555,39 @@ void tst_tillscreens::lookupRefusalsAtTheScreen()
     readCard(&screen, QStringLiteral("999"));
     QCOMPARE(dialogs.messageTexts(), QStringList{"Esta Tarjeta no cuenta con registros"});
     QCOMPARE(text(&screen, "txtCodigo"), QString());
+}
+
+// The points that lapse next, beside the card on both tills; gone with the card.
+void tst_tillscreens::pointsThatLapseShowOnBothTills()
+{
+    TillDesk desk;
+    const QDate today = desk.context().now().date();
+    addLot(desk.main(), desk.dialect(),
+           {.points = cents(2000), .left = cents(0), .expiresOn = today.addDays(3)});
+    addLot(desk.main(), desk.dialect(), {.points = cents(9000), .expiresOn = today.addDays(40)});
+    addLot(desk.main(), desk.dialect(), {.points = cents(3000), .expiresOn = today.addDays(40)});
+    const QString shown =
+        QStringLiteral("Vencen 120.00 el ") + today.addDays(40).toString(QStringLiteral("dd/MM/yyyy"));
+
+    {
+        frmPuntos points(desk.context());
+        showActive(&points);
+        readCard(&points);
+        QCOMPARE(text(&points, "lblVencen"), shown);
+        QVERIFY(child<QLabel>(&points, "lblVencen")->isVisible());
+        type(&points, "txtCompra", "100");
+        type(&points, "txtCompra", "", Qt::Key_Return);
+        QCOMPARE(desk.dialogs().messageTexts(), QStringList());
+        QVERIFY(ticketLines(&points).contains(shown));
+        QCOMPARE(text(&points, "lblVencen"), QString()); // waiting for the next card
+    }
+
+    frmMonedero wallet(desk.context());
+    showActive(&wallet);
+    readCard(&wallet);
+    QCOMPARE(text(&wallet, "lblVencen"), shown);
+    type(&wallet, "txtCodigo", "9"); // another number: the card shown goes
+    QCOMPARE(text(&wallet, "lblVencen"), QString());
 }
 
 void tst_tillscreens::walletLoadAndPayment()
@@ -819,10 +856,11 @@ void tst_tillscreens::printing()
     QCOMPARE(transCount(desk.main()), qint64(1));
     QCOMPARE(ticketLines(&screen).at(14), shown(QStringLiteral("Movimiento:$30.00")));
     QCOMPARE(text(&screen, "lblCardName"), QString());
-    const QString notPrinted = QStringLiteral("La operación quedó guardada (Recibo Num.: %1), pero el recibo no se "
-                                              "pudo imprimir en %2. Revise la impresora y oprima \"Reimprimir\" "
-                                              "para imprimirlo otra vez.")
-                                   .arg(text(&screen, "lblReciboNum"), queue);
+    const QString notPrinted =
+        QStringLiteral("La operación quedó guardada (Recibo Num.: %1), pero el recibo no se "
+                       "pudo imprimir en %2. Revise la impresora y oprima \"Reimprimir\" "
+                       "para imprimirlo otra vez.")
+            .arg(text(&screen, "lblReciboNum"), queue);
     if (stopped) {
         // Said at once, with the way to print it again; the queue is not left holding it.
         QCOMPARE(desk.dialogs().messageTexts(), QStringList{notPrinted});

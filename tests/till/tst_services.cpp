@@ -1,5 +1,6 @@
 #include "CardLookup.h"
 #include "CompanyRules.h"
+#include "LotSeed.h"
 #include "OperationsService.h"
 #include "ReceiptBuilder.h"
 #include "Sql.h"
@@ -785,6 +786,13 @@ void tst_tillservices::receiptLines_data()
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QStringList>("middle"); // lines 8 to 17
+    // The card's 120.00 points in one lot with this last day (none: no lot),
+    // and the line the receipt adds after the new balance.
+    QTest::addColumn<QDate>("lapse");
+    QTest::addColumn<QString>("expiryLine");
+    const QDate lapse = QDate::currentDate().addMonths(3);
+    const QString lapseLine =
+        QStringLiteral("Vencen 120.00 el ") + lapse.toString(QStringLiteral("dd/MM/yyyy"));
     const QString d48(48, u'-');
     const QString d49(49, u'-');
     const QString d50(50, u'-');
@@ -804,7 +812,8 @@ void tst_tillservices::receiptLines_data()
                                                  "Saldo Anterior:$120.00",
                                                  "Total:$10.00",
                                                  "Nuevo Saldo:$130.00",
-                                                 d49};
+                                                 d49}
+                                  << QDate() << QString();
     QTest::newRow("points redemption") << "redeem"
                                        << "50"
                                        << "es_MX"
@@ -817,7 +826,8 @@ void tst_tillservices::receiptLines_data()
                                                       "Saldo Anterior:$120.00",
                                                       "Total:$-50.00",
                                                       "Nuevo Saldo:$70.00",
-                                                      d50};
+                                                      d50}
+                                       << QDate() << QString();
     QTest::newRow("wallet load") << "load"
                                  << "25.5"
                                  << "es_MX"
@@ -830,7 +840,8 @@ void tst_tillservices::receiptLines_data()
                                                 "Saldo Anterior:$100.00",
                                                 "Total:$25.50",
                                                 "Nuevo Saldo:$125.50",
-                                                d63};
+                                                d63}
+                                 << QDate() << QString();
     QTest::newRow("wallet payment") << "pay"
                                     << "30"
                                     << "es_MX" << QStringList{d63,
@@ -842,7 +853,8 @@ void tst_tillservices::receiptLines_data()
                                                               "Saldo Anterior:$100.00",
                                                               "Movimiento:$30.00",
                                                               "Nuevo Saldo:$70.00",
-                                                              d63};
+                                                              d63}
+                                    << QDate() << QString();
     QTest::newRow("payment with decimal comma") << "pay"
                                                 << "30,5"
                                                 << "es_ES" << QStringList{d63,
@@ -854,7 +866,36 @@ void tst_tillservices::receiptLines_data()
                                                                           "Saldo Anterior:$100,00",
                                                                           "Movimiento:$30,50",
                                                                           "Nuevo Saldo:$69,50",
-                                                                          d63};
+                                                                          d63}
+                                                << QDate() << QString();
+    QTest::newRow("points award, points that lapse") << "award"
+                                                     << "10"
+                                                     << "es_MX"
+                                                     << QStringList{d48,
+                                                                    "Puntos de Lealtad:",
+                                                                    d48,
+                                                                    holder,
+                                                                    card,
+                                                                    d48,
+                                                                    "Saldo Anterior:$120.00",
+                                                                    "Total:$10.00",
+                                                                    "Nuevo Saldo:$130.00",
+                                                                    d49}
+                                                     << lapse << lapseLine;
+    QTest::newRow("wallet load, points that lapse") << "load"
+                                                    << "25.5"
+                                                    << "es_MX"
+                                                    << QStringList{d63,
+                                                                   "Recarga de saldo:",
+                                                                   d63,
+                                                                   holder,
+                                                                   card,
+                                                                   d63,
+                                                                   "Saldo Anterior:$100.00",
+                                                                   "Total:$25.50",
+                                                                   "Nuevo Saldo:$125.50",
+                                                                   d63}
+                                                    << lapse << lapseLine;
 }
 
 void tst_tillservices::receiptLines()
@@ -864,7 +905,11 @@ void tst_tillservices::receiptLines()
     QFETCH(QString, amount);
     QFETCH(QString, locale);
     QFETCH(QStringList, middle);
+    QFETCH(QDate, lapse);
+    QFETCH(QString, expiryLine);
     addCard(fx.main(), fx.dialect(), {.points = cents(12000), .wallet = cents(10000)});
+    if (lapse.isValid())
+        addLot(fx.main(), fx.dialect(), {.points = cents(12000), .expiresOn = lapse});
     const bool wallet = operation == QLatin1String("load") || operation == QLatin1String("pay");
     const QLocale here(locale);
     Till till(fx, wallet ? TillKind::Wallet : TillKind::Points, {}, here);
@@ -895,7 +940,10 @@ void tst_tillservices::receiptLines()
                          "RFC:ADL010101AB1",
                          "Atendido Por:Administrador General",
                          "Tarjeta Num.:1"};
-    expected << middle << "Sucursal:Centro"
+    expected << middle;
+    if (!expiryLine.isEmpty())
+        expected.insert(16, expiryLine); // after the new balance
+    expected << "Sucursal:Centro"
              << "Fecha" + sDate << "Recibo Num.:" + QString::number(result.stored.TransID)
              << "Gracias por su Visita"
              << ""
@@ -905,8 +953,8 @@ void tst_tillservices::receiptLines()
     QVERIFY(text.endsWith(QStringLiteral("Gracias por su Visita\r\n\r\n\r\n\r\n")));
     QStringList lines = text.split(QStringLiteral("\r\n"));
     QCOMPARE(lines.takeLast(), QString());
-    QCOMPARE(lines.size(), 24);
-    for (int i = 0; i < 24; ++i)
+    QCOMPARE(lines.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
         QCOMPARE(lines.at(i), expected.at(i));
 }
 
