@@ -13,7 +13,8 @@ enum class TransKind
     Adjustment = 2,  // a manual correction with its reason
     TransferOut = 3, // a replaced card's balances leaving it
     TransferIn = 4,  // the same balances arriving on the new card
-    WriteOff = 5     // a deleted card's balances written off, with the reason and who did it
+    WriteOff = 5,    // a deleted card's balances written off, with the reason and who did it
+    OpeningBalance = 7 // balances a card brought from another programme's file (the reason names it)
 };
 
 // The mark a list, an export or a report puts on a row: empty for a till
@@ -33,6 +34,8 @@ inline QString transStatusText(int kind, bool voided)
         return QStringLiteral("Reposición (entra)");
     case TransKind::WriteOff:
         return QStringLiteral("Baja de tarjeta");
+    case TransKind::OpeningBalance:
+        return QStringLiteral("Saldo inicial");
     }
     return QString::number(kind);
 }
