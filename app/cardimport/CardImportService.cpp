@@ -47,9 +47,11 @@ int CardImportService::importBatch(const QList<ImportRow>& rows, const QString& 
     if (!allowed())
         throw AppError(1, notAllowedMessage(), QStringLiteral("Kavuro"));
     // Hashing is the slow part of a row with a NIP: on every processor, before the write turn.
-    const QStringList hashes = QtConcurrent::blockingMapped<QStringList>(rows, [](const ImportRow& row) {
+    const bool anyNip = std::any_of(rows.cbegin(), rows.cend(), [](const ImportRow& row) { return !row.nip.isEmpty(); });
+    const QStringList hashes = anyNip ? QtConcurrent::blockingMapped<QStringList>(rows, [](const ImportRow& row) {
         return row.nip.isEmpty() ? QString() : password::hash(row.nip, password::Strength::Nip);
-    });
+    })
+                                      : QStringList(rows.size());
     const QSqlDatabase& db = m_data.main();
     return retryAfterFullDisk(db, m_data.dialect().engine(), [&] { return storeBatch(rows, hashes, fileName); });
 }

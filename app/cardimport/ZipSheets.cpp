@@ -144,7 +144,7 @@ QString inlineText(QXmlStreamReader& reader)
 
 QString xlsxCell(QXmlStreamReader& reader, const QStringList& strings)
 {
-    const QString type = reader.attributes().value(u"t").toString();
+    const QString type = reader.attributes().value(QLatin1StringView("t")).toString();
     QString value;
     while (reader.readNextStartElement()) {
         if (reader.name() == u"v")
@@ -183,7 +183,7 @@ SheetRead readXlsx(const QString& path)
         if (reader.isStartElement() && reader.name() == u"row")
             row.clear();
         else if (reader.isStartElement() && reader.name() == u"c") {
-            const int column = columnOf(reader.attributes().value(u"r"));
+            const int column = columnOf(reader.attributes().value(QLatin1StringView("r")));
             const QString text = xlsxCell(reader, strings);
             const int at = column < 0 ? int(row.size()) : column;
             if (at >= kMostColumns)
@@ -214,7 +214,7 @@ QString odsText(QXmlStreamReader& reader)
             text += reader.text();
         else if (reader.isStartElement()) {
             if (reader.name() == u"s")
-                text += QString(std::clamp(reader.attributes().value(u"text:c").toInt(), 1, 1000), u' ');
+                text += QString(std::clamp(reader.attributes().value(QLatin1StringView("text:c")).toInt(), 1, 1000), u' ');
             else if (reader.name() == u"tab")
                 text += u'\t';
             else if (reader.name() == u"line-break")
@@ -228,7 +228,7 @@ QString odsText(QXmlStreamReader& reader)
 QString odsCell(QXmlStreamReader& reader)
 {
     const QXmlStreamAttributes attributes = reader.attributes();
-    const QStringView type = attributes.value(u"office:value-type");
+    const QStringView type = attributes.value(QLatin1StringView("office:value-type"));
     QString paragraphs;
     while (reader.readNextStartElement()) {
         if (reader.name() == u"p") {
@@ -239,15 +239,15 @@ QString odsCell(QXmlStreamReader& reader)
             reader.skipCurrentElement();
     }
     if (type == u"float" || type == u"currency" || type == u"percentage")
-        return plainNumber(attributes.value(u"office:value").toString());
+        return plainNumber(attributes.value(QLatin1StringView("office:value")).toString());
     if (type == u"boolean")
-        return attributes.value(u"office:boolean-value").toString();
+        return attributes.value(QLatin1StringView("office:boolean-value")).toString();
     if (type == u"date")
-        return attributes.value(u"office:date-value").toString();
+        return attributes.value(QLatin1StringView("office:date-value")).toString();
     return paragraphs;
 }
 
-int repeat(const QXmlStreamAttributes& attributes, QStringView name)
+int repeat(const QXmlStreamAttributes& attributes, QLatin1StringView name)
 {
     const int count = attributes.value(name).toInt();
     return count > 0 ? count : 1;
@@ -273,7 +273,7 @@ SheetRead readOds(const QString& path)
         else if (reader.isEndElement() && reader.qualifiedName() == u"table:table")
             break; // the first sheet only
         else if (inTable && reader.isStartElement() && reader.qualifiedName() == u"table:table-row") {
-            const int rows = repeat(reader.attributes(), u"table:number-rows-repeated");
+            const int rows = repeat(reader.attributes(), QLatin1StringView("table:number-rows-repeated"));
             QStringList row;
             while (reader.readNextStartElement()) {
                 const bool cell = reader.qualifiedName() == u"table:table-cell" ||
@@ -282,7 +282,7 @@ SheetRead readOds(const QString& path)
                     reader.skipCurrentElement();
                     continue;
                 }
-                const int columns = repeat(reader.attributes(), u"table:number-columns-repeated");
+                const int columns = repeat(reader.attributes(), QLatin1StringView("table:number-columns-repeated"));
                 const QString text = odsCell(reader);
                 for (int i = 0; i < columns && row.size() < kMostColumns; ++i)
                     row << text;

@@ -2,6 +2,9 @@
 
 #include "CardImportRun.h"
 #include "SheetFile.h"
+#include "Sql.h"
+
+#include <QFileInfo>
 
 #include <QSignalSpy>
 #include <QTest>
