@@ -82,7 +82,7 @@ SheetRead readCsv(const QByteArray& read)
         bytes.remove(0, kUtf8Bom.size());
     // Text that is not valid UTF-8 comes from an older desktop: Latin-1.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(bytes);
+    const QString decoded = utf8.decode(bytes); // decoding happens only when the result is taken
     CsvCollector collector;
     collector.utf8 = bom || !utf8.hasError();
     const char separator = separatorOf(bytes);

@@ -77,12 +77,12 @@ void tst_importkilled::killedPartWayThenContinued()
     const QString path = dir.filePath(QStringLiteral("clientes.csv"));
     QVERIFY(writeBytes(path, csvText(kHolderHeader, cellsOf(lines), u',').toUtf8()));
     const QString where = fx.main().databaseName();
-    const QString engine = fx.dialect().engine() == Engine::Sqlite ? QStringLiteral("sqlite")
-                                                                    : QStringLiteral("postgresql");
+    const QString engineName = fx.dialect().engine() == Engine::Sqlite ? QStringLiteral("sqlite")
+                                                                        : QStringLiteral("postgresql");
 
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {kChildFlag, engine, where, path});
+    child.start(QCoreApplication::applicationFilePath(), {kChildFlag, engineName, where, path});
     QVERIFY(child.waitForStarted());
     // Killed once a few batches are in, while it writes the next one.
     int reported = 0;
@@ -97,7 +97,7 @@ void tst_importkilled::killedPartWayThenContinued()
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
     const int cut = scalar(fx.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toInt();
-    qInfo("%s: %d of %d cards stored when the import was killed", qPrintable(engine), cut, kRows);
+    qInfo("%s: %d of %d cards stored when the import was killed", qPrintable(engineName), cut, kRows);
     QVERIFY(cut >= 3 * CardImportService::kBatchSize);
     QVERIFY(cut < kRows);
     // Whole batches only: every card with its row and its note, nothing else.
