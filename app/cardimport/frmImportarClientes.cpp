@@ -88,6 +88,7 @@ frmImportarClientes::frmImportarClientes(ScreenContext& context, QWidget* parent
     setObjectName(kScreen);
     setWindowTitle(kTitle);
     buildLayout();
+    fillMapping();
     SetToolbarButtons(false, false, false, false, true);
     connect(&m_reading, &QFutureWatcher<SheetRead>::finished, this, &frmImportarClientes::fileRead);
     connect(&m_checking, &QFutureWatcher<ImportCheckResult>::finished, this, &frmImportarClientes::checked);
@@ -394,6 +395,8 @@ void frmImportarClientes::startImport()
     m_progress->setRange(0, int(m_check->ready.size()));
     m_progress->setValue(0);
     m_speed->setText(QStringLiteral("Importando..."));
+    m_result->setText(QStringLiteral("Importando %1 tarjetas en lotes de %2; cada lote se guarda completo.")
+                          .arg(count(int(m_check->ready.size())), count(CardImportService::kBatchSize)));
     setBusy(true);
     m_run->start();
 }
@@ -409,8 +412,10 @@ void frmImportarClientes::importProgress(int done, int total, int perSecond)
 void frmImportarClientes::importFinished(const ImportSummary& summary, const QString& error)
 {
     m_run.reset();
+    // Its problems stay listed and saveable; its rows are in, or are for a new check to find.
+    if (m_check)
+        m_check->ready.clear();
     setBusy(false);
-    m_check.reset();
     const QString counts = QStringLiteral("Tarjetas agregadas: %1. Filas con problemas: %2. Ya importadas antes: %3.")
                                .arg(count(summary.added), count(summary.refused), count(summary.alreadyImported));
     m_result->setText(counts);
