@@ -57,7 +57,7 @@ void tst_importscreen::openCheckSaveProblemsAndImport()
 
     frmImportarClientes screen(fx.context());
     screen.show();
-    fx.dialogs()->fileNames.enqueue(path);
+    fx.dialogs().fileNames.enqueue(path);
     QTest::mouseClick(screen.findChild<QPushButton*>(QStringLiteral("cmdAbrir")), Qt::LeftButton);
     auto* sample = screen.findChild<QTableWidget*>(QStringLiteral("tblMuestra"));
     QTRY_COMPARE(sample->rowCount(), 4);
@@ -74,16 +74,16 @@ void tst_importscreen::openCheckSaveProblemsAndImport()
     QCOMPARE(scalar(fx.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toInt(), 0);
 
     const QString saved = dir.filePath(QStringLiteral("problemas.csv"));
-    fx.dialogs()->fileNames.enqueue(saved);
+    fx.dialogs().fileNames.enqueue(saved);
     QTest::mouseClick(screen.findChild<QPushButton*>(QStringLiteral("cmdGuardarProblemas")), Qt::LeftButton);
     QFile savedFile(saved);
     QVERIFY(savedFile.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(savedFile.readAll()).contains(QStringLiteral("5;\"3004\";")));
 
-    fx.dialogs()->answers.enqueue(DialogAnswer::Yes);
+    fx.dialogs().answers.enqueue(DialogAnswer::Yes);
     auto* import = screen.findChild<QPushButton*>(QStringLiteral("cmdImportar"));
     QTest::mouseClick(import, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(fx.dialogs()->messageTexts().join(u'\n').contains(QStringLiteral("Importación terminada")),
+    QTRY_VERIFY_WITH_TIMEOUT(fx.dialogs().messageTexts().join(u'\n').contains(QStringLiteral("Importación terminada")),
                              60000);
     QCOMPARE(scalar(fx.main(), QStringLiteral("SELECT COUNT(*) FROM Card")).toInt(), 3);
     QCOMPARE(balancesOf(fx.main(), QStringLiteral("3002")).wallet, cents(2050));
