@@ -83,6 +83,10 @@ void CardImportRun::run()
         } catch (const AppError& e) {
             summary.stopped = true;
             error = e.description();
+        } catch (const std::exception& e) {
+            // Nothing may leave the run's thread; the batch under way was rolled back.
+            summary.stopped = true;
+            error = QString::fromLocal8Bit(e.what());
         }
         try {
             if (db.isOpen())

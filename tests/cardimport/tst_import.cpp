@@ -2,6 +2,7 @@
 #include "ImportTestFiles.h"
 #include "OperatorRepository.h"
 #include "PasswordHash.h"
+#include "ReportQueries.h"
 #include "Seed.h"
 #include "Sql.h"
 #include "TestDatabases.h"
@@ -176,6 +177,14 @@ void tst_import::cardsComeInWithTheirOpeningRows()
     QCOMPARE(row.value(3).toInt(), 1);
     QCOMPARE(row.value(4).toString(), QStringLiteral("Centro"));
     QVERIFY(!row.next());
+    // "Saldos pendientes" counts the opening balances, at the importing user's branch.
+    ReportRows owed = ReportQueries(fx.main(), fx.dialect()).liabilities(QDate::currentDate());
+    QVERIFY(owed.next());
+    QCOMPARE(owed.value(0).toString(), QStringLiteral("Centro"));
+    QCOMPARE(owed.value(1).toInt(), 2);
+    QCOMPARE(Money::fromVariant(owed.value(2)), cents(15025));
+    QCOMPARE(Money::fromVariant(owed.value(3)), cents(4050));
+    QVERIFY(!owed.next());
     // The NIP is stored as enrolment stores it: hashed, and the till's check accepts it.
     const QString stored = scalar(fx.main(), QStringLiteral("SELECT CustomerNum FROM Card WHERE CardSerial = '8001'"))
                                .toString();
