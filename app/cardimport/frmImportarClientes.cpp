@@ -3,25 +3,20 @@
 #include "Dialogs.h"
 #include "ErrorReports.h"
 #include "ScreenContext.h"
+#include "ui_frmImportarClientes.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGridLayout>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTableView>
 #include <QTableWidget>
-#include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace kavuro {
@@ -83,19 +78,22 @@ private:
     QList<ImportProblem> m_problems;
 };
 
-frmImportarClientes::frmImportarClientes(ScreenContext& context, QWidget* parent) : ChildScreen(context, parent)
+frmImportarClientes::frmImportarClientes(ScreenContext& context, QWidget* parent)
+    : ChildScreen(context, parent), m_ui(std::make_unique<Ui::frmImportarClientes>())
 {
-    setObjectName(kScreen);
-    setWindowTitle(kTitle);
-    buildLayout();
+    m_ui->setupUi(this);
+    m_problemsModel = new ProblemsModel(this);
+    m_ui->tblProblemas->setModel(m_problemsModel);
+    buildMappingBox();
+    connectControls();
     fillMapping();
     SetToolbarButtons(false, false, false, false, true);
     connect(&m_reading, &QFutureWatcher<SheetRead>::finished, this, &frmImportarClientes::fileRead);
     connect(&m_checking, &QFutureWatcher<ImportCheckResult>::finished, this, &frmImportarClientes::checked);
     setBusy(false);
     if (!service().allowed()) {
-        m_open->setEnabled(false);
-        m_result->setText(CardImportService::notAllowedMessage());
+        m_ui->cmdAbrir->setEnabled(false);
+        m_ui->lblResultado->setText(CardImportService::notAllowedMessage());
     }
 }
 
@@ -118,92 +116,28 @@ void frmImportarClientes::CommandPass(const QString& srcPerformWhat)
         CloseScreen();
 }
 
-void frmImportarClientes::buildLayout()
+void frmImportarClientes::connectControls()
 {
-    auto* layout = new QVBoxLayout(this);
-    auto* fileRow = new QHBoxLayout;
-    m_file = new QLineEdit(this);
-    m_file->setObjectName(QStringLiteral("txtArchivo"));
-    m_file->setReadOnly(true);
-    m_open = new QPushButton(QStringLiteral("Abrir archivo..."), this);
-    m_open->setObjectName(QStringLiteral("cmdAbrir"));
-    fileRow->addWidget(new QLabel(QStringLiteral("Archivo:"), this));
-    fileRow->addWidget(m_file, 1);
-    fileRow->addWidget(m_open);
-    layout->addLayout(fileRow);
-    m_format = new QLabel(this);
-    m_format->setObjectName(QStringLiteral("lblFormato"));
-    layout->addWidget(m_format);
-
-    m_sample = new QTableWidget(this);
-    m_sample->setObjectName(QStringLiteral("tblMuestra"));
-    m_sample->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_sample->setMinimumHeight(150);
-    auto* sampleBox = new QGroupBox(QStringLiteral("Primeras filas del archivo"), this);
-    (new QVBoxLayout(sampleBox))->addWidget(m_sample);
-    layout->addWidget(sampleBox);
-    layout->addWidget(buildMappingBox());
-
-    auto* checkRow = new QHBoxLayout;
-    m_checkButton = new QPushButton(QStringLiteral("Revisar"), this);
-    m_checkButton->setObjectName(QStringLiteral("cmdRevisar"));
-    m_saveProblems = new QPushButton(QStringLiteral("Guardar problemas..."), this);
-    m_saveProblems->setObjectName(QStringLiteral("cmdGuardarProblemas"));
-    m_result = new QLabel(this);
-    m_result->setObjectName(QStringLiteral("lblResultado"));
-    m_result->setWordWrap(true);
-    checkRow->addWidget(m_checkButton);
-    checkRow->addWidget(m_result, 1);
-    checkRow->addWidget(m_saveProblems);
-    layout->addLayout(checkRow);
-    m_problemsModel = new ProblemsModel(this);
-    m_problems = new QTableView(this);
-    m_problems->setObjectName(QStringLiteral("tblProblemas"));
-    m_problems->setModel(m_problemsModel);
-    m_problems->horizontalHeader()->setStretchLastSection(true);
-    m_problems->verticalHeader()->hide();
-    m_problems->setMinimumHeight(150);
-    layout->addWidget(m_problems, 1);
-
-    auto* importRow = new QHBoxLayout;
-    m_import = new QPushButton(QStringLiteral("Importar"), this);
-    m_import->setObjectName(QStringLiteral("cmdImportar"));
-    m_stop = new QPushButton(QStringLiteral("Detener"), this);
-    m_stop->setObjectName(QStringLiteral("cmdDetener"));
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("prgImportar"));
-    m_speed = new QLabel(this);
-    m_speed->setObjectName(QStringLiteral("lblVelocidad"));
-    m_close = new QPushButton(QStringLiteral("Cerrar"), this);
-    m_close->setObjectName(QStringLiteral("cmdCerrar"));
-    importRow->addWidget(m_import);
-    importRow->addWidget(m_stop);
-    importRow->addWidget(m_progress, 1);
-    importRow->addWidget(m_speed);
-    importRow->addWidget(m_close);
-    layout->addLayout(importRow);
-    resize(900, 720);
-
-    connect(m_open, &QPushButton::clicked, this, &frmImportarClientes::openFile);
-    connect(m_checkButton, &QPushButton::clicked, this, &frmImportarClientes::check);
-    connect(m_saveProblems, &QPushButton::clicked, this, &frmImportarClientes::saveProblems);
-    connect(m_import, &QPushButton::clicked, this, &frmImportarClientes::startImport);
-    connect(m_stop, &QPushButton::clicked, this, [this] {
+    connect(m_ui->cmdAbrir, &QPushButton::clicked, this, &frmImportarClientes::openFile);
+    connect(m_ui->cmdRevisar, &QPushButton::clicked, this, &frmImportarClientes::check);
+    connect(m_ui->cmdGuardarProblemas, &QPushButton::clicked, this, &frmImportarClientes::saveProblems);
+    connect(m_ui->cmdImportar, &QPushButton::clicked, this, &frmImportarClientes::startImport);
+    connect(m_ui->cmdDetener, &QPushButton::clicked, this, [this] {
         if (m_run) {
             m_run->stop();
-            m_stop->setEnabled(false);
-            m_speed->setText(QStringLiteral("Deteniendo al terminar el lote..."));
+            m_ui->cmdDetener->setEnabled(false);
+            m_ui->lblVelocidad->setText(QStringLiteral("Deteniendo al terminar el lote..."));
         }
     });
-    connect(m_close, &QPushButton::clicked, this, [this] { CloseScreen(); });
+    connect(m_ui->cmdCerrar, &QPushButton::clicked, this, [this] { CloseScreen(); });
 }
 
-QWidget* frmImportarClientes::buildMappingBox()
+// One box per card field, three to a row: the fields are the import's own list.
+void frmImportarClientes::buildMappingBox()
 {
-    auto* box = new QGroupBox(QStringLiteral("Columnas del archivo para cada dato de la tarjeta"), this);
-    auto* grid = new QGridLayout(box);
+    auto* grid = static_cast<QGridLayout*>(m_ui->grpColumnas->layout());
     for (int i = 0; i < kCardFieldCount; ++i) {
-        auto* combo = new QComboBox(box);
+        auto* combo = new QComboBox(m_ui->grpColumnas);
         const CardField field = CardField(i);
         combo->setObjectName(QStringLiteral("cboColumna%1").arg(i));
         combo->setAccessibleName(cardFieldLabel(field));
@@ -211,18 +145,17 @@ QWidget* frmImportarClientes::buildMappingBox()
         m_columns << combo;
         const int row = i / 3;
         const int column = (i % 3) * 2;
-        grid->addWidget(new QLabel(cardFieldLabel(field) + u':', box), row, column);
+        grid->addWidget(new QLabel(cardFieldLabel(field) + u':', m_ui->grpColumnas), row, column);
         grid->addWidget(combo, row, column + 1);
     }
-    m_decimal = new QComboBox(box);
+    m_decimal = new QComboBox(m_ui->grpColumnas);
     m_decimal->setObjectName(QStringLiteral("cboDecimal"));
     m_decimal->addItem(QStringLiteral("punto (12.50)"), QStringLiteral("."));
     m_decimal->addItem(QStringLiteral("coma (12,50)"), QStringLiteral(","));
     connect(m_decimal, &QComboBox::currentIndexChanged, this, &frmImportarClientes::forgetCheck);
     const int last = (kCardFieldCount + 2) / 3;
-    grid->addWidget(new QLabel(QStringLiteral("Separador decimal:"), box), last, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Separador decimal:"), m_ui->grpColumnas), last, 0);
     grid->addWidget(m_decimal, last, 1);
-    return box;
 }
 
 void frmImportarClientes::openFile()
@@ -233,10 +166,10 @@ void frmImportarClientes::openFile()
     if (path.isEmpty())
         return;
     m_path = path;
-    m_file->setText(QDir::toNativeSeparators(path));
+    m_ui->txtArchivo->setText(QDir::toNativeSeparators(path));
     m_table.reset();
     forgetCheck();
-    m_format->setText(QStringLiteral("Leyendo el archivo..."));
+    m_ui->lblFormato->setText(QStringLiteral("Leyendo el archivo..."));
     setBusy(true);
     m_reading.setFuture(QtConcurrent::run([path] { return readSheet(path); }));
 }
@@ -246,14 +179,14 @@ void frmImportarClientes::fileRead()
     setBusy(false);
     SheetRead read = m_reading.result();
     if (!read.table) {
-        m_format->clear();
+        m_ui->lblFormato->clear();
         m_context.dialogs().warning(read.error);
         showSample();
         fillMapping();
         return;
     }
     m_table = std::move(read.table);
-    m_format->setText(QStringLiteral("%1 · %2 filas además de los encabezados")
+    m_ui->lblFormato->setText(QStringLiteral("%1 · %2 filas además de los encabezados")
                           .arg(m_table->description, count(int(m_table->rows.size()))));
     m_decimal->setCurrentIndex(m_table->decimalSeparator == u',' ? 1 : 0);
     showSample();
@@ -263,22 +196,22 @@ void frmImportarClientes::fileRead()
 
 void frmImportarClientes::showSample()
 {
-    m_sample->clear();
+    m_ui->tblMuestra->clear();
     if (!m_table) {
-        m_sample->setRowCount(0);
-        m_sample->setColumnCount(0);
+        m_ui->tblMuestra->setRowCount(0);
+        m_ui->tblMuestra->setColumnCount(0);
         return;
     }
     const int rows = int(std::min<qsizetype>(kSampleRows, m_table->rows.size()));
-    m_sample->setColumnCount(int(m_table->header.size()));
-    m_sample->setHorizontalHeaderLabels(m_table->header);
-    m_sample->setRowCount(rows);
+    m_ui->tblMuestra->setColumnCount(int(m_table->header.size()));
+    m_ui->tblMuestra->setHorizontalHeaderLabels(m_table->header);
+    m_ui->tblMuestra->setRowCount(rows);
     for (int r = 0; r < rows; ++r) {
         const QStringList& row = m_table->rows.at(r);
         for (int c = 0; c < row.size() && c < m_table->header.size(); ++c)
-            m_sample->setItem(r, c, new QTableWidgetItem(row.at(c)));
+            m_ui->tblMuestra->setItem(r, c, new QTableWidgetItem(row.at(c)));
     }
-    m_sample->resizeColumnsToContents();
+    m_ui->tblMuestra->resizeColumnsToContents();
 }
 
 void frmImportarClientes::fillMapping()
@@ -326,7 +259,7 @@ void frmImportarClientes::check()
         m_context.dialogs().warning(*missing);
         return;
     }
-    m_result->setText(QStringLiteral("Revisando %1 filas...").arg(count(int(m_table->rows.size()))));
+    m_ui->lblResultado->setText(QStringLiteral("Revisando %1 filas...").arg(count(int(m_table->rows.size()))));
     setBusy(true);
     m_checking.setFuture(QtConcurrent::run(
         [table = *m_table, checkRules, known = std::move(known)] { return checkRows(table, checkRules, known); }));
@@ -337,14 +270,14 @@ void frmImportarClientes::checked()
     m_check = m_checking.result();
     const ImportCheckResult& result = *m_check;
     m_problemsModel->setProblems(result.problems);
-    m_problems->resizeColumnToContents(0);
-    m_result->setText(QStringLiteral("%1 filas: %2 listas para importar, %3 con problemas, %4 ya importadas antes. "
+    m_ui->tblProblemas->resizeColumnToContents(0);
+    m_ui->lblResultado->setText(QStringLiteral("%1 filas: %2 listas para importar, %3 con problemas, %4 ya importadas antes. "
                                      "No se ha guardado nada.")
                           .arg(count(result.rowsRead), count(int(result.ready.size())), count(result.refusedRows),
                                count(result.alreadyImported)));
-    m_progress->setRange(0, std::max(1, int(result.ready.size())));
-    m_progress->setValue(0);
-    m_speed->clear();
+    m_ui->prgImportar->setRange(0, std::max(1, int(result.ready.size())));
+    m_ui->prgImportar->setValue(0);
+    m_ui->lblVelocidad->clear();
     setBusy(false);
 }
 
@@ -352,7 +285,7 @@ void frmImportarClientes::forgetCheck()
 {
     m_check.reset();
     m_problemsModel->setProblems({});
-    m_result->clear();
+    m_ui->lblResultado->clear();
     setBusy(m_busy);
 }
 
@@ -392,10 +325,10 @@ void frmImportarClientes::startImport()
     m_run = std::make_unique<CardImportRun>(m_context.data(), m_context.session().user, m_check->ready, summary);
     connect(m_run.get(), &CardImportRun::progress, this, &frmImportarClientes::importProgress);
     connect(m_run.get(), &CardImportRun::finished, this, &frmImportarClientes::importFinished);
-    m_progress->setRange(0, int(m_check->ready.size()));
-    m_progress->setValue(0);
-    m_speed->setText(QStringLiteral("Importando..."));
-    m_result->setText(QStringLiteral("Importando %1 tarjetas en lotes de %2; cada lote se guarda completo.")
+    m_ui->prgImportar->setRange(0, int(m_check->ready.size()));
+    m_ui->prgImportar->setValue(0);
+    m_ui->lblVelocidad->setText(QStringLiteral("Importando..."));
+    m_ui->lblResultado->setText(QStringLiteral("Importando %1 tarjetas en lotes de %2; cada lote se guarda completo.")
                           .arg(count(int(m_check->ready.size())), count(CardImportService::kBatchSize)));
     setBusy(true);
     m_run->start();
@@ -403,9 +336,9 @@ void frmImportarClientes::startImport()
 
 void frmImportarClientes::importProgress(int done, int total, int perSecond)
 {
-    m_progress->setMaximum(total);
-    m_progress->setValue(done);
-    m_speed->setText(QStringLiteral("%1 de %2 filas · %3 filas por segundo")
+    m_ui->prgImportar->setMaximum(total);
+    m_ui->prgImportar->setValue(done);
+    m_ui->lblVelocidad->setText(QStringLiteral("%1 de %2 filas · %3 filas por segundo")
                          .arg(count(done), count(total), count(perSecond)));
 }
 
@@ -418,7 +351,7 @@ void frmImportarClientes::importFinished(const ImportSummary& summary, const QSt
     setBusy(false);
     const QString counts = QStringLiteral("Tarjetas agregadas: %1. Filas con problemas: %2. Ya importadas antes: %3.")
                                .arg(count(summary.added), count(summary.refused), count(summary.alreadyImported));
-    m_result->setText(counts);
+    m_ui->lblResultado->setText(counts);
     if (!error.isEmpty())
         m_context.dialogs().error(QStringLiteral("La importación se detuvo: %1\n\n%2\nLo guardado quedó completo "
                                                  "por lotes; vuelva a revisar e importar el archivo para continuar.")
@@ -436,12 +369,12 @@ void frmImportarClientes::setBusy(bool busy)
     m_busy = busy;
     const bool allowed = service().allowed();
     const bool running = m_run != nullptr;
-    m_open->setEnabled(allowed && !busy);
-    m_checkButton->setEnabled(allowed && !busy && m_table.has_value());
-    m_saveProblems->setEnabled(!busy && m_check && !m_check->problems.isEmpty());
-    m_import->setEnabled(allowed && !busy && m_check && !m_check->ready.isEmpty());
-    m_stop->setEnabled(running);
-    m_close->setEnabled(!running);
+    m_ui->cmdAbrir->setEnabled(allowed && !busy);
+    m_ui->cmdRevisar->setEnabled(allowed && !busy && m_table.has_value());
+    m_ui->cmdGuardarProblemas->setEnabled(!busy && m_check && !m_check->problems.isEmpty());
+    m_ui->cmdImportar->setEnabled(allowed && !busy && m_check && !m_check->ready.isEmpty());
+    m_ui->cmdDetener->setEnabled(running);
+    m_ui->cmdCerrar->setEnabled(!running);
     for (QComboBox* combo : std::as_const(m_columns))
         combo->setEnabled(!busy);
     m_decimal->setEnabled(!busy);

@@ -8,12 +8,10 @@
 #include <memory>
 
 class QComboBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QTableView;
-class QTableWidget;
+
+namespace Ui {
+class frmImportarClientes;
+}
 
 namespace kavuro {
 
@@ -34,8 +32,8 @@ public:
     void CommandPass(const QString& srcPerformWhat) override;
 
 private:
-    void buildLayout();
-    QWidget* buildMappingBox();
+    void connectControls();
+    void buildMappingBox();
     void openFile();
     void fileRead();
     void showSample();
@@ -60,22 +58,10 @@ private:
     std::unique_ptr<CardImportRun> m_run;
     bool m_busy = false;
 
-    QLineEdit* m_file = nullptr;
-    QLabel* m_format = nullptr;
-    QTableWidget* m_sample = nullptr;
-    QList<QComboBox*> m_columns; // by CardField
+    std::unique_ptr<Ui::frmImportarClientes> m_ui;
+    QList<QComboBox*> m_columns; // by CardField, built from the fields
     QComboBox* m_decimal = nullptr;
-    QLabel* m_result = nullptr;
-    QTableView* m_problems = nullptr;
     ProblemsModel* m_problemsModel = nullptr;
-    QProgressBar* m_progress = nullptr;
-    QLabel* m_speed = nullptr;
-    QPushButton* m_open = nullptr;
-    QPushButton* m_checkButton = nullptr;
-    QPushButton* m_saveProblems = nullptr;
-    QPushButton* m_import = nullptr;
-    QPushButton* m_stop = nullptr;
-    QPushButton* m_close = nullptr;
 };
 
 } // namespace kavuro
