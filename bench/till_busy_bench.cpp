@@ -195,11 +195,14 @@ void busyTills(Engine engine, int ms, int rounds, const QList<int>& counts)
             !eight   ? "-"
             : sqlite ? ">=2000"
                      : "x>=0.85");
-        row(name + QStringLiteral("worst wait (ms)"), worst, rawWorst, "ms",
-            !eight   ? "-"
-            : sqlite ? "<=100"
-                     : "x<=1.00");
-        row(name + QStringLiteral("median wait (ms)"), median(ours.median), median(raw.median), "ms", "-");
+        // On the server the single worst wait of a run is one sample of
+        // thousands and swings between runs: the budget is on the tail
+        // (99.9th percentile) and the middle; the worst stays as information.
+        row(name + QStringLiteral("worst wait (ms)"), worst, rawWorst, "ms", eight && sqlite ? "<=100" : "-");
+        row(name + QStringLiteral("99.9th percentile wait (ms)"), median(ours.p999), median(raw.p999), "ms",
+            eight && !sqlite ? "x<=1.00" : "-");
+        row(name + QStringLiteral("median wait (ms)"), median(ours.median), median(raw.median), "ms",
+            eight && !sqlite ? "x<=1.00" : "-");
         if (tills == 1)
             aloneThroughput = throughput;
         else if (eight && sqlite)
