@@ -1,5 +1,6 @@
 #include "AllScreens.h"
 
+#include "CardImportScreens.h"
 #include "CardHolderScreens.h"
 #include "MailScreens.h"
 #include "MasterDataScreens.h"
@@ -22,6 +23,7 @@ void registerAllScreens(ScreenRegistry& registry)
     // Voids are offered on the records screen; their receipts print as the tills print theirs.
     registerRecordsScreens(registry, printVoidReceipt);
     registerMailScreens(registry);
+    registerCardImportScreens(registry);
 }
 
 } // namespace kavuro

@@ -5,6 +5,7 @@
 #include "Product.h"
 #include "Sql.h"
 
+#include <QLocale>
 #include <array>
 
 namespace kavuro {
@@ -181,6 +182,22 @@ bool OperatorRepository::recordLogout(qint64 logId, const QString& salida) const
         runSql(m_db, QStringLiteral("UPDATE tblUsersLog SET LogoutSalida = :salida WHERE LogID = :id"),
                {{QStringLiteral("salida"), salida}, {QStringLiteral("id"), logId}});
     return query.numRowsAffected() == 1;
+}
+
+QString OperatorRepository::userLogText(const QDateTime& time)
+{
+    return QLocale::c().toString(time, QStringLiteral("M/d/yy H:mm"));
+}
+
+void OperatorRepository::recordActivity(const QString& loginName, const QString& entrada,
+                                        const QString& detail) const
+{
+    runSql(m_db,
+           QStringLiteral("INSERT INTO tblUsersLog (LibrarianID, LoginEntrada, Detail) "
+                          "VALUES (:name, :entrada, :detail)"),
+           {{QStringLiteral("name"), loginName},
+            {QStringLiteral("entrada"), entrada},
+            {QStringLiteral("detail"), detail}});
 }
 
 } // namespace kavuro

@@ -73,6 +73,11 @@ public:
     // log-out text into it (false when the row is gone).
     qint64 recordLogin(const QString& loginName, const QString& entrada) const;
     bool recordLogout(qint64 logId, const QString& salida) const;
+    // A row of the user's log that records something done rather than a
+    // log-in: `entrada` the time as log-ins are written, `detail` what was done.
+    void recordActivity(const QString& loginName, const QString& entrada, const QString& detail) const;
+    // A time as the log writes it: "m/d/yy h:mm" (12/5/26 9:07).
+    static QString userLogText(const QDateTime& time);
 
 private:
     QList<OperatorRow> select(const QString& where, const QVariantMap& values) const;

@@ -1,6 +1,7 @@
 #include "PointLotRepository.h"
 
 #include "FieldValues.h"
+#include "RowsInsert.h"
 #include "Sql.h"
 
 #include <algorithm>
@@ -69,6 +70,46 @@ void PointLotRepository::addLot(const QString& serial, qint64 transId, Money poi
                  {QStringLiteral("expires"), dayValue(expiresOn)},
                  {QStringLiteral("perpetual"), perpetual ? 1 : 0}})
         .finish();
+}
+
+void PointLotRepository::addLotsOfRows(const QStringList& serials, int kind,
+                                       const std::optional<QDate>& expiresOn) const
+{
+    if (serials.isEmpty())
+        return;
+    QStringList marks;
+    QVariantMap values{{QStringLiteral("kind"), kind}};
+    for (qsizetype i = 0; i < serials.size(); ++i) {
+        const QString name = QStringLiteral("c%1").arg(i);
+        marks << u':' + name;
+        values.insert(name, serials.at(i));
+    }
+    QSqlQuery found = runSql(
+        m_db,
+        QStringLiteral("SELECT t.TransID, t.CardSerial, t.Point FROM TransTab t WHERE t.TransKind = :kind AND "
+                       "t.Point > 0 AND t.CardSerial IN (%1) AND NOT EXISTS (SELECT 1 FROM PointLot l WHERE "
+                       "l.TransID = t.TransID)")
+            .arg(marks.join(QStringLiteral(", "))),
+        values);
+    struct Row
+    {
+        qint64 transId;
+        QString serial;
+        QVariant points;
+    };
+    QList<Row> rows;
+    while (found.next())
+        rows << Row{found.value(0).toLongLong(), FieldText(found.value(1)), found.value(2)};
+    insertRows(m_db,
+               QStringLiteral("INSERT INTO PointLot (CardSerial, TransID, Point, PointLeft, ExpiresOn, Perpetual)"),
+               QStringLiteral("(:s#, :t#, :p#, :p#, :expires, 0)"), rows.size(),
+               [&rows](qsizetype i, int n, QVariantMap& row) {
+                   const QString number = QString::number(n);
+                   row.insert(u's' + number, rows.at(i).serial);
+                   row.insert(u't' + number, rows.at(i).transId);
+                   row.insert(u'p' + number, rows.at(i).points);
+               },
+               {{QStringLiteral("expires"), dayValue(expiresOn)}});
 }
 
 QList<PointLot> PointLotRepository::drawable(const QString& serial) const

@@ -62,6 +62,9 @@ public:
     // it found: less only when the lots hold less than the card's balance
     // (rows written without lots).
     Money draw(const QString& serial, qint64 transId, Money points) const;
+    // Lots for rows a multi-row insert wrote without learning their numbers:
+    // every row of `kind` with points on these cards that has none yet.
+    void addLotsOfRows(const QStringList& serials, int kind, const std::optional<QDate>& expiresOn) const;
     // A void of a credit: takes back what is left of the lots row `creditId`
     // gave the card, then the rest as any draw. Returns what it found.
     Money takeBack(const QString& serial, qint64 creditId, qint64 voidId, Money points) const;

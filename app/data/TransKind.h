@@ -15,6 +15,7 @@ enum class TransKind
     TransferIn = 4,  // the same balances arriving on the new card
     WriteOff = 5,    // a deleted card's balances written off, with the reason and who did it
     Expiry = 6,      // points past their last day leaving the card, with the day in the reason
+    OpeningBalance = 7, // balances a card brought from another programme's file (the reason names it)
 };
 
 // The mark a list, an export or a report puts on a row: empty for a till
@@ -36,6 +37,8 @@ inline QString transStatusText(int kind, bool voided)
         return QStringLiteral("Baja de tarjeta");
     case TransKind::Expiry:
         return QStringLiteral("Vencimiento");
+    case TransKind::OpeningBalance:
+        return QStringLiteral("Saldo inicial");
     }
     return QString::number(kind);
 }

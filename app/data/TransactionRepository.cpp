@@ -1,8 +1,10 @@
 #include "TransactionRepository.h"
 
+#include "CompanyRepository.h"
 #include "FieldValues.h"
 #include "PointLotRepository.h"
 #include "Product.h"
+#include "RowsInsert.h"
 #include "Sql.h"
 #include "StoredDate.h"
 #include "TransKind.h"
@@ -251,6 +253,41 @@ qint64 TransactionRepository::insertOfficeRow(const TransTabRow& row,
     if (!query.next())
         throw AppError(1, QStringLiteral("No se obtuvo la clave de la operación."), ownErrorSource());
     return query.value(0).toLongLong();
+}
+
+void TransactionRepository::insertOpeningBalances(const QList<OpeningBalance>& cards,
+                                                  const OpeningSource& source) const
+{
+    QList<const OpeningBalance*> credited;
+    for (const OpeningBalance& card : cards)
+        if (!card.wallet.isZero() || !card.points.isZero())
+            credited << &card;
+    insertRows(m_db,
+               QStringLiteral("INSERT INTO TransTab (RetailerNum, CardSerial, CustomerNum, Point, SumAmount, "
+                              "Amount, PosReceiptNum, AuthorizationNum, Cashier, CashierID, TransKind, Reason)"),
+               QStringLiteral("(:branch, :s#, 'CustomerNum', :p#, 0, :w#, '', '', :cashier, :cashierId, :kind, "
+                              ":reason)"),
+               credited.size(),
+               [&](qsizetype i, int n, QVariantMap& values) {
+                   const QString s = QString::number(n);
+                   values.insert(u's' + s, credited.at(i)->cardSerial);
+                   values.insert(u'p' + s, m_dialect->moneyValue(credited.at(i)->points));
+                   values.insert(u'w' + s, m_dialect->moneyValue(credited.at(i)->wallet));
+               },
+               {{QStringLiteral("branch"), source.branch},
+                {QStringLiteral("cashier"), source.cashier},
+                {QStringLiteral("cashierId"), source.cashierId},
+                {QStringLiteral("kind"), int(TransKind::OpeningBalance)},
+                {QStringLiteral("reason"), source.reason}});
+    // Opening points are a credit like any other: a lot under the rule of the day.
+    QStringList withPoints;
+    for (const OpeningBalance* card : credited)
+        if (card->points > Money())
+            withPoints << card->cardSerial;
+    if (!withPoints.isEmpty())
+        PointLotRepository(m_db, *m_dialect)
+            .addLotsOfRows(withPoints, int(TransKind::OpeningBalance),
+                           CompanyRepository(m_db).pointExpiryRule().lastDayFor(source.day));
 }
 
 std::optional<TransTabRow> TransactionRepository::findById(qint64 transId) const

@@ -194,6 +194,28 @@ public:
     };
     static std::optional<VoidReceiptRows> findForVoidReceipt(const QSqlDatabase& db, qint64 voidId);
 
+    // The balances cards brought from another programme's file: one
+    // "Saldo inicial" row (TransKind::OpeningBalance) per card that holds
+    // money or points, with the file's name as the reason and the importing
+    // user as the cashier. Every opening credit is written here, inside the
+    // caller's write turn and transaction; the caller writes the card's
+    // balances as these rows' sums.
+    struct OpeningBalance
+    {
+        QString cardSerial;
+        Money wallet;
+        Money points;
+    };
+    struct OpeningSource
+    {
+        QString reason; // the file's name
+        QString cashier;
+        int cashierId = 0;
+        QString branch;
+        QDate day; // opening points are given on it, under the expiry rule of the day
+    };
+    void insertOpeningBalances(const QList<OpeningBalance>& cards, const OpeningSource& source) const;
+
 private:
     QString updateSql(CardRule rule, Debit debit) const;
 

@@ -10,12 +10,57 @@ namespace {
 
 const QString kAdded = QStringLiteral("Los Datos del Cliente se agregaron con exito");
 const QString kUpdated = QStringLiteral("Los Datos del Cliente se Actualizaron con exito");
-const QString kNumberRequired = QStringLiteral("El campo Tarjeta de Usuario es un dato necesario");
 const QString kNumberHasHistory =
     QStringLiteral("El Numero de Tarjeta %1 tiene movimientos de una tarjeta que fue eliminada y no se "
                    "puede volver a usar. Escriba otro numero.");
 
+// The enrolment's questions asked of the database, one number at a time.
+class StoredNumbers : public CardNumberBook
+{
+public:
+    explicit StoredNumbers(const CardRepository& cards) : m_cards(cards) {}
+    bool taken(const QString& number) const override { return m_cards.numberTaken(number); }
+    bool hasHistory(const QString& number) const override { return m_cards.numberHasHistory(number); }
+
+private:
+    const CardRepository& m_cards;
+};
+
 } // namespace
+
+QString CardService::requiredMessage(RequiredField field)
+{
+    switch (field) {
+    case RequiredField::CardSerial:
+        return QStringLiteral("El campo Tarjeta de Usuario es un dato necesario");
+    case RequiredField::FirstName:
+        return QStringLiteral("El campo Nombre es un dato necesario");
+    case RequiredField::LastName:
+        return QStringLiteral("El campo Apellido es un dato necesario");
+    case RequiredField::Email:
+        return QStringLiteral("El campo Email es un dato necesario");
+    case RequiredField::Nip:
+        break;
+    }
+    return QStringLiteral("El campo Nip es un dato necesario");
+}
+
+QList<CardService::RequiredField> CardService::missingFields(const Card& card, const QString& nip, bool nipAsked)
+{
+    QList<RequiredField> missing;
+    const std::pair<RequiredField, const QString*> fields[] = {
+        {RequiredField::CardSerial, &card.CardSerial},
+        {RequiredField::FirstName, &card.FirstName},
+        {RequiredField::LastName, &card.LastName},
+        {RequiredField::Email, &card.Email},
+    };
+    for (const auto& [field, text] : fields)
+        if (text->isEmpty())
+            missing << field;
+    if (nipAsked && nip.isEmpty())
+        missing << RequiredField::Nip;
+    return missing;
+}
 
 QString CardService::duplicateMessage()
 {
@@ -51,14 +96,14 @@ QString CardService::historyMessage(const QString& number)
     return kNumberHasHistory.arg(number);
 }
 
-std::optional<QString> CardService::refusedNumber(const QString& number) const
+std::optional<QString> CardService::refusedNumber(const QString& number, const CardNumberBook& book)
 {
     if (number.isEmpty())
-        return kNumberRequired;
-    if (m_repository.numberTaken(number))
+        return requiredMessage(RequiredField::CardSerial);
+    if (book.taken(number))
         return duplicateMessage();
     // Its rows would show under the new holder, and a void of them would reach the new card.
-    if (m_repository.numberHasHistory(number))
+    if (book.hasHistory(number))
         return historyMessage(number);
     return std::nullopt;
 }
@@ -70,7 +115,7 @@ SaveOutcome CardService::enrol(Card card, const QString& nip) const
     // Stored as the till reads it, so a reader finds exactly this card.
     card.CardSerial = CardRepository::cleanCardNumber(card.CardSerial);
     try {
-        if (const auto refusal = refusedNumber(card.CardSerial))
+        if (const auto refusal = refusedNumber(card.CardSerial, StoredNumbers(m_repository)))
             return SaveOutcome::refused(*refusal);
         card.CustomerNum = nip.isEmpty() ? QString() : password::hash(nip, password::Strength::Nip);
         try {

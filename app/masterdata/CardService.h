@@ -3,7 +3,21 @@
 #include "CardRepository.h"
 #include "SaveOutcome.h"
 
+#include <QList>
+
 namespace kavuro {
+
+// What enrolment asks about a clean card number before it is issued: whether
+// a stored card, read as the till reads it, has it, and whether transactions
+// were stored for it. Enrolment asks the database each time; an import asks
+// a copy it read once for a whole file.
+class CardNumberBook
+{
+public:
+    virtual ~CardNumberBook() = default;
+    virtual bool taken(const QString& number) const = 0;
+    virtual bool hasHistory(const QString& number) const = 0;
+};
 
 // Enrolling and changing a card holder from the enrolment screen. The NIP
 // arrives as typed and is stored hashed; an empty NIP on a change keeps the
@@ -28,9 +42,23 @@ public:
     // The first text no column can hold, as the message that refuses it.
     static std::optional<QString> unstorableField(const Card& card, const QString& nip);
 
-private:
-    // Why a clean number cannot be enrolled, if it cannot. Throws AppError.
-    std::optional<QString> refusedNumber(const QString& number) const;
+    // The fields a card must have, in the order they are tested.
+    enum class RequiredField
+    {
+        CardSerial,
+        FirstName,
+        LastName,
+        Email,
+        Nip // only when the company asks for NIPs, and only for a new card
+    };
+    static QString requiredMessage(RequiredField field);
+    // The required fields of a new card left empty (a text of blanks is
+    // filled), in the order they are tested.
+    static QList<RequiredField> missingFields(const Card& card, const QString& nip, bool nipAsked);
+
+    // Why a clean number cannot be enrolled, if it cannot. Throws AppError
+    // when the book's database fails.
+    static std::optional<QString> refusedNumber(const QString& number, const CardNumberBook& book);
 
     CardRepository m_repository;
 };

@@ -323,17 +323,16 @@ Card frmClientesAlta::form() const
 bool frmClientesAlta::requireFields()
 {
     Dialogs& dialogs = m_context.dialogs();
-    if (!kavuro::requireFields(
-            dialogs, {{m_ui->txtCode, QStringLiteral("El campo Tarjeta de Usuario es un dato necesario")},
-                      {m_ui->txtFirstName, QStringLiteral("El campo Nombre es un dato necesario")},
-                      {m_ui->txtLastName, QStringLiteral("El campo Apellido es un dato necesario")},
-                      {m_ui->txtEmail, QStringLiteral("El campo Email es un dato necesario")}}))
+    using Field = CardService::RequiredField;
+    if (!kavuro::requireFields(dialogs, {{m_ui->txtCode, CardService::requiredMessage(Field::CardSerial)},
+                                         {m_ui->txtFirstName, CardService::requiredMessage(Field::FirstName)},
+                                         {m_ui->txtLastName, CardService::requiredMessage(Field::LastName)},
+                                         {m_ui->txtEmail, CardService::requiredMessage(Field::Email)}}))
         return false;
     // On an edit an empty NIP keeps the stored one: it is asked for only
     // when a card is issued.
     if (m_nipShown && !m_editMode)
-        return kavuro::requireFields(dialogs,
-                                     {{m_ui->txtNip, QStringLiteral("El campo Nip es un dato necesario")}});
+        return kavuro::requireFields(dialogs, {{m_ui->txtNip, CardService::requiredMessage(Field::Nip)}});
     return true;
 }
 

@@ -46,6 +46,12 @@ QList<NavigationGroup> navigationContents(bool pointsOnly)
                               12,
                               {{screenkeys::cardHolders(), QStringLiteral("Alta de Clientes"), 22,
                                 QStringLiteral("Captura y entrega de Tarjetas a Nuevos Clientes.")}}};
+    groups << NavigationGroup{QStringLiteral("IMPORTAR"),
+                              QStringLiteral("Importar Clientes"),
+                              QStringLiteral("Tarjetas y saldos de otro programa."),
+                              12,
+                              {{screenkeys::cardImport(), QStringLiteral("Importar Tarjetas"), 22,
+                                QStringLiteral("Trae tarjetas con sus saldos desde un archivo CSV, XLS, XLSX u ODS.")}}};
     groups << NavigationGroup{
         QStringLiteral("CONFIG"),
         QStringLiteral("Configuración"),
@@ -72,14 +78,16 @@ QList<NavigationGroup> navigationContents(bool pointsOnly)
 
 QStringList groupsRemovedFor(const QString& role)
 {
+    // The import writes balances: a Manager's or an Admin's, like every other credit outside a till.
+    const QString import = QStringLiteral("IMPORTAR");
     if (role == QLatin1String("Cashier"))
         return {QStringLiteral("EMPRESA"), QStringLiteral("TARJETASNEW"), QStringLiteral("CONFIG"),
-                QStringLiteral("REPORTES")};
+                QStringLiteral("REPORTES"), import};
     if (role == QLatin1String("Manager"))
         return {QStringLiteral("EMPRESA"), QStringLiteral("TARJETASNEW"), QStringLiteral("CONFIG")};
     if (role == QLatin1String("Admin"))
         return {QStringLiteral("EMPRESA")};
-    return {};
+    return {import};
 }
 
 } // namespace kavuro

@@ -31,6 +31,11 @@ inline QString connection()
 {
     return QStringLiteral("CONEXION");
 }
+// The import of card holders with their balances from a shop's file.
+inline QString cardImport()
+{
+    return QStringLiteral("frmImportarClientes");
+}
 // The card holder list (the navigation item) and the enrolment screen.
 inline QString cardHolders()
 {

@@ -91,6 +91,9 @@ void tst_upgrade::versionOneDatabaseIsUpgraded()
     // The deleted card's row is in the view now; older rows are till operations.
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM vTransTab")).toInt(), 2);
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM vTransTab WHERE TransKind = 0")).toInt(), 2);
+    // Imports remember their cards, and the user log takes an import's summary.
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM CardImport")).toInt(), 0);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM tblUsersLog WHERE Detail IS NOT NULL")).toInt(), 0);
     // Running the start-up again changes nothing.
     schema::ensureMain(db, fx.dialect(), {});
     QCOMPARE(schema::mainVersion(db), schema::kMainVersion);

@@ -22,6 +22,7 @@ using namespace kavuro::test;
 
 namespace {
 
+// Every group but the import, which only a Manager or an Admin sees.
 const QStringList kAllGroups = {"EMPRESA", "MONEDEROS", "TARJETASNEW", "CONFIG", "REPORTES", "AYUDA"};
 
 // A child screen that records the toolbar commands it receives.
@@ -115,8 +116,8 @@ void tst_mainwindow::roleSeesItsGroups_data()
     QTest::addColumn<QString>("role");
     QTest::addColumn<QStringList>("groups");
     QTest::newRow("Admin") << "Admin"
-                           << QStringList{"MONEDEROS", "TARJETASNEW", "CONFIG", "REPORTES", "AYUDA"};
-    QTest::newRow("Manager") << "Manager" << QStringList{"MONEDEROS", "REPORTES", "AYUDA"};
+                           << QStringList{"MONEDEROS", "TARJETASNEW", "IMPORTAR", "CONFIG", "REPORTES", "AYUDA"};
+    QTest::newRow("Manager") << "Manager" << QStringList{"MONEDEROS", "IMPORTAR", "REPORTES", "AYUDA"};
     QTest::newRow("Cashier") << "Cashier" << QStringList{"MONEDEROS", "AYUDA"};
     QTest::newRow("Company") << "Company" << kAllGroups;
     QTest::newRow("lower-case cashier") << "cashier" << kAllGroups;
@@ -196,9 +197,10 @@ void tst_mainwindow::unreadableSettingsStillLimitTheRole_data()
     const QString missing = QStringLiteral("DELETE FROM Setting WHERE SettingType = 'ETYPE'");
     QTest::newRow("unreadable, Cashier") << unreadable << "Cashier" << QStringList{"MONEDEROS", "AYUDA"};
     QTest::newRow("unreadable, Manager")
-        << unreadable << "Manager" << QStringList{"MONEDEROS", "REPORTES", "AYUDA"};
+        << unreadable << "Manager" << QStringList{"MONEDEROS", "IMPORTAR", "REPORTES", "AYUDA"};
     QTest::newRow("unreadable, Admin")
-        << unreadable << "Admin" << QStringList{"MONEDEROS", "TARJETASNEW", "CONFIG", "REPORTES", "AYUDA"};
+        << unreadable << "Admin"
+        << QStringList{"MONEDEROS", "TARJETASNEW", "IMPORTAR", "CONFIG", "REPORTES", "AYUDA"};
     QTest::newRow("unreadable, Company") << unreadable << "Company" << kAllGroups;
     QTest::newRow("no ETYPE row, Cashier") << missing << "Cashier" << QStringList{"MONEDEROS", "AYUDA"};
     QTest::newRow("no ETYPE row, Company") << missing << "Company" << kAllGroups;
