@@ -5,6 +5,7 @@
 #include "Product.h"
 #include "Sql.h"
 
+#include <QLocale>
 #include <array>
 
 namespace kavuro {
@@ -181,6 +182,19 @@ bool OperatorRepository::recordLogout(qint64 logId, const QString& salida) const
         runSql(m_db, QStringLiteral("UPDATE tblUsersLog SET LogoutSalida = :salida WHERE LogID = :id"),
                {{QStringLiteral("salida"), salida}, {QStringLiteral("id"), logId}});
     return query.numRowsAffected() == 1;
+}
+
+QString OperatorRepository::logTime(const QDateTime& time)
+{
+    return QLocale::c().toString(time, QStringLiteral("M/d/yy H:mm"));
+}
+
+void OperatorRepository::recordAction(const QString& loginName, const QString& when, const QString& action) const
+{
+    runSql(m_db,
+           QStringLiteral("INSERT INTO tblUsersLog (LibrarianID, LoginEntrada, Accion) VALUES (:name, :entrada, "
+                          ":accion)"),
+           {{QStringLiteral("name"), loginName}, {QStringLiteral("entrada"), when}, {QStringLiteral("accion"), action}});
 }
 
 } // namespace kavuro

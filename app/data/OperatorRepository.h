@@ -73,6 +73,10 @@ public:
     // log-out text into it (false when the row is gone).
     qint64 recordLogin(const QString& loginName, const QString& entrada) const;
     bool recordLogout(qint64 logId, const QString& salida) const;
+    // A time as the user log writes it ("M/d/yy H:mm").
+    static QString logTime(const QDateTime& time);
+    // An office action in the user log (Accion): who and when, never the data it touched.
+    void recordAction(const QString& loginName, const QString& when, const QString& action) const;
 
 private:
     QList<OperatorRow> select(const QString& where, const QVariantMap& values) const;

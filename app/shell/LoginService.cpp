@@ -48,7 +48,7 @@ bool LoginService::recordLogout(qint64 logId, const QDateTime& logoutTime) const
 
 QString LoginService::userLogText(const QDateTime& time)
 {
-    return QLocale::c().toString(time, QStringLiteral("M/d/yy H:mm"));
+    return OperatorRepository::logTime(time);
 }
 
 QDateTime LoginService::toMinute(const QDateTime& time)
