@@ -87,9 +87,10 @@ std::optional<MailRunSummary> MailRunRepository::unfinished() const
 QList<MailRunRecipientRow> MailRunRepository::recipients(qint64 runId, const QString& condition) const
 {
     QSqlQuery query = runSql(m_db,
-                             QStringLiteral("SELECT Position, CardID, Name, Email, Status, Explanation "
-                                            "FROM MailRunRecipient WHERE RunID = :run AND ") +
-                                 condition + QStringLiteral(" ORDER BY Position"),
+                             QStringLiteral("SELECT r.Position, r.CardID, r.Name, r.Email, r.Status, "
+                                            "r.Explanation, c.UnsubscribeToken FROM MailRunRecipient r LEFT JOIN "
+                                            "Card c ON c.ID = r.CardID WHERE r.RunID = :run AND r.") +
+                                 condition + QStringLiteral(" ORDER BY r.Position"),
                              {{QStringLiteral("run"), runId}});
     QList<MailRunRecipientRow> rows;
     while (query.next()) {
@@ -101,6 +102,7 @@ QList<MailRunRecipientRow> MailRunRepository::recipients(qint64 runId, const QSt
         row.email = FieldText(query.value(3));
         row.status = query.value(4).toInt();
         row.explanation = FieldText(query.value(5));
+        row.token = FieldText(query.value(6));
         rows.append(row);
     }
     return rows;

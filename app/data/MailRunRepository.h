@@ -25,6 +25,8 @@ struct MailRunRecipientRow
     std::optional<qint64> cardId;
     QString name;
     QString email;
+    // The card's unsubscribe token as it is now (read, never stored with the run).
+    QString token;
     int status = NotSent;
     QString explanation;
 };

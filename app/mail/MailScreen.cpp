@@ -264,6 +264,10 @@ void MailScreen::connectComponent()
     connect(m_mail.get(), &SendMail::Status, this, &MailScreen::addStatus);
     connect(m_mail.get(), &SendMail::SendSuccesful, this, &MailScreen::onSucceeded);
     connect(m_mail.get(), &SendMail::SendFailed, this, &MailScreen::onFailed);
+    connect(m_mail.get(), &SendMail::AddressRefused, this, [this] {
+        if (!m_runRows.isEmpty() && m_currentRow >= 0 && m_currentRow < m_runRows.size())
+            emit rowBounced(m_currentRow);
+    });
     connect(m_mail.get(), &SendMail::rowStarted, this, [this](int row, int total) {
         m_currentRow = row - 1;
         m_ui->lstStatus->clear();
@@ -420,7 +424,7 @@ void MailScreen::sendToEach(const QList<MailRecipient>& rows)
     QList<MailRecipient> addressed;
     for (const MailRecipient& row : rows)
         if (!row.address.trimmed().isEmpty())
-            addressed.append({row.address.trimmed(), row.displayName.trimmed(), row.cardId});
+            addressed.append({row.address.trimmed(), row.displayName.trimmed(), row.cardId, row.unsubscribeToken});
     if (addressed.isEmpty())
         return;
     const QString problem = applyProperties();

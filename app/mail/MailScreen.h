@@ -67,6 +67,8 @@ Q_SIGNALS:
     void sendEnded();
     // The message to the row-th row (from 0) of a run went or failed.
     void rowEnded(int row, bool sent, const QString& explanation);
+    // The server refused the row-th row's address for good (before its rowEnded).
+    void rowBounced(int row);
     // A run has ended: every row tried, or stopped.
     void runEnded(int sent, int failed, bool stopped);
 

@@ -30,7 +30,7 @@ QList<MailRecipient> recipientsFromArgs(const QVariantMap& args)
     for (const QVariant& row : args.value(screenkeys::recipientsArg()).toList()) {
         const QVariantMap fields = row.toMap();
         MailRecipient recipient{fields.value(screenkeys::toArg()).toString(),
-                                fields.value(screenkeys::toNameArg()).toString(), std::nullopt};
+                                fields.value(screenkeys::toNameArg()).toString(), std::nullopt, {}};
         bool isId = false;
         const qint64 id = fields.value(screenkeys::idArg()).toLongLong(&isId);
         if (isId)

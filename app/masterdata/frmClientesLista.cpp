@@ -269,7 +269,8 @@ void frmClientesLista::mailRecipients(const QVariantList& recipients)
     endRead();
     if (recipients.isEmpty()) {
         m_context.dialogs().information(
-            QStringLiteral("Ningún tarjetahabiente de la lista tiene dirección de Email: no se envió nada."));
+            QStringLiteral("Ningún tarjetahabiente de la lista acepta promociones con una dirección de Email "
+                           "válida: no se envió nada."));
         return;
     }
     OpenScreen(screenkeys::massEmail(), {{screenkeys::recipientsArg(), recipients}});

@@ -3,6 +3,7 @@
 #include "CardRepository.h"
 #include "CardService.h"
 #include "ErrorReports.h"
+#include "HolderPrivacyRepository.h"
 #include "PlaceholderPicture.h"
 #include "ScreenFixture.h"
 #include "ScreenKeys.h"
@@ -40,7 +41,7 @@ struct Screens : ScreenFixture
 };
 
 qint64 enrol(Screens& s, const QString& serial, const QString& first, const QString& email = {},
-             int active = 0)
+             int active = 0, bool promotions = true)
 {
     Card card;
     card.CardSerial = serial;
@@ -49,7 +50,11 @@ qint64 enrol(Screens& s, const QString& serial, const QString& first, const QStr
     card.Email = email;
     card.Active = active;
     card.ExpMode = 0;
-    return CardService({s.main(), s.dialect()}).enrol(card, {}).id;
+    const qint64 id = CardService({s.main(), s.dialect()}).enrol(card, {}).id;
+    if (promotions)
+        HolderPrivacyRepository(s.main(), s.dialect())
+            .recordConsent(id, true, kNow, QStringLiteral("admin"), QStringLiteral("Alta de la tarjeta"));
+    return id;
 }
 
 QStringList column(const frmClientesLista& list, int column)
@@ -421,6 +426,8 @@ void tst_cardholders_screens::mailHandOffs()
     enrol(s, QStringLiteral("1"), QStringLiteral("  Ana "), QStringLiteral(" ana@example.org "));
     enrol(s, QStringLiteral("2"), QStringLiteral("Bea"), QStringLiteral("   "));
     const qint64 ciro = enrol(s, QStringLiteral("3"), QStringLiteral("Ciro"), QStringLiteral("ciro@example.org"));
+    // Not accepted: no promotion goes to her.
+    enrol(s, QStringLiteral("4"), QStringLiteral("Dora"), QStringLiteral("dora@example.org"), 0, false);
     frmClientesLista list(s.context());
     QSignalSpy opened(&list, &ChildScreen::openScreenRequested);
     click(&list, QStringLiteral("cmdEditEmail"));
@@ -443,7 +450,8 @@ void tst_cardholders_screens::mailHandOffs()
     click(&list, QStringLiteral("cmdSendEmails"));
     QTRY_COMPARE(s.dialogs().messages.size(), 1);
     QCOMPARE(s.dialogs().messageTexts(),
-             QStringList{QStringLiteral("Ningún tarjetahabiente de la lista tiene dirección de Email: no se envió nada.")});
+             QStringList{QStringLiteral("Ningún tarjetahabiente de la lista acepta promociones con una dirección de "
+                                        "Email válida: no se envió nada.")});
     QCOMPARE(opened.size(), 2);
 }
 
@@ -460,7 +468,8 @@ void tst_cardholders_screens::longListReadsAsItScrolls()
                      .lastName = QStringLiteral("Núñez"),
                      .email = QStringLiteral("n%1@example.org").arg(i),
                      .expValue = 0,
-                     .issueDate = std::nullopt});
+                     .issueDate = std::nullopt,
+                     .promotions = true});
         transaction.commit();
     }
     frmClientesLista list(s.context());
