@@ -1,4 +1,7 @@
 #include "MailScreen.h"
+#include "Errors.h"
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "Dialogs.h"
 #include "ErrorReports.h"
@@ -11,14 +14,33 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUrl>
 
 namespace kavuro {
+
+// Two statements never share a file and nobody else reads a holder's data.
+// The mail screen that sends it removes it once sent or abandoned.
+QString newPrivateFile(const QString& folderPattern, const QString& fileName)
+{
+    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(folderPattern));
+    if (!folder.isValid())
+        throw AppError(75, QStringLiteral("No se pudo crear la carpeta del archivo: ") + folder.errorString(),
+                       QStringLiteral("Kavuro"));
+    folder.setAutoRemove(false);
+    const QString path = folder.filePath(fileName);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw AppError(75, QStringLiteral("No se pudo crear el archivo: ") + file.errorString(),
+                       QStringLiteral("Kavuro"));
+    return path;
+}
 
 namespace {
 

@@ -23,6 +23,11 @@ inline QString ownedAttachmentArg()
 }
 class SendMail;
 
+// A new empty file in a folder of its own in the system's temporary folder,
+// both readable by this user only (a holder's statement or data, to be
+// mailed as an owned attachment). Throws AppError.
+QString newPrivateFile(const QString& folderPattern, const QString& fileName);
+
 // The common sending screen: a recipient, a subject, a message and its
 // attachments, the SMTP settings under "Configuración", and a send with its
 // progress, status lines and counters. One SendMail per open screen; the

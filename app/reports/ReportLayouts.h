@@ -35,6 +35,10 @@ ReportLayout rptSucursal(const ReportHeading& heading); // branch report
 ReportLayout rptNoUsado(const ReportHeading& heading);  // balance and points
 // "Saldos pendientes": what is owed at the date in heading.period.end.
 ReportLayout rptSaldosPendientes(const ReportHeading& heading);
+// "Datos del titular": what is held about one holder, a section per group
+// (Seccion): personal data (P1, P2), consent history (K1..K5 under HK1..HK5)
+// and the rows of every card held (T1..T7 under HT1..HT7).
+ReportLayout rptDatosTitular(const ReportHeading& heading);
 
 } // namespace ReportLayouts
 

@@ -1,7 +1,11 @@
 #include "ReportScreens.h"
 
+#include "ErrorReports.h"
+#include "HolderDataReport.h"
+#include "ScreenContext.h"
 #include "ScreenKeys.h"
 #include "ScreenRegistry.h"
+#include "frmCustomPreview.h"
 #include "frmReportesListas.h"
 
 namespace kavuro {
@@ -11,6 +15,19 @@ void registerReportScreens(ScreenRegistry& registry)
     registry.add(screenkeys::reportCatalogue(), ScreenKind::Child,
                  [](ScreenContext& context, const ScreenArgs&, QWidget* parent) -> QWidget* {
                      return new reports::frmReportesListas(context, parent);
+                 });
+    // The holder's data in the preview: printed or saved from there.
+    registry.add(screenkeys::holderData(), ScreenKind::Window,
+                 [](ScreenContext& context, const ScreenArgs& args, QWidget* parent) -> QWidget* {
+                     auto* preview = new reports::frmCustomPreview(context, parent);
+                     preview->setWindowState(Qt::WindowMaximized);
+                     runGuarded(context.dialogs(), QStringLiteral("frmCustomPreview"),
+                                QStringLiteral("DatosTitular"), [&] {
+                                    preview->setReport(reports::holderDataReport(
+                                        context.data(), args.value(screenkeys::idArg()).toLongLong(),
+                                        context.now().date()));
+                                });
+                     return preview;
                  });
 }
 
