@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "Dialogs.h"
 #include "ErrorReports.h"
+#include "HolderPrivacyService.h"
 #include "OperationsService.h"
 #include "ScreenContext.h"
 #include "ScreenKeys.h"
@@ -30,7 +31,10 @@ std::vector<ListColumn<Card>> cardHolderColumns()
         {QStringLiteral("Id"), 50, [](const Card& c) { return c.ID ? QString::number(*c.ID) : QString(); },
          kRight},
         {QStringLiteral("Serial"), 150, [](const Card& c) { return c.CardSerial; }},
-        {QStringLiteral("Nombre"), 130, [](const Card& c) { return c.FirstName; }},
+        {QStringLiteral("Nombre"), 130,
+         [](const Card& c) {
+             return c.Anonymised.isValid() ? HolderPrivacyService::anonymisedText() : c.FirstName;
+         }},
         {QStringLiteral("Apellido"), 130, [](const Card& c) { return c.LastName; }},
         {QStringLiteral("Email"), 230, [](const Card& c) { return c.Email; }},
         {QStringLiteral("Saldo"), 80, [](const Card& c) { return columnformat::money(c.AvailableAmount); },
@@ -39,6 +43,8 @@ std::vector<ListColumn<Card>> cardHolderColumns()
          kRight},
         {QStringLiteral("activo"), 50,
          [](const Card& c) { return c.Active ? QString::number(*c.Active) : QString(); }, kRight},
+        {QStringLiteral("Promociones"), 90,
+         [](const Card& c) { return c.PromoConsent ? QStringLiteral("Sí") : QStringLiteral("No"); }},
     };
 }
 
@@ -68,6 +74,9 @@ frmClientesLista::frmClientesLista(ScreenContext& context, QWidget* parent)
     m_ui->txtCodigo->installEventFilter(this);
     connect(m_ui->cmdEditEmail, &QPushButton::clicked, this, [this] { OpenScreen(screenkeys::massEmail()); });
     connect(m_ui->cmdSendEmails, &QPushButton::clicked, this, &frmClientesLista::sendEmails);
+    connect(m_ui->cmdBajaCorreo, &QPushButton::clicked, this, &frmClientesLista::withdrawByReply);
+    connect(m_ui->cboPromociones, &QComboBox::currentIndexChanged, this,
+            [this] { showList(m_filter, m_procedure); });
     connect(this, &ListScreen::rowActivated, this, [this] { edit(); });
     m_model->setFailureHandler([this](std::exception_ptr error) { reportFailure(error); });
 
@@ -98,13 +107,26 @@ void frmClientesLista::search(const QString& typed)
     showList(CardListFilter::search(typed), QStringLiteral("txtCodigo_Change"));
 }
 
+std::optional<bool> frmClientesLista::promotionsShown() const
+{
+    switch (m_ui->cboPromociones->currentIndex()) {
+    case 1:
+        return true;
+    case 2:
+        return false;
+    default:
+        return std::nullopt;
+    }
+}
+
 void frmClientesLista::showList(const CardListFilter& filter, const QString& procedure)
 {
     m_filter = filter;
+    m_filter.promotions = promotionsShown();
     m_procedure = procedure;
     m_model->clear();
     runGuarded(m_context.dialogs(), kScreen, procedure,
-               [&] { m_model->open(cardHolderPages(repository(), filter)); });
+               [&] { m_model->open(cardHolderPages(repository(), m_filter)); });
     afterFill();
 }
 
@@ -262,6 +284,24 @@ void frmClientesLista::sendEmails()
     m_ui->cmdSendEmails->setEnabled(false);
     m_reader->start();
     m_readProgress->show();
+}
+
+// A holder answered a promotion with its unsubscribe subject.
+void frmClientesLista::withdrawByReply()
+{
+    Dialogs& dialogs = m_context.dialogs();
+    const auto typed = dialogs.askText(QStringLiteral("Baja por correo"),
+                                       QStringLiteral("Asunto del correo del titular (\"Baja\" y la clave):"), false);
+    if (!typed || typed->trimmed().isEmpty())
+        return;
+    const SaveOutcome outcome =
+        HolderPrivacyService(m_context.data(), m_context.session().user, m_context.now()).withdrawByReply(*typed);
+    if (outcome.status == SaveOutcome::Status::Failed) {
+        runGuarded(dialogs, kScreen, QStringLiteral("cmdBajaCorreo_Click"), [&] { throw *outcome.error; });
+        return;
+    }
+    dialogs.information(outcome.message);
+    showList(m_filter, m_procedure);
 }
 
 void frmClientesLista::mailRecipients(const QVariantList& recipients)
