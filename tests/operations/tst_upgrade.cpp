@@ -1,3 +1,4 @@
+#include "HolderPrivacyRepository.h"
 #include "OperationsService.h"
 #include "Schema.h"
 #include "Sql.h"
@@ -114,6 +115,26 @@ void tst_upgrade::versionOneDatabaseIsUpgraded()
     QVERIFY2(voided.stored, qPrintable(voided.message));
     QCOMPARE(balancesOf(db, QStringLiteral("1001")).wallet, Money());
     QCOMPARE(balancesOf(db, QStringLiteral("1001")).points, Money());
+
+    // A card from before consent was asked: not accepted until the company
+    // chooses, once, what such cards get.
+    const HolderPrivacyRepository privacy(db, fx.dialect());
+    QVERIFY(privacy.existingCardsToChoose().has_value());
+    QCOMPARE(scalar(db, QStringLiteral("SELECT PromoConsent FROM Card WHERE CardSerial = '1001'")).toInt(), 0);
+    {
+        TransactionGuard transaction(db, fx.dialect());
+        QCOMPARE(privacy.applyExistingCardsChoice(true, QDateTime(QDate(2026, 6, 1), QTime(9, 0)),
+                                                  QStringLiteral("admin")),
+                 1);
+        transaction.commit();
+    }
+    QVERIFY(!privacy.existingCardsToChoose());
+    QCOMPARE(scalar(db, QStringLiteral("SELECT PromoConsent FROM Card WHERE CardSerial = '1001'")).toInt(), 1);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT UnsubscribeToken FROM Card WHERE CardSerial = '1001'"))
+                 .toString()
+                 .size(),
+             32);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM CardConsent WHERE Accepted = 1")).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_upgrade)
