@@ -269,5 +269,5 @@ void tst_holderdata::erasureLeavesNoTraceAndKeepsTheBooks()
              QStringLiteral("El titular de esta tarjeta ya fue anonimizado."));
 }
 
-QTEST_GUILESS_MAIN(tst_holderdata)
+QTEST_MAIN(tst_holderdata)
 #include "tst_holderdata.moc"
