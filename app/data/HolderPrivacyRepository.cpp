@@ -12,6 +12,8 @@ namespace kavuro {
 
 namespace {
 
+// Card.Active "Inactiva": the tills refuse it.
+constexpr int kInactive = 4;
 const QString kCompanyChoice = QStringLiteral("Elección de la empresa (tarjetas anteriores)");
 
 QString placeholders(const QString& prefix, qsizetype count, QVariantMap* values, const auto& valueAt)
@@ -174,8 +176,11 @@ void HolderPrivacyRepository::anonymise(const QStringList& serials, const QDateT
                               "Age = NULL, Address = NULL, Postal = NULL, City = NULL, State = NULL, County = NULL, "
                               "Email = NULL, pic = NULL, UnsubscribeToken = NULL, PromoConsent = 0, "
                               "EmailBounced = NULL, Anonymised = :when, AnonymisedBy = :by, "
-                              "AnonymisedReason = :reason WHERE ID = :id"),
+                              "AnonymisedReason = :reason, Active = :inactive, Boletin = :blocked WHERE ID = :id"),
                {{QStringLiteral("when"), m_dialect->dateTimeValue(when)},
+                // Without a NIP any NIP would do: nobody uses the card again.
+                {QStringLiteral("inactive"), kInactive},
+                {QStringLiteral("blocked"), m_dialect->boolValue(true)},
                 {QStringLiteral("by"), NullIfEmpty(by)},
                 {QStringLiteral("reason"), reason},
                 {QStringLiteral("id"), id}});

@@ -57,7 +57,8 @@ public:
     // Erases the holder's personal data from the cards (names, address,
     // phone, age, e-mail, photo path, NIP, token), from their consent
     // history and from the recipients of past mailings; the cards, their
-    // balances and rows stay, marked as anonymised with who, when and why.
+    // balances and rows stay, marked as anonymised with who, when and why,
+    // and inactive ("Inactiva", blocked) for the tills.
     void anonymise(const QStringList& serials, const QDateTime& when, const QString& by,
                    const QString& reason) const;
 
