@@ -117,7 +117,7 @@ QStringList holding(const QStringList& texts, const QStringList& values)
     return found;
 }
 
-// The totals the reports print: every money column of each report, summed.
+// The totals the reports print: every amount and points column of each report, summed.
 QList<qint64> reportTotals(EngineFixture& fx)
 {
     const reports::ReportRepository reports(fx.main(), fx.dialect());
@@ -128,7 +128,8 @@ QList<qint64> reportTotals(EngineFixture& fx)
         for (int column = 0; column < set.columns().size(); ++column) {
             qint64 sum = 0;
             for (std::size_t row = 0; row < set.rowCount(); ++row)
-                sum += set.value(row, column).money().hundredths();
+                if (set.value(row, column).isMoney())
+                    sum += set.value(row, column).money().hundredths();
             totals << sum;
         }
         totals << qint64(set.rowCount());
