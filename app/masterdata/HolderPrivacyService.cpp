@@ -34,8 +34,8 @@ QString HolderPrivacyService::notAllowedMessage()
 
 QString HolderPrivacyService::backupNotice()
 {
-    return QStringLiteral("Los respaldos hechos antes de hoy conservan los datos del titular: se borran solo "
-                          "cuando esos respaldos se eliminen.");
+    return QStringLiteral("Los respaldos hechos antes de anonimizar conservan los datos del titular: "
+                          "desaparecen solo cuando se eliminen esos respaldos.");
 }
 
 QString HolderPrivacyService::recorder() const

@@ -268,15 +268,17 @@ void frmClientesAlta::showAnonymised(const QDateTime& when)
     if (!m_anonymised)
         return;
     m_ui->lblAnonimizado->setText(
-        QStringLiteral("%1 el %2. %3")
-            .arg(HolderPrivacyService::anonymisedText(), QLocale().toString(when, QStringLiteral("dd/MM/yyyy")),
-                 HolderPrivacyService::backupNotice()));
-    m_ui->lblAnonimizado->setWordWrap(true);
+        QStringLiteral("%1 el %2. Los respaldos anteriores conservan sus datos.")
+            .arg(HolderPrivacyService::anonymisedText(), QLocale().toString(when, QStringLiteral("dd/MM/yyyy"))));
+    m_ui->lblAnonimizado->setToolTip(HolderPrivacyService::backupNotice());
     m_ui->txtFirstName->setText(HolderPrivacyService::anonymisedText());
+    // Its consent ended with the data: nothing to say about it any more.
+    m_ui->lblPromociones->setVisible(false);
     for (QWidget* box : std::initializer_list<QWidget*>{
              m_ui->txtNip, m_ui->txtFirstName, m_ui->txtLastName, m_ui->txtEmail, m_ui->chkEmail, m_ui->txtTel,
              m_ui->cboCity, m_ui->cboState, m_ui->cboCountry, m_ui->txtAddress, m_ui->txtPostal, m_ui->txtAge,
-             m_ui->btnBuscarFoto, m_ui->chkPromociones, m_ui->cmdSave})
+             m_ui->btnBuscarFoto, m_ui->chkPromociones, m_ui->cmdNewCuidad, m_ui->cmdNewEstado,
+             m_ui->cmdNewPais, m_ui->cmdSave})
         box->setEnabled(false);
 }
 

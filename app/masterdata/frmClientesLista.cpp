@@ -36,14 +36,14 @@ std::vector<ListColumn<Card>> cardHolderColumns()
              return c.Anonymised.isValid() ? HolderPrivacyService::anonymisedText() : c.FirstName;
          }},
         {QStringLiteral("Apellido"), 130, [](const Card& c) { return c.LastName; }},
-        {QStringLiteral("Email"), 230, [](const Card& c) { return c.Email; }},
+        {QStringLiteral("Email"), 210, [](const Card& c) { return c.Email; }},
         {QStringLiteral("Saldo"), 80, [](const Card& c) { return columnformat::money(c.AvailableAmount); },
          kRight},
         {QStringLiteral("Puntos"), 80, [](const Card& c) { return columnformat::money(c.LoyaltyPoint); },
          kRight},
         {QStringLiteral("activo"), 50,
          [](const Card& c) { return c.Active ? QString::number(*c.Active) : QString(); }, kRight},
-        {QStringLiteral("Promociones"), 90,
+        {QStringLiteral("Promociones"), 85,
          [](const Card& c) { return c.PromoConsent ? QStringLiteral("Sí") : QStringLiteral("No"); }},
     };
 }
@@ -64,7 +64,7 @@ frmClientesLista::frmClientesLista(ScreenContext& context, QWidget* parent)
     auto* panel = new QWidget(this);
     m_ui->setupUi(panel);
     static_cast<QBoxLayout*>(layout())->insertWidget(0, panel);
-    resize(960, 480);
+    resize(1010, 480);
     setModel(m_model);
 
     connect(m_ui->OptValida, &QRadioButton::clicked, this, [this] { fill(CardList::Valid); });
