@@ -90,7 +90,7 @@ SaveOutcome HolderPrivacyService::chooseForExistingCards(bool accepted) const
         const TillWriteTurn turn(m_data.main(), m_data.dialect().engine());
         TransactionGuard transaction(m_data.main(), m_data.dialect());
         const int changed = HolderPrivacyRepository(m_data).applyExistingCardsChoice(
-            accepted, m_now, recorder() + QStringLiteral(" (empresa)"));
+            accepted, m_now, recorder());
         transaction.commit();
         return SaveOutcome::updated(changed, accepted ? QStringLiteral("Las tarjetas anteriores aceptan promociones.")
                                                       : QStringLiteral("Las tarjetas anteriores no reciben "
