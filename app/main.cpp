@@ -3,6 +3,7 @@
 #include "ErrorReports.h"
 #include "LocalTime.h"
 #include "ProgramIcon.h"
+#include "ProgramVersion.h"
 #include "QtDialogs.h"
 #include "ScreenContext.h"
 #include "ScreenRegistry.h"
@@ -17,9 +18,12 @@
 #include <QFontDatabase>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <cstdio>
 #include <fontconfig/fontconfig.h>
 #include <latch>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 Q_LOGGING_CATEGORY(lcMain, "kavuro.main")
@@ -94,6 +98,34 @@ void chooseLocale()
         QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
 }
 
+// `--version` and `--help` are answered on the terminal, before any window
+// (and without a display), as the manual page describes them.
+std::optional<int> answerCommandLine(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--data-dir") {
+            ++i; // its folder is not an option
+            continue;
+        }
+        if (argument == "--version") {
+            std::printf("kavuro %s\n", version::kText);
+            return 0;
+        }
+        if (argument == "--help" || argument == "-h") {
+            std::fputs("Uso: kavuro [--data-dir CARPETA]\n"
+                       "Monedero electrónico y puntos de lealtad para tiendas.\n\n"
+                       "  --data-dir CARPETA  guarda las bases de datos y la configuración en CARPETA\n"
+                       "  --version           muestra la versión y termina\n"
+                       "  -h, --help          muestra esta ayuda y termina\n\n"
+                       "Más en el manual: man kavuro\n",
+                       stdout);
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
 int run(Dialogs& dialogs, FontWarmUp& fonts)
 {
     const ProgramFolder folder = ProgramFolder::resolve(QApplication::arguments());
@@ -135,6 +167,8 @@ int run(Dialogs& dialogs, FontWarmUp& fonts)
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> answered = answerCommandLine(argc, argv))
+        return *answered;
     pinLocalTimeZone(); // before any thread
     FontWarmUp fonts;
     QApplication app(argc, argv);
@@ -145,6 +179,7 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Kavuro"));
     QApplication::setOrganizationName(QStringLiteral("Kavuro"));
+    QApplication::setApplicationVersion(QString::fromLatin1(version::kText));
     QApplication::setWindowIcon(programIcon());
     installSpanishTranslation(app);
     chooseLocale();

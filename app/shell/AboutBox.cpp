@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Product.h"
+#include "ProgramVersion.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,10 +14,6 @@
 namespace kavuro {
 
 namespace {
-
-constexpr int kMajor = 1;
-constexpr int kMinor = 0;
-constexpr int kRevision = 0;
 
 // The desktops' system information tools, most likely first.
 const QStringList kSysInfoPrograms = {QStringLiteral("gnome-system-monitor"),
@@ -71,7 +68,7 @@ AboutBox::AboutBox(Dialogs& dialogs, QWidget* parent) : QDialog(parent), m_dialo
 
 QString AboutBox::versionText()
 {
-    return QStringLiteral("Version %1.%2.%3").arg(kMajor).arg(kMinor).arg(kRevision);
+    return QStringLiteral("Version %1.%2.%3").arg(version::kMajor).arg(version::kMinor).arg(version::kRevision);
 }
 
 void AboutBox::startSysInfo()

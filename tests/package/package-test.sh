@@ -18,6 +18,12 @@ fail() { echo "FALLO: $*" >&2; exit 1; }
 (cd "$build" && cpack -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; fail "cpack"; }
 deb=$(ls "$scratch"/out/kavuro_*.deb)
 echo "paquete: $(basename "$deb")"
+ls "$scratch"/out/kavuro-dbgsym_*.ddeb >/dev/null 2>&1 || fail "falta el paquete de símbolos de depuración"
+
+# Debian's own checker: no error and no warning (informational tags pass).
+lintian_out=$(lintian --tag-display-limit 0 "$deb" 2>&1) || true
+echo "$lintian_out"
+grep -qE '^(E|W): ' <<<"$lintian_out" && fail "lintian encontró errores o advertencias"
 
 # What dpkg would install, and what it would ask for.
 dpkg-deb -f "$deb" Package Version Depends
@@ -28,12 +34,22 @@ done
 
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
-for f in usr/bin/kavuro usr/share/applications/kavuro.desktop usr/share/icons/hicolor/scalable/apps/kavuro.svg; do
+for f in usr/bin/kavuro usr/share/applications/kavuro.desktop usr/share/icons/hicolor/scalable/apps/kavuro.svg \
+  usr/share/man/man1/kavuro.1.gz usr/share/doc/kavuro/copyright usr/share/doc/kavuro/changelog.gz; do
   [ -f "$root/$f" ] || fail "falta $f"
 done
-ls "$root"/usr/lib/kavuro/libKeyboards.so.* "$root"/usr/lib/kavuro/libVeltControls.so.* >/dev/null \
+ls "$root"/usr/lib/*/kavuro/libKeyboards.so.* "$root"/usr/lib/*/kavuro/libVeltControls.so.* >/dev/null \
   || fail "faltan las bibliotecas de controles"
-command -v desktop-file-validate >/dev/null && desktop-file-validate "$root/usr/share/applications/kavuro.desktop"
+desktop-file-validate "$root/usr/share/applications/kavuro.desktop"
+metainfo=$(ls "$root"/usr/share/metainfo/*.metainfo.xml)
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rechaza $metainfo"
+grep -q 'desktop-id">kavuro.desktop<' "$metainfo" || fail "los metadatos no nombran kavuro.desktop"
+
+# One version everywhere: the package's, the program's, its metadata's.
+version=$(dpkg-deb -f "$deb" Version)
+[ "$("$root/usr/bin/kavuro" --version)" = "kavuro $version" ] || fail "kavuro --version no dice $version"
+grep -q "release version=\"$version\"" "$metainfo" || fail "los metadatos no dicen la versión $version"
+zcat "$root/usr/share/man/man1/kavuro.1.gz" | grep -q "Kavuro $version" || fail "el manual no dice la versión $version"
 
 # Every library resolves from the unpacked tree, none from the build tree.
 ldd_out=$(ldd "$root/usr/bin/kavuro")
