@@ -311,51 +311,48 @@ QList<Card> CardRepository::list(const CardListFilter& filter) const
                     values);
 }
 
-QList<Card> CardRepository::listPage(const CardListFilter& filter, std::optional<qint64> afterId,
-                                     int count) const
+QString CardRepository::pageSql(const QString& columns, const CardListFilter& filter, std::optional<qint64> afterId,
+                                int count, const QString& also, QVariantMap* values) const
 {
     QString where;
-    QVariantMap values;
-    if (count <= 0 || !condition(filter, &where, &values))
+    if (count <= 0 || !condition(filter, &where, values))
         return {};
     QStringList conditions;
+    if (!also.isEmpty())
+        conditions << also;
     if (!where.isEmpty())
         conditions << u'(' + where + u')';
     // The next page starts after the last card shown: an index seek, however far down the list.
     if (afterId) {
         conditions << QStringLiteral("ID > :afterId");
-        values.insert(QStringLiteral("afterId"), *afterId);
+        values->insert(QStringLiteral("afterId"), *afterId);
     }
-    values.insert(QStringLiteral("pageSize"), count);
-    return readList(kListColumns +
-                        (conditions.isEmpty()
-                             ? QString()
-                             : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "))) +
-                        QStringLiteral(" ORDER BY ID LIMIT :pageSize"),
-                    values);
+    values->insert(QStringLiteral("pageSize"), count);
+    return columns +
+           (conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "))) +
+           QStringLiteral(" ORDER BY ID LIMIT :pageSize");
+}
+
+QList<Card> CardRepository::listPage(const CardListFilter& filter, std::optional<qint64> afterId,
+                                     int count) const
+{
+    QVariantMap values;
+    const QString sql = pageSql(kListColumns, filter, afterId, count, {}, &values);
+    return sql.isEmpty() ? QList<Card>() : readList(sql, values);
 }
 
 QList<Card> CardRepository::promotionPage(const CardListFilter& filter, std::optional<qint64> afterId,
                                          int count) const
 {
-    QString where;
     QVariantMap values;
-    if (count <= 0 || !condition(filter, &where, &values))
+    const QString sql = pageSql(
+        QStringLiteral("SELECT ID, FirstName, LastName, Email, UnsubscribeToken FROM Card"), filter, afterId, count,
+        QStringLiteral("PromoConsent = 1 AND EmailBounced IS NULL AND Anonymised IS NULL AND UnsubscribeToken IS "
+                       "NOT NULL AND COALESCE(Email, '') <> ''"),
+        &values);
+    if (sql.isEmpty())
         return {};
-    QStringList conditions{QStringLiteral("PromoConsent = 1 AND EmailBounced IS NULL AND Anonymised IS NULL "
-                                          "AND UnsubscribeToken IS NOT NULL AND COALESCE(Email, '') <> ''")};
-    if (!where.isEmpty())
-        conditions << u'(' + where + u')';
-    if (afterId) {
-        conditions << QStringLiteral("ID > :afterId");
-        values.insert(QStringLiteral("afterId"), *afterId);
-    }
-    values.insert(QStringLiteral("pageSize"), count);
-    QSqlQuery query = runSql(m_db,
-                             QStringLiteral("SELECT ID, FirstName, LastName, Email, UnsubscribeToken FROM Card "
-                                            "WHERE %1 ORDER BY ID LIMIT :pageSize")
-                                 .arg(conditions.join(QStringLiteral(" AND "))),
-                             values);
+    QSqlQuery query = runSql(m_db, sql, values);
     QList<Card> cards;
     while (query.next()) {
         Card& card = cards.emplace_back();

@@ -177,6 +177,10 @@ private:
     // takes every card. False when no card can match.
     bool condition(const CardListFilter& filter, QString* where, QVariantMap* values) const;
     QString statusCondition(CardList which) const;
+    // A page of the filter's cards after `afterId` that also meet `also`:
+    // the statement selecting `columns`, empty when no card can match.
+    QString pageSql(const QString& columns, const CardListFilter& filter, std::optional<qint64> afterId, int count,
+                    const QString& also, QVariantMap* values) const;
     QList<Card> readList(const QString& sql, const QVariantMap& values) const;
     QVariant dateValue(const QDateTime& value) const;
 

@@ -1,10 +1,8 @@
 #include "MailScreen.h"
-#include "Errors.h"
-#include <QFile>
-#include <QTemporaryDir>
 
 #include "Dialogs.h"
 #include "ErrorReports.h"
+#include "Errors.h"
 #include "MailSettings.h"
 #include "ScreenContext.h"
 #include "ScreenKeys.h"

@@ -88,6 +88,7 @@ class tst_cardholders_screens : public QObject
 private Q_SLOTS:
     void requiredFieldsInOrder();
     void enrolThenWelcomeMailAndBackToList();
+    void consentIsRecordedAndWithdrawnInOneClick();
     void duplicateKeepsTheScreen();
     void editLoadsAndSavesWithoutBalances();
     void enterInCardNumber();
@@ -155,6 +156,48 @@ void tst_cardholders_screens::enrolThenWelcomeMailAndBackToList()
     QVERIFY(card);
     QCOMPARE(card->AvailableAmount, Money());
     QVERIFY(card->CustomerNum.isEmpty());
+}
+
+// The box at enrolment, then "Retirar promociones" on the card's screen:
+// each change kept with when and who, and the list filters by it.
+void tst_cardholders_screens::consentIsRecordedAndWithdrawnInOneClick()
+{
+    Screens s;
+    enrol(s, QStringLiteral("1000"), QStringLiteral("Otro"), {}, 0, false);
+    {
+        frmClientesAlta screen(s.context());
+        fillRequired(&screen, QStringLiteral("1001"));
+        child<QCheckBox>(&screen, QStringLiteral("chkPromociones"))->setChecked(true);
+        click(&screen, QStringLiteral("cmdSave"));
+    }
+    const qint64 id = *CardRepository(s.context().data()).idOf(QStringLiteral("1001"));
+    const auto history = [&] {
+        QStringList rows;
+        for (const ConsentRow& row : HolderPrivacyRepository(s.main(), s.dialect()).consentHistory({id}))
+            rows << QStringLiteral("%1 %2 %3").arg(row.Accepted ? "Sí" : "No", row.Source,
+                                                   row.Recorded.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+        return rows;
+    };
+    QCOMPARE(history(), QStringList{QStringLiteral("Sí Alta de la tarjeta 15/06/2026 10:00")});
+    {
+        frmClientesLista list(s.context());
+        child<QComboBox>(&list, QStringLiteral("cboPromociones"))->setCurrentIndex(1);
+        QCOMPARE(column(list, 1), QStringList{QStringLiteral("1001")});
+        child<QComboBox>(&list, QStringLiteral("cboPromociones"))->setCurrentIndex(2);
+        QCOMPARE(column(list, 1), QStringList{QStringLiteral("1000")});
+    }
+
+    frmClientesAlta screen(s.context());
+    screen.showRecord(id);
+    QVERIFY(child<QCheckBox>(&screen, QStringLiteral("chkPromociones"))->isChecked());
+    s.dialogs().clear();
+    click(&screen, QStringLiteral("cmdRetirarPromociones"));
+    QCOMPARE(s.dialogs().messageTexts(), QStringList{QStringLiteral("El titular ya no recibirá promociones.")});
+    QVERIFY(!child<QCheckBox>(&screen, QStringLiteral("chkPromociones"))->isChecked());
+    QVERIFY(!child<QPushButton>(&screen, QStringLiteral("cmdRetirarPromociones"))->isEnabled());
+    QCOMPARE(history(), (QStringList{QStringLiteral("Sí Alta de la tarjeta 15/06/2026 10:00"),
+                                     QStringLiteral("No Pantalla de la tarjeta 15/06/2026 10:00")}));
+    QCOMPARE(CardRepository(s.context().data()).findById(id)->PromoConsent, false);
 }
 
 void tst_cardholders_screens::duplicateKeepsTheScreen()
