@@ -60,6 +60,8 @@ std::optional<MailRunSummary> MailRunRepository::summary(qint64 runId) const
                               {{QStringLiteral("run"), runId}});
     while (counts.next()) {
         const int count = counts.value(1).toInt();
+        if (counts.value(0).toInt() == MailRunRecipientRow::Withdrawn)
+            continue;
         summary.total += count;
         if (counts.value(0).toInt() == MailRunRecipientRow::Sent)
             summary.sent = count;
@@ -110,7 +112,12 @@ QList<MailRunRecipientRow> MailRunRepository::recipients(qint64 runId, const QSt
 
 QList<MailRunRecipientRow> MailRunRepository::toSend(qint64 runId) const
 {
-    return recipients(runId, QStringLiteral("Status <> 1"));
+    runSql(m_db,
+           QStringLiteral("UPDATE MailRunRecipient SET Status = 3 WHERE RunID = :run AND Status IN (0, 2) AND "
+                          "CardID IN (SELECT ID FROM Card WHERE PromoConsent = 0 OR EmailBounced IS NOT NULL OR "
+                          "Anonymised IS NOT NULL)"),
+           {{QStringLiteral("run"), runId}});
+    return recipients(runId, QStringLiteral("Status IN (0, 2)"));
 }
 
 QList<MailRunRecipientRow> MailRunRepository::failures(qint64 runId) const

@@ -4,6 +4,8 @@
 // refuses for good is marked and skipped until it is changed.
 #include "CardRecipientReader.h"
 #include "CardService.h"
+#include "HolderPrivacyService.h"
+#include "MailRunRepository.h"
 #include "MailPeer.h"
 #include "MailScreens.h"
 #include "ScreenFixture.h"
@@ -97,6 +99,7 @@ private slots:
     void init() { QSettings(QStringLiteral("Kavuro"), QStringLiteral("Kavuro")).clear(); }
     void onlyHoldersWhoAcceptedReceiveItWithAWayOut();
     void aRefusedAddressIsSkippedUntilChanged();
+    void aHolderWhoWithdrewLeavesAnUnfinishedRun();
 };
 
 void tst_promotionconsent::onlyHoldersWhoAcceptedReceiveItWithAWayOut()
@@ -152,6 +155,27 @@ void tst_promotionconsent::aRefusedAddressIsSkippedUntilChanged()
     QVERIFY(CardService(fx.context().data()).change(card, {}).saved());
     QVERIFY(!bounced("3"));
     QCOMPARE(addressesOf(listedRecipients(fx)), (QStringList{"ana@example.org", "ciro.nuevo@example.org"}));
+}
+
+// A run cut short and continued later never reaches a holder who withdrew in between.
+void tst_promotionconsent::aHolderWhoWithdrewLeavesAnUnfinishedRun()
+{
+    KAVURO_SCREEN_FIXTURE(fx);
+    seedHolders(fx);
+    const QVariantList listed = listedRecipients(fx);
+    QList<MailRunRecipientRow> rows;
+    for (const MailRecipient& recipient : recipientsFromArgs({{screenkeys::recipientsArg(), listed}}))
+        rows.append({.cardId = recipient.cardId, .name = recipient.displayName, .email = recipient.address});
+    const MailRunRepository runs(fx.context().data());
+    const qint64 run = runs.start(QDateTime(QDate(2026, 6, 15), QTime(9, 0)), QStringLiteral("Junio"), {}, {}, rows);
+    QVERIFY(HolderPrivacyService(fx.context().data(), {}, QDateTime(QDate(2026, 6, 15), QTime(9, 5)))
+                .withdraw(*rows.first().cardId)
+                .saved());
+    const QList<MailRunRecipientRow> left = runs.toSend(run);
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first().email, QStringLiteral("ciro@example.org"));
+    QCOMPARE(left.first().token, tokenOf(fx, "3"));
+    QCOMPARE(runs.summary(run)->total, 1);
 }
 
 QTEST_MAIN(tst_promotionconsent)
