@@ -5,6 +5,7 @@
 #include "StoredDate.h"
 #include "TillWriteTurn.h"
 
+#include <QRandomGenerator>
 #include <QStringList>
 
 namespace kavuro {
@@ -15,7 +16,7 @@ constexpr int kManualExpiry = 4;
 
 const QString kListColumns =
     QStringLiteral("SELECT ID, CardSerial, FirstName, LastName, Email, AvailableAmount, LoyaltyPoint, "
-                   "Active FROM Card");
+                   "Active, PromoConsent, Anonymised FROM Card");
 
 std::optional<int> code(const QVariant& value)
 {
@@ -74,6 +75,15 @@ QString blanks()
 }
 
 } // namespace
+
+QString CardRepository::newUnsubscribeToken()
+{
+    // 128 bits from the system's secure source: not to be guessed from a
+    // card number, nor from another card's token.
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
+}
 
 QString CardRepository::cleanCardNumber(const QString& typed)
 {
@@ -136,7 +146,8 @@ std::optional<Card> CardRepository::findById(qint64 id) const
                QStringLiteral("SELECT ID, CardSerial, CustomerNum, FirstName, LastName, Phone1, "
                               "Age, Address, Postal, City, State, County, Email, pic, "
                               "AvailableAmount, LoyaltyPoint, SumAmount, IssueDate, LastVisited, "
-                              "Active, Boletin, ExpMode, ExpValue, ExpDate FROM Card WHERE ID = :id"),
+                              "Active, Boletin, ExpMode, ExpValue, ExpDate, PromoConsent, PromoConsentDate, "
+                              "PromoConsentBy, UnsubscribeToken, EmailBounced, Anonymised FROM Card WHERE ID = :id"),
                {{QStringLiteral("id"), id}});
     if (!query.next())
         return std::nullopt;
@@ -158,6 +169,12 @@ std::optional<Card> CardRepository::findById(qint64 id) const
     card.ExpMode = code(query.value(21));
     card.ExpValue = code(query.value(22));
     card.ExpDate = storedDateTime(query.value(23));
+    card.PromoConsent = flag(query.value(24)).value_or(false);
+    card.PromoConsentDate = storedDateTime(query.value(25));
+    card.PromoConsentBy = FieldText(query.value(26));
+    card.UnsubscribeToken = FieldText(query.value(27));
+    card.EmailBounced = storedDateTime(query.value(28));
+    card.Anonymised = storedDateTime(query.value(29));
     return card;
 }
 
@@ -242,6 +259,8 @@ QList<Card> CardRepository::readList(const QString& sql, const QVariantMap& valu
         card.AvailableAmount = Money::fromVariant(query.value(5));
         card.LoyaltyPoint = Money::fromVariant(query.value(6));
         card.Active = code(query.value(7));
+        card.PromoConsent = flag(query.value(8)).value_or(false);
+        card.Anonymised = storedDateTime(query.value(9));
         cards << card;
     }
     return cards;
@@ -259,22 +278,29 @@ QList<Card> CardRepository::search(const QString& typed) const
 
 bool CardRepository::condition(const CardListFilter& filter, QString* where, QVariantMap* values) const
 {
-    if (filter.status) {
-        *where = statusCondition(*filter.status);
-        *values = listValues(*filter.status, filter.today);
-        return true;
-    }
     where->clear();
     values->clear();
-    const QString prefix = cleanCardNumber(filter.typed);
-    if (prefix.isEmpty())
-        return true;
-    // No stored number holds such a character.
-    if (!isStorableText(prefix))
-        return false;
-    // A plain prefix comparison: no wildcard typed by the user counts.
-    *where = QStringLiteral("SUBSTR(CardSerial, 1, CAST(:length AS INTEGER)) = :prefix");
-    *values = {{QStringLiteral("length"), int(prefix.size())}, {QStringLiteral("prefix"), prefix}};
+    QStringList conditions;
+    if (filter.status) {
+        conditions << u'(' + statusCondition(*filter.status) + u')';
+        *values = listValues(*filter.status, filter.today);
+    } else {
+        const QString prefix = cleanCardNumber(filter.typed);
+        // No stored number holds such a character.
+        if (!isStorableText(prefix))
+            return false;
+        // A plain prefix comparison: no wildcard typed by the user counts.
+        if (!prefix.isEmpty()) {
+            conditions << QStringLiteral("SUBSTR(CardSerial, 1, CAST(:length AS INTEGER)) = :prefix");
+            values->insert(QStringLiteral("length"), int(prefix.size()));
+            values->insert(QStringLiteral("prefix"), prefix);
+        }
+    }
+    if (filter.promotions) {
+        conditions << QStringLiteral("PromoConsent = :promotions");
+        values->insert(QStringLiteral("promotions"), *filter.promotions ? 1 : 0);
+    }
+    *where = conditions.join(QStringLiteral(" AND "));
     return true;
 }
 
@@ -289,28 +315,59 @@ QList<Card> CardRepository::list(const CardListFilter& filter) const
                     values);
 }
 
-QList<Card> CardRepository::listPage(const CardListFilter& filter, std::optional<qint64> afterId,
-                                     int count) const
+QString CardRepository::pageSql(const QString& columns, const CardListFilter& filter, std::optional<qint64> afterId,
+                                int count, const QString& also, QVariantMap* values) const
 {
     QString where;
-    QVariantMap values;
-    if (count <= 0 || !condition(filter, &where, &values))
+    if (count <= 0 || !condition(filter, &where, values))
         return {};
     QStringList conditions;
+    if (!also.isEmpty())
+        conditions << also;
     if (!where.isEmpty())
         conditions << u'(' + where + u')';
     // The next page starts after the last card shown: an index seek, however far down the list.
     if (afterId) {
         conditions << QStringLiteral("ID > :afterId");
-        values.insert(QStringLiteral("afterId"), *afterId);
+        values->insert(QStringLiteral("afterId"), *afterId);
     }
-    values.insert(QStringLiteral("pageSize"), count);
-    return readList(kListColumns +
-                        (conditions.isEmpty()
-                             ? QString()
-                             : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "))) +
-                        QStringLiteral(" ORDER BY ID LIMIT :pageSize"),
-                    values);
+    values->insert(QStringLiteral("pageSize"), count);
+    return columns +
+           (conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "))) +
+           QStringLiteral(" ORDER BY ID LIMIT :pageSize");
+}
+
+QList<Card> CardRepository::listPage(const CardListFilter& filter, std::optional<qint64> afterId,
+                                     int count) const
+{
+    QVariantMap values;
+    const QString sql = pageSql(kListColumns, filter, afterId, count, {}, &values);
+    return sql.isEmpty() ? QList<Card>() : readList(sql, values);
+}
+
+QList<Card> CardRepository::promotionPage(const CardListFilter& filter, std::optional<qint64> afterId,
+                                         int count) const
+{
+    QVariantMap values;
+    const QString sql = pageSql(
+        QStringLiteral("SELECT ID, FirstName, LastName, Email, UnsubscribeToken FROM Card"), filter, afterId, count,
+        QStringLiteral("PromoConsent = 1 AND EmailBounced IS NULL AND Anonymised IS NULL AND UnsubscribeToken IS "
+                       "NOT NULL AND COALESCE(Email, '') <> ''"),
+        &values);
+    if (sql.isEmpty())
+        return {};
+    QSqlQuery query = runSql(m_db, sql, values);
+    QList<Card> cards;
+    while (query.next()) {
+        Card& card = cards.emplace_back();
+        card.ID = query.value(0).toLongLong();
+        card.FirstName = FieldText(query.value(1));
+        card.LastName = FieldText(query.value(2));
+        card.Email = FieldText(query.value(3));
+        card.UnsubscribeToken = FieldText(query.value(4));
+        card.PromoConsent = true;
+    }
+    return cards;
 }
 
 qint64 CardRepository::insert(const Card& card) const
@@ -327,6 +384,12 @@ qint64 CardRepository::insert(const Card& card) const
     values.insert(QStringLiteral("pic"), NullIfEmpty(card.pic));
     values.insert(QStringLiteral("IssueDate"), dateValue(card.IssueDate));
     values.insert(QStringLiteral("LastVisited"), dateValue(card.LastVisited));
+    columns << QStringLiteral("PromoConsent") << QStringLiteral("PromoConsentDate")
+            << QStringLiteral("PromoConsentBy") << QStringLiteral("UnsubscribeToken");
+    values.insert(QStringLiteral("PromoConsent"), card.PromoConsent ? 1 : 0);
+    values.insert(QStringLiteral("PromoConsentDate"), dateValue(card.PromoConsentDate));
+    values.insert(QStringLiteral("PromoConsentBy"), NullIfEmpty(card.PromoConsentBy));
+    values.insert(QStringLiteral("UnsubscribeToken"), NullIfEmpty(card.UnsubscribeToken));
     if (card.Active) {
         columns << QStringLiteral("Active");
         values.insert(QStringLiteral("Active"), *card.Active);
@@ -364,6 +427,10 @@ bool CardRepository::update(const Card& card) const
         sets << column + QStringLiteral(" = :") + column;
         values.insert(column, value);
     };
+    // A bounce belongs to the address that bounced: another address is tried again.
+    sets << QStringLiteral("EmailBounced = CASE WHEN COALESCE(Email, '') = COALESCE(:newEmail, '') THEN "
+                           "EmailBounced ELSE NULL END");
+    values.insert(QStringLiteral("newEmail"), card.Email);
     for (const TextColumn& text : kTextColumns) {
         // The number is locked on an edit, and rows are stored under the number as it is.
         if (text.field != &Card::CardSerial)
@@ -449,11 +516,14 @@ void CardRepository::insertReplacement(const QString& from, const QString& to) c
            QStringLiteral(
                "INSERT INTO Card (CardSerial, CustomerNum, FirstName, LastName, Phone1, Age, Address, "
                "Postal, City, State, County, Email, pic, AvailableAmount, LoyaltyPoint, SumAmount, "
-               "IssueDate, Active, Boletin, ExpMode, ExpValue, ExpDate) SELECT :to, CustomerNum, "
+               "IssueDate, Active, Boletin, ExpMode, ExpValue, ExpDate, PromoConsent, PromoConsentDate, "
+               "PromoConsentBy, EmailBounced, UnsubscribeToken) SELECT :to, CustomerNum, "
                "FirstName, LastName, Phone1, Age, Address, Postal, City, State, County, Email, pic, 0, "
-               "0, 0, %1, 0, :no, ExpMode, ExpValue, ExpDate FROM Card WHERE CardSerial = :from")
+               "0, 0, %1, 0, :no, ExpMode, ExpValue, ExpDate, PromoConsent, PromoConsentDate, "
+               "PromoConsentBy, EmailBounced, :token FROM Card WHERE CardSerial = :from")
                .arg(m_dialect->currentTimestamp()),
            {{QStringLiteral("to"), to},
+            {QStringLiteral("token"), newUnsubscribeToken()},
             {QStringLiteral("from"), from},
             {QStringLiteral("no"), m_dialect->boolValue(false)}});
 }

@@ -44,6 +44,16 @@ struct Card
     QDateTime ExpDate;
     // Read by the till's lookup only: lots of points past their last day remain.
     bool PointsLapsed = false;
+    // Promotional mail: the holder's consent, when and by whom it was last
+    // recorded, the random token an unsubscribe request names the card by,
+    // and the day the address bounced permanently (empty: it did not).
+    bool PromoConsent = false;
+    QDateTime PromoConsentDate;
+    QString PromoConsentBy;
+    QString UnsubscribeToken;
+    QDateTime EmailBounced;
+    // Set when the holder's data was erased: the card and its rows stay.
+    QDateTime Anonymised;
 };
 
 // The three status lists of the card holder list.
@@ -61,9 +71,11 @@ struct CardListFilter
     std::optional<CardList> status;
     QDate today;
     QString typed;
+    // Only the holders who accept promotional mail (true) or who do not (false).
+    std::optional<bool> promotions;
 
-    static CardListFilter of(CardList which, const QDate& today) { return {which, today, {}}; }
-    static CardListFilter search(const QString& typed) { return {std::nullopt, {}, typed}; }
+    static CardListFilter of(CardList which, const QDate& today) { return {which, today, {}, {}}; }
+    static CardListFilter search(const QString& typed) { return {std::nullopt, {}, typed, {}}; }
 };
 
 // Table Card: the till's read of a card and the card holder screens' rows.
@@ -78,6 +90,8 @@ public:
     // The number a card reader or a cashier typed: apostrophes become "-",
     // blanks around it go.
     static QString cleanCardNumber(const QString& typed);
+    // A new unsubscribe token: random, 32 hexadecimal digits.
+    static QString newUnsubscribeToken();
 
     // The columns the till judges a card by (number, NIP, names, balances,
     // last visit, expiry, Active, Boletin), through a statement kept prepared
@@ -107,12 +121,19 @@ public:
     // holds only what it has shown.
     QList<Card> listPage(const CardListFilter& filter, std::optional<qint64> afterId, int count) const;
 
+    // The holders of that list a promotion may go to, a page at a time after
+    // `afterId`: they accept it, have an address that did not bounce and were
+    // not anonymised. ID, names, Email and UnsubscribeToken.
+    QList<Card> promotionPage(const CardListFilter& filter, std::optional<qint64> afterId, int count) const;
+
     // Adds a card with both balances at 0 and returns its ID.
     qint64 insert(const Card& card) const;
     // Writes the holder's data of the card with the same ID; never the
     // balances, nor the number its rows are stored under. Active,
     // LastVisited and ExpMode only when set, ExpDate only with ExpMode 4, pic
-    // and CustomerNum only when not empty. False when there is no such card.
+    // and CustomerNum only when not empty; a changed address loses its
+    // bounce. Changes of consent go through HolderPrivacyRepository. False when
+    // there is no such card.
     bool update(const Card& card) const;
     // Deletes the Card row only; its transactions stay.
     bool remove(qint64 id) const;
@@ -129,8 +150,8 @@ public:
     // SumAmount), nullopt when there is no such card.
     std::optional<Card> addToBalances(const QString& serial, Money wallet, Money points,
                                       Money purchases) const;
-    // A new card `to` with the holder's data and expiry rules of `from`,
-    // with no balances.
+    // A new card `to` with the holder's data, consent and expiry rules of
+    // `from`, with no balances and an unsubscribe token of its own.
     void insertReplacement(const QString& from, const QString& to) const;
     // Lost for the points till (Active kLost) and blocked for the wallet till (Boletin).
     void markLost(const QString& serial) const;
@@ -160,6 +181,10 @@ private:
     // takes every card. False when no card can match.
     bool condition(const CardListFilter& filter, QString* where, QVariantMap* values) const;
     QString statusCondition(CardList which) const;
+    // A page of the filter's cards after `afterId` that also meet `also`:
+    // the statement selecting `columns`, empty when no card can match.
+    QString pageSql(const QString& columns, const CardListFilter& filter, std::optional<qint64> afterId, int count,
+                    const QString& also, QVariantMap* values) const;
     QList<Card> readList(const QString& sql, const QVariantMap& values) const;
     QVariant dateValue(const QDateTime& value) const;
 

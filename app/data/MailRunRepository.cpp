@@ -60,6 +60,8 @@ std::optional<MailRunSummary> MailRunRepository::summary(qint64 runId) const
                               {{QStringLiteral("run"), runId}});
     while (counts.next()) {
         const int count = counts.value(1).toInt();
+        if (counts.value(0).toInt() == MailRunRecipientRow::Withdrawn)
+            continue;
         summary.total += count;
         if (counts.value(0).toInt() == MailRunRecipientRow::Sent)
             summary.sent = count;
@@ -87,9 +89,10 @@ std::optional<MailRunSummary> MailRunRepository::unfinished() const
 QList<MailRunRecipientRow> MailRunRepository::recipients(qint64 runId, const QString& condition) const
 {
     QSqlQuery query = runSql(m_db,
-                             QStringLiteral("SELECT Position, CardID, Name, Email, Status, Explanation "
-                                            "FROM MailRunRecipient WHERE RunID = :run AND ") +
-                                 condition + QStringLiteral(" ORDER BY Position"),
+                             QStringLiteral("SELECT r.Position, r.CardID, r.Name, r.Email, r.Status, "
+                                            "r.Explanation, c.UnsubscribeToken FROM MailRunRecipient r LEFT JOIN "
+                                            "Card c ON c.ID = r.CardID WHERE r.RunID = :run AND r.") +
+                                 condition + QStringLiteral(" ORDER BY r.Position"),
                              {{QStringLiteral("run"), runId}});
     QList<MailRunRecipientRow> rows;
     while (query.next()) {
@@ -101,6 +104,7 @@ QList<MailRunRecipientRow> MailRunRepository::recipients(qint64 runId, const QSt
         row.email = FieldText(query.value(3));
         row.status = query.value(4).toInt();
         row.explanation = FieldText(query.value(5));
+        row.token = FieldText(query.value(6));
         rows.append(row);
     }
     return rows;
@@ -108,7 +112,12 @@ QList<MailRunRecipientRow> MailRunRepository::recipients(qint64 runId, const QSt
 
 QList<MailRunRecipientRow> MailRunRepository::toSend(qint64 runId) const
 {
-    return recipients(runId, QStringLiteral("Status <> 1"));
+    runSql(m_db,
+           QStringLiteral("UPDATE MailRunRecipient SET Status = 3 WHERE RunID = :run AND Status IN (0, 2) AND "
+                          "CardID IN (SELECT ID FROM Card WHERE PromoConsent = 0 OR EmailBounced IS NOT NULL OR "
+                          "Anonymised IS NOT NULL)"),
+           {{QStringLiteral("run"), runId}});
+    return recipients(runId, QStringLiteral("Status IN (0, 2)"));
 }
 
 QList<MailRunRecipientRow> MailRunRepository::failures(qint64 runId) const

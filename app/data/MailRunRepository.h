@@ -20,11 +20,15 @@ struct MailRunRecipientRow
         NotSent = 0,
         Sent = 1,
         Failed = 2,
+        // Left the run: the holder withdrew, was anonymised or his address bounced since it began.
+        Withdrawn = 3,
     };
     int position = 0;
     std::optional<qint64> cardId;
     QString name;
     QString email;
+    // The card's unsubscribe token as it is now (read, never stored with the run).
+    QString token;
     int status = NotSent;
     QString explanation;
 };
@@ -60,7 +64,8 @@ public:
     // The latest run not finished with, when it still has messages to send.
     std::optional<MailRunSummary> unfinished() const;
     std::optional<MailRunSummary> summary(qint64 runId) const;
-    // Those still to be sent (not sent yet and failed), in list order.
+    // Those still to be sent (not sent yet and failed), in list order; the
+    // holders who may no longer get a promotion leave the run first.
     QList<MailRunRecipientRow> toSend(qint64 runId) const;
     QList<MailRunRecipientRow> failures(qint64 runId) const;
     void recordOutcome(qint64 runId, int position, bool sent, const QString& explanation,

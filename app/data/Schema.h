@@ -16,7 +16,7 @@ namespace schema {
 // The base scripts create version 1; each numbered step under
 // :/schema/steps/<engine>/ raises it by one.
 constexpr int kMainBaseVersion = 1;
-constexpr int kMainVersion = 8;
+constexpr int kMainVersion = 9;
 constexpr int kConfigVersion = 1;
 
 enum class State

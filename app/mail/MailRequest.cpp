@@ -1,5 +1,7 @@
 #include "MailRequest.h"
 
+#include <QUrl>
+
 namespace kavuro {
 
 namespace {
@@ -32,6 +34,25 @@ QStringList MailRequest::recipientNames() const
 QStringList MailRequest::attachments() const
 {
     return splitList(attachment, delimiter, true);
+}
+
+QString unsubscribeSubject(const QString& token)
+{
+    return QStringLiteral("Baja ") + token;
+}
+
+void addUnsubscribe(MailRequest& request, const QString& token)
+{
+    request.listUnsubscribe = QStringLiteral("mailto:") + request.from.trimmed() + QStringLiteral("?subject=") +
+                              QString::fromLatin1(QUrl::toPercentEncoding(unsubscribeSubject(token)));
+    const QString foot =
+        QStringLiteral("Recibe este correo porque aceptó recibir promociones. Para no recibir más, responda a "
+                       "este correo con el asunto \"%1\" o pídalo en la tienda.")
+            .arg(unsubscribeSubject(token));
+    if (request.asHtml)
+        request.message += QStringLiteral("<p><small>") + foot.toHtmlEscaped() + QStringLiteral("</small></p>");
+    else
+        request.message += QStringLiteral("\r\n\r\n--\r\n") + foot;
 }
 
 } // namespace kavuro

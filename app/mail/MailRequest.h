@@ -60,6 +60,10 @@ struct MailRequest
     int connectTimeoutSeconds = 30;
     int responseTimeoutSeconds = 60;
 
+    // A promotion's way out: the List-Unsubscribe header's URI, without the
+    // angle brackets; empty for any other mail.
+    QString listUnsubscribe;
+
     QStringList recipients() const;
     QStringList recipientNames() const;
     QStringList attachments() const;
@@ -72,6 +76,13 @@ struct MailRecipient
     QString displayName;
     // The card holder this copy is for, when it comes from the card list.
     std::optional<qint64> cardId;
+    // The holder's unsubscribe token: a promotion to him says how to stop them.
+    QString unsubscribeToken;
 };
+
+// A promotion to a holder with this token: the List-Unsubscribe header (a
+// reply to the sender naming the token) and a line at the foot of the text.
+void addUnsubscribe(MailRequest& request, const QString& token);
+QString unsubscribeSubject(const QString& token);
 
 } // namespace kavuro

@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "ErrorReports.h"
+#include "Errors.h"
 #include "MailSettings.h"
 #include "ScreenContext.h"
 #include "ScreenKeys.h"
@@ -11,14 +12,33 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUrl>
 
 namespace kavuro {
+
+// Two statements never share a file and nobody else reads a holder's data.
+// The mail screen that sends it removes it once sent or abandoned.
+QString newPrivateFile(const QString& folderPattern, const QString& fileName)
+{
+    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(folderPattern));
+    if (!folder.isValid())
+        throw AppError(75, QStringLiteral("No se pudo crear la carpeta del archivo: ") + folder.errorString(),
+                       QStringLiteral("Kavuro"));
+    folder.setAutoRemove(false);
+    const QString path = folder.filePath(fileName);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw AppError(75, QStringLiteral("No se pudo crear el archivo: ") + file.errorString(),
+                       QStringLiteral("Kavuro"));
+    return path;
+}
 
 namespace {
 
@@ -264,6 +284,10 @@ void MailScreen::connectComponent()
     connect(m_mail.get(), &SendMail::Status, this, &MailScreen::addStatus);
     connect(m_mail.get(), &SendMail::SendSuccesful, this, &MailScreen::onSucceeded);
     connect(m_mail.get(), &SendMail::SendFailed, this, &MailScreen::onFailed);
+    connect(m_mail.get(), &SendMail::AddressRefused, this, [this] {
+        if (!m_runRows.isEmpty() && m_currentRow >= 0 && m_currentRow < m_runRows.size())
+            emit rowBounced(m_currentRow);
+    });
     connect(m_mail.get(), &SendMail::rowStarted, this, [this](int row, int total) {
         m_currentRow = row - 1;
         m_ui->lstStatus->clear();
@@ -420,7 +444,7 @@ void MailScreen::sendToEach(const QList<MailRecipient>& rows)
     QList<MailRecipient> addressed;
     for (const MailRecipient& row : rows)
         if (!row.address.trimmed().isEmpty())
-            addressed.append({row.address.trimmed(), row.displayName.trimmed(), row.cardId});
+            addressed.append({row.address.trimmed(), row.displayName.trimmed(), row.cardId, row.unsubscribeToken});
     if (addressed.isEmpty())
         return;
     const QString problem = applyProperties();

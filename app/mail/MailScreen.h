@@ -23,6 +23,11 @@ inline QString ownedAttachmentArg()
 }
 class SendMail;
 
+// A new empty file in a folder of its own in the system's temporary folder,
+// both readable by this user only (a holder's statement or data, to be
+// mailed as an owned attachment). Throws AppError.
+QString newPrivateFile(const QString& folderPattern, const QString& fileName);
+
 // The common sending screen: a recipient, a subject, a message and its
 // attachments, the SMTP settings under "Configuración", and a send with its
 // progress, status lines and counters. One SendMail per open screen; the
@@ -67,6 +72,8 @@ Q_SIGNALS:
     void sendEnded();
     // The message to the row-th row (from 0) of a run went or failed.
     void rowEnded(int row, bool sent, const QString& explanation);
+    // The server refused the row-th row's address for good (before its rowEnded).
+    void rowBounced(int row);
     // A run has ended: every row tried, or stopped.
     void runEnded(int sent, int failed, bool stopped);
 

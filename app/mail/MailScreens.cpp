@@ -1,9 +1,17 @@
 #include "MailScreens.h"
 
+#include "CardRepository.h"
+#include "ErrorReports.h"
+#include "HolderDataReport.h"
+#include "ScreenContext.h"
 #include "ScreenKeys.h"
 #include "ScreenRegistry.h"
 #include "SecretStore.h"
 #include "frmEmailMovimientos.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 
 namespace kavuro {
@@ -30,7 +38,7 @@ QList<MailRecipient> recipientsFromArgs(const QVariantMap& args)
     for (const QVariant& row : args.value(screenkeys::recipientsArg()).toList()) {
         const QVariantMap fields = row.toMap();
         MailRecipient recipient{fields.value(screenkeys::toArg()).toString(),
-                                fields.value(screenkeys::toNameArg()).toString(), std::nullopt};
+                                fields.value(screenkeys::toNameArg()).toString(), std::nullopt, {}};
         bool isId = false;
         const qint64 id = fields.value(screenkeys::idArg()).toLongLong(&isId);
         if (isId)
@@ -55,8 +63,40 @@ template <typename Screen> ScreenFactory mailFactory(std::shared_ptr<SecretStore
 
 } // namespace
 
+// The holder's data as a PDF of its own, mailed to his address through the
+// report mail screen, which removes the file once sent or abandoned.
+static QWidget* mailHolderData(ScreenContext& context, SecretStore& secrets, const ScreenArgs& args, QWidget* parent)
+{
+    auto* screen = new frmReporteEmail(context, secrets, parent);
+    screen->setAttribute(Qt::WA_DeleteOnClose);
+    const qint64 cardId = args.value(screenkeys::idArg()).toLongLong();
+    QString path;
+    runGuarded(context.dialogs(), QStringLiteral("frmReporteEmail"), QStringLiteral("DatosTitular"), [&] {
+        const std::optional<Card> card = CardRepository(context.data()).findById(cardId);
+        if (!card)
+            return;
+        path = newPrivateFile(QStringLiteral("kavuro-titular-XXXXXX"), QStringLiteral("datos-del-titular.pdf"));
+        reports::writeHolderData(context.data(), cardId, context.now().date(), path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        screen->applyArgs({{screenkeys::toNameArg(), card->FirstName.trimmed() + u' ' + card->LastName.trimmed()},
+                           {screenkeys::toArg(), card->Email.trimmed()},
+                           {ownedAttachmentArg(), path}});
+        path.clear();
+    });
+    // Not handed to the screen: nobody else will remove it.
+    if (!path.isEmpty()) {
+        QFile::remove(path);
+        QDir().rmdir(QFileInfo(path).absolutePath());
+    }
+    return screen;
+}
+
 void registerMailScreens(ScreenRegistry& registry, std::shared_ptr<SecretStore> secrets)
 {
+    registry.add(screenkeys::holderDataEmail(), ScreenKind::Window,
+                 [secrets](ScreenContext& context, const ScreenArgs& args, QWidget* parent) {
+                     return mailHolderData(context, *secrets, args, parent);
+                 });
     registry.add(screenkeys::welcomeEmail(), ScreenKind::Window, mailFactory<frmEnviaEmail>(secrets));
     registry.add(screenkeys::massEmail(), ScreenKind::Window, mailFactory<frmEmailMasivo>(secrets));
     registry.add(screenkeys::reportEmail(), ScreenKind::Window, mailFactory<frmReporteEmail>(secrets));

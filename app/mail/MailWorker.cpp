@@ -43,6 +43,8 @@ void MailWorker::run(quint64 runId, const MailRequest& request, const QList<Mail
         if (!rows.isEmpty()) {
             one.recipient = rows[row].address;
             one.recipientDisplayName = rows[row].displayName;
+            if (!rows[row].unsubscribeToken.isEmpty())
+                addUnsubscribe(one, rows[row].unsubscribeToken);
         }
         emit rowStarted(row + 1, total);
         if (sendOne(one))
@@ -76,6 +78,8 @@ bool MailWorker::sendOne(const MailRequest& request)
     if (outcome.ok)
         outcome = session.send(mail.bytes);
     if (!outcome.ok) {
+        if (outcome.addressRefused)
+            emit addressRefused();
         emit status(outcome.explanation);
         emit messageFailed(outcome.explanation);
         return false;

@@ -34,6 +34,9 @@ signals:
     void progress(int percent);
     void status(const QString& line);
     void messageSent();
+    // The server refused the recipient's address for good (a 5xx to RCPT),
+    // just before messageFailed.
+    void addressRefused();
     void messageFailed(const QString& explanation);
     void rowStarted(int row, int total);
     void runFinished(quint64 runId, int sent, int failed, bool stopped);

@@ -223,6 +223,8 @@ QByteArray topHeaders(const MailRequest& request)
     out += header("Message-ID", '<' + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '@' +
                                     domain.toLatin1() + '>');
     out += header("X-Mailer", "Kavuro");
+    if (!request.listUnsubscribe.isEmpty())
+        out += header("List-Unsubscribe", '<' + request.listUnsubscribe.toUtf8() + '>');
     out += priorityHeaders(request.priority);
     if (request.receipt) {
         const QByteArray notify = mailbox(request.fromDisplayName, request.from.trimmed());

@@ -49,6 +49,7 @@ SendMail::SendMail(QObject* parent) : QObject(parent), m_control(std::make_share
     connect(m_worker, &MailWorker::status, this, &SendMail::Status);
     connect(m_worker, &MailWorker::messageSent, this, &SendMail::SendSuccesful);
     connect(m_worker, &MailWorker::messageFailed, this, &SendMail::SendFailed);
+    connect(m_worker, &MailWorker::addressRefused, this, &SendMail::AddressRefused);
     connect(m_worker, &MailWorker::rowStarted, this, &SendMail::rowStarted);
     connect(m_worker, &MailWorker::runFinished, this, &SendMail::onRunFinished);
     m_thread.setObjectName(QStringLiteral("SendMail"));

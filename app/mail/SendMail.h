@@ -130,6 +130,8 @@ signals:
     void Status(const QString& line);
     void SendSuccesful();
     void SendFailed(const QString& explanation);
+    // The server refused the recipient's address for good; SendFailed follows.
+    void AddressRefused();
     // A run has begun its row-th message of total (1-based).
     void rowStarted(int row, int total);
     // A send or run has ended; stopped when stop() cut it short.

@@ -169,7 +169,7 @@ MailOutcome SmtpSession::send(const QByteArray& message)
     m_lastPercent = -1;
     const CURLcode code = curl().easyPerform(handle.get());
     if (code != CURLE_OK)
-        return {false, explain(code, m_request.smtpHost.trimmed())};
+        return {false, explain(code, m_request.smtpHost.trimmed()), m_addressRefused};
     m_listener.progress(100);
     return {true, {}};
 }
@@ -181,6 +181,11 @@ void SmtpSession::protocolLines(bool outgoing, const QByteArray& data)
         if (line.isEmpty())
             continue;
         const QString shown = outgoing ? m_redactor.outgoing(line) : m_redactor.incoming(line);
+        // The reply to RCPT TO says whether the address exists: 5xx is for good.
+        if (outgoing)
+            m_afterRecipient = line.startsWith("RCPT TO");
+        else if (m_afterRecipient && line.startsWith('5'))
+            m_addressRefused = true;
         // The reply that explains a failure: a QUIT's "221" may follow it.
         if (!outgoing && (shown.startsWith(QLatin1Char('4')) || shown.startsWith(QLatin1Char('5')) ||
                           shown.startsWith(QStringLiteral("-ERR"))))

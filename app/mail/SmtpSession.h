@@ -23,6 +23,8 @@ struct MailOutcome
 {
     bool ok = false;
     QString explanation;
+    // A permanent refusal of a recipient's address (5xx to RCPT TO).
+    bool addressRefused = false;
 };
 
 // One conversation with the mail servers through libcurl, synchronous: the
@@ -53,6 +55,8 @@ private:
     MailExchangeListener& m_listener;
     CredentialRedactor m_redactor;
     QString m_lastRefusal;
+    bool m_afterRecipient = false;
+    bool m_addressRefused = false;
     int m_lastPercent = -1;
 };
 

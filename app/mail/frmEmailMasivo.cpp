@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "Dialogs.h"
 #include "ErrorReports.h"
+#include "HolderPrivacyRepository.h"
 #include "MailScreens.h"
 #include "ScreenContext.h"
 #include "ScreenKeys.h"
@@ -32,6 +33,7 @@ frmEmailMasivo::frmEmailMasivo(ScreenContext& context, SecretStore& secrets, QWi
     setHint(QStringLiteral("Llene los datos de destinatario y mensaje y oprima Enviar para pobar su "
                            "configuración"));
     connect(this, &MailScreen::rowEnded, this, &frmEmailMasivo::recordOutcome);
+    connect(this, &MailScreen::rowBounced, this, &frmEmailMasivo::markBounced);
     connect(this, &MailScreen::runEnded, this, &frmEmailMasivo::finishRun);
 }
 
@@ -73,7 +75,7 @@ void frmEmailMasivo::mailTheList(const QList<MailRecipient>& rows)
         QList<MailRecipient> addressed;
         for (const MailRecipient& row : rows)
             if (!row.address.trimmed().isEmpty())
-                addressed.append({row.address.trimmed(), row.displayName.trimmed(), row.cardId});
+                addressed.append({row.address.trimmed(), row.displayName.trimmed(), row.cardId, {}});
         if (addressed.isEmpty()) {
             m_context.dialogs().information(
                 QStringLiteral("Ningún tarjetahabiente de la lista tiene dirección de Email: no se envió nada."));
@@ -143,11 +145,13 @@ void frmEmailMasivo::send(qint64 runId, const QList<MailRunRecipientRow>& rows)
 {
     m_runId = runId;
     m_positions.clear();
+    m_recipients.clear();
     QList<MailRecipient> recipients;
     for (const MailRunRecipientRow& row : rows) {
         m_positions.append(row.position);
-        recipients.append({row.email, row.name, row.cardId});
+        recipients.append({row.email, row.name, row.cardId, row.token});
     }
+    m_recipients = recipients;
     sendToEach(recipients);
     // Refused before it began (a bad port, no password): nothing was tried.
     if (!isSending())
@@ -160,6 +164,17 @@ void frmEmailMasivo::recordOutcome(int row, bool sent, const QString& explanatio
         return;
     runGuarded(m_context.dialogs(), kScreen, kSend, [&] {
         runs().recordOutcome(*m_runId, m_positions[row], sent, explanation, m_context.now());
+    });
+}
+
+// Later promotions skip the address until the holder's address is changed.
+void frmEmailMasivo::markBounced(int row)
+{
+    if (!m_runId || row < 0 || row >= m_recipients.size() || !m_recipients[row].cardId)
+        return;
+    runGuarded(m_context.dialogs(), kScreen, kSend, [&] {
+        HolderPrivacyRepository(m_context.data())
+            .markBounced(*m_recipients[row].cardId, m_recipients[row].address, m_context.now());
     });
 }
 

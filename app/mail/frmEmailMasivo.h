@@ -37,10 +37,12 @@ private:
     void continueRun(const MailRunSummary& run);
     void send(qint64 runId, const QList<MailRunRecipientRow>& rows);
     void recordOutcome(int row, bool sent, const QString& explanation);
+    void markBounced(int row);
     void finishRun();
 
     std::optional<qint64> m_runId;
     QList<int> m_positions; // the run positions of the rows being sent, in order
+    QList<MailRecipient> m_recipients;
 };
 
 } // namespace kavuro

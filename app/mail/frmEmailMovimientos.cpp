@@ -56,24 +56,6 @@ void frmEmailMovimientos::CommandPass(const QString& srcPerformWhat)
         close();
 }
 
-// Each statement gets a folder of its own that only this user can open, so
-// two statements never share a file and nobody else reads a holder's data.
-// The mail screen that sends it removes it once sent or abandoned.
-QString frmEmailMovimientos::newStatementPath() const
-{
-    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("kavuro-estado-XXXXXX")));
-    if (!folder.isValid())
-        throw AppError(75, QStringLiteral("No se pudo crear la carpeta del estado de cuenta: ") + folder.errorString(),
-                       QStringLiteral("Kavuro"));
-    folder.setAutoRemove(false);
-    const QString path = folder.filePath(QStringLiteral("pdftempfile.pdf"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw AppError(75, QStringLiteral("No se pudo crear el estado de cuenta: ") + file.errorString(),
-                       QStringLiteral("Kavuro"));
-    return path;
-}
-
 void frmEmailMovimientos::closeEvent(QCloseEvent* event)
 {
     SetToolbarButtons(false, false, false, false, false);
@@ -108,7 +90,7 @@ void frmEmailMovimientos::cmdSendEmail_Click()
         return;
     QString path;
     const bool made = runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdSendEmail_Click"), [&] {
-        path = newStatementPath();
+        path = newPrivateFile(QStringLiteral("kavuro-estado-XXXXXX"), QStringLiteral("pdftempfile.pdf"));
         writeCardStatement(m_context.data(), m_ui->txtSerial->text(), m_ui->DTPicker1->date(),
                            m_ui->DTPicker2->date(), m_context.now().date(), path);
         // The writer may have replaced the file rather than written into it.

@@ -25,7 +25,6 @@ public:
 
     void CommandPass(const QString& srcPerformWhat) override;
     // A new, empty statement file readable by its owner only.
-    QString newStatementPath() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -70,7 +70,8 @@ void CardRecipientReader::read()
         const CardRepository cards(db, m_dialect);
         std::optional<qint64> after;
         while (!cancelled->load()) {
-            const QList<Card> page = cards.listPage(m_filter, after, kPageSize);
+            // A promotion goes only to those who accept it, at an address that did not bounce.
+            const QList<Card> page = cards.promotionPage(m_filter, after, kPageSize);
             for (const Card& card : page)
                 if (!card.Email.trimmed().isEmpty())
                     recipients << recipientOf(card);

@@ -14,7 +14,8 @@ namespace kavuro {
 
 class SqlDialect;
 
-// Reads the e-mail recipients of a card holder list on a thread and a
+// Reads the promotion's recipients of a card holder list (the holders who
+// accept promotions, at an address that did not bounce) on a thread and a
 // database connection of its own, a page at a time, so the list screen
 // stays responsive over a hundred thousand cards and can cancel the read.
 // The results arrive on the thread that started it.

@@ -4,6 +4,7 @@
 #include "CashierLimits.h"
 #include "Database.h"
 #include "Dialogs.h"
+#include "HolderPrivacyService.h"
 #include "ErrorReports.h"
 #include "OperationDialogs.h"
 #include "PlaceholderPicture.h"
@@ -14,6 +15,7 @@
 #include "ui_frmClientesAlta.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QPixmap>
 
 namespace kavuro {
@@ -76,6 +78,12 @@ frmClientesAlta::frmClientesAlta(ScreenContext& context, QWidget* parent)
     connect(m_ui->cmdCancel, &QPushButton::clicked, this, &frmClientesAlta::leave);
     connect(m_ui->cmdAjuste, &QPushButton::clicked, this, &frmClientesAlta::cmdAjuste_Click);
     connect(m_ui->cmdReponer, &QPushButton::clicked, this, &frmClientesAlta::cmdReponer_Click);
+    connect(m_ui->cmdRetirarPromociones, &QPushButton::clicked, this, &frmClientesAlta::cmdRetirarPromociones_Click);
+    connect(m_ui->cmdDatosTitular, &QPushButton::clicked, this, &frmClientesAlta::cmdDatosTitular_Click);
+    connect(m_ui->cmdEnviarDatos, &QPushButton::clicked, this, &frmClientesAlta::cmdEnviarDatos_Click);
+    connect(m_ui->cmdAnonimizar, &QPushButton::clicked, this, &frmClientesAlta::cmdAnonimizar_Click);
+    m_ui->lblAnonimizado->setVisible(false);
+    m_ui->lblPromociones->setVisible(false);
     showCardActions();
 
     // The list disabled the toolbar when it closed; this screen takes no command.
@@ -215,9 +223,161 @@ void frmClientesAlta::showRecord(qint64 id)
 void frmClientesAlta::showCardActions()
 {
     // Only an issued card has balances to correct or to move.
-    const bool shown = m_editMode && canApprove(m_context.session().user.Role);
-    m_ui->cmdAjuste->setVisible(shown);
-    m_ui->cmdReponer->setVisible(shown);
+    const bool approver = canApprove(m_context.session().user.Role);
+    const bool shown = m_editMode && approver;
+    m_ui->cmdAjuste->setVisible(shown && !m_anonymised);
+    m_ui->cmdReponer->setVisible(shown && !m_anonymised);
+    m_ui->cmdDatosTitular->setVisible(m_editMode);
+    m_ui->cmdEnviarDatos->setVisible(m_editMode && !m_anonymised);
+    m_ui->cmdRetirarPromociones->setVisible(m_editMode && !m_anonymised);
+    m_ui->cmdRetirarPromociones->setEnabled(m_openedConsent);
+    m_ui->cmdAnonimizar->setVisible(shown && !m_anonymised);
+}
+
+std::optional<qint64> frmClientesAlta::cardId() const
+{
+    bool ok = false;
+    const qint64 id = m_ui->txtId->text().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+void frmClientesAlta::showConsent(const Card& card)
+{
+    m_ui->chkPromociones->setChecked(card.PromoConsent);
+    m_openedConsent = card.PromoConsent;
+    QStringList lines;
+    if (card.PromoConsentDate.isValid())
+        lines << QStringLiteral("%1 desde el %2 (registró %3).")
+                     .arg(card.PromoConsent ? QStringLiteral("Acepta promociones")
+                                            : QStringLiteral("No acepta promociones"),
+                          QLocale().toString(card.PromoConsentDate, QStringLiteral("dd/MM/yyyy HH:mm")),
+                          card.PromoConsentBy);
+    if (card.EmailBounced.isValid())
+        lines << QStringLiteral("El servidor de correo rechazó esta dirección el %1: no recibe promociones hasta "
+                                "que se cambie el Email.")
+                     .arg(QLocale().toString(card.EmailBounced, QStringLiteral("dd/MM/yyyy")));
+    m_ui->lblPromociones->setText(lines.join(u'\n'));
+    m_ui->lblPromociones->setVisible(!lines.isEmpty());
+}
+
+// Nothing personal is left to edit: the card and its rows stay as they are.
+void frmClientesAlta::showAnonymised(const QDateTime& when)
+{
+    m_anonymised = when.isValid();
+    m_ui->lblAnonimizado->setVisible(m_anonymised);
+    if (!m_anonymised)
+        return;
+    m_ui->lblAnonimizado->setText(
+        QStringLiteral("%1 el %2. Los respaldos anteriores conservan sus datos.")
+            .arg(HolderPrivacyService::anonymisedText(), QLocale().toString(when, QStringLiteral("dd/MM/yyyy"))));
+    m_ui->lblAnonimizado->setToolTip(HolderPrivacyService::backupNotice());
+    m_ui->txtFirstName->setText(HolderPrivacyService::anonymisedText());
+    // Its consent ended with the data: nothing to say about it any more.
+    m_ui->lblPromociones->setVisible(false);
+    for (QWidget* box : std::initializer_list<QWidget*>{
+             m_ui->txtNip, m_ui->txtFirstName, m_ui->txtLastName, m_ui->txtEmail, m_ui->chkEmail, m_ui->txtTel,
+             m_ui->cboCity, m_ui->cboState, m_ui->cboCountry, m_ui->txtAddress, m_ui->txtPostal, m_ui->txtAge,
+             m_ui->btnBuscarFoto, m_ui->chkPromociones, m_ui->cmdNewCuidad, m_ui->cmdNewEstado,
+             m_ui->cmdNewPais, m_ui->cmdSave})
+        box->setEnabled(false);
+}
+
+void frmClientesAlta::cmdRetirarPromociones_Click()
+{
+    const auto id = cardId();
+    if (!id)
+        return;
+    const SaveOutcome outcome =
+        HolderPrivacyService(m_context.data(), m_context.session().user, m_context.now()).withdraw(*id);
+    if (!outcome.saved()) {
+        showFailure(outcome);
+        return;
+    }
+    m_context.dialogs().information(outcome.message);
+    runGuarded(m_context.dialogs(), kScreen, QStringLiteral("cmdRetirarPromociones_Click"), [&] {
+        if (const auto card = CardRepository(m_context.data()).findById(*id))
+            showConsent(*card);
+    });
+    showCardActions();
+}
+
+void frmClientesAlta::cmdDatosTitular_Click()
+{
+    if (const auto id = cardId())
+        OpenScreen(screenkeys::holderData(), {{screenkeys::idArg(), *id}});
+}
+
+void frmClientesAlta::cmdEnviarDatos_Click()
+{
+    const auto id = cardId();
+    if (!id)
+        return;
+    if (m_ui->txtEmail->text().trimmed().isEmpty()) {
+        m_context.dialogs().information(QStringLiteral("El titular no tiene dirección de Email."));
+        return;
+    }
+    OpenScreen(screenkeys::holderDataEmail(), {{screenkeys::idArg(), *id}});
+}
+
+std::optional<QString> frmClientesAlta::askAnonymiseReason()
+{
+    Dialogs& dialogs = m_context.dialogs();
+    for (;;) {
+        const auto typed = dialogs.askText(QStringLiteral("Anonimizar titular"),
+                                           QStringLiteral("Motivo (por ejemplo, solicitud del titular y su fecha):"),
+                                           false);
+        if (!typed)
+            return std::nullopt;
+        if (!typed->trimmed().isEmpty())
+            return typed;
+        dialogs.information(QStringLiteral("Escriba el motivo. Es un dato requerido."));
+    }
+}
+
+void frmClientesAlta::cmdAnonimizar_Click()
+{
+    const auto id = cardId();
+    if (!id)
+        return;
+    Dialogs& dialogs = m_context.dialogs();
+    if (!dialogs.askYesNo(
+            QStringLiteral("Se borrarán para siempre el nombre, la dirección, el teléfono, el Email, la foto y el "
+                           "NIP del titular de la tarjeta %1 y de las tarjetas que tuvo antes o después de una "
+                           "reposición. La tarjeta y sus movimientos se conservan como \"%2\".\n\n%3\n\n"
+                           "¿Desea anonimizar al titular?")
+                .arg(m_ui->txtCode->text(), HolderPrivacyService::anonymisedText(),
+                     HolderPrivacyService::backupNotice()),
+            MessageIcon::Critical, QStringLiteral("Anonimizar titular")))
+        return;
+    const std::optional<QString> reason = askAnonymiseReason();
+    if (!reason)
+        return;
+    const SaveOutcome outcome =
+        HolderPrivacyService(m_context.data(), m_context.session().user, m_context.now()).anonymise(*id, *reason);
+    if (outcome.status == SaveOutcome::Status::Refused) {
+        dialogs.warning(outcome.message);
+        return;
+    }
+    if (!outcome.saved()) {
+        showFailure(outcome);
+        return;
+    }
+    dialogs.information(outcome.message + u'\n' + HolderPrivacyService::backupNotice());
+    showRecord(*id);
+}
+
+bool frmClientesAlta::recordConsent(qint64 cardId)
+{
+    const bool accepted = m_ui->chkPromociones->isChecked();
+    if (m_editMode && accepted == m_openedConsent)
+        return true;
+    const SaveOutcome outcome = HolderPrivacyService(m_context.data(), m_context.session().user, m_context.now())
+                                    .recordConsent(cardId, accepted,
+                                                   m_editMode ? HolderPrivacyService::fromCardScreen()
+                                                              : HolderPrivacyService::fromEnrolment());
+    if (!outcome.saved())
+        showFailure(outcome);
+    return outcome.saved();
 }
 
 void frmClientesAlta::cmdAjuste_Click()
@@ -265,6 +425,7 @@ void frmClientesAlta::load(const Card& card)
     m_ui->txtPostal->setText(card.Postal);
     m_ui->txtEmail->setText(card.Email);
     m_ui->txtRutaFoto->setText(card.pic);
+    showConsent(card);
     m_ui->txtValue->setText(card.AvailableAmount.format());
     m_ui->txtPoints->setText(card.LoyaltyPoint.format());
     if (card.IssueDate.isValid())
@@ -285,6 +446,7 @@ void frmClientesAlta::load(const Card& card)
     if (manual && card.ExpDate.isValid())
         m_ui->DTPicker3->setDate(card.ExpDate.date());
     showPhoto();
+    showAnonymised(card.Anonymised);
 }
 
 Card frmClientesAlta::form() const
@@ -343,10 +505,15 @@ void frmClientesAlta::save()
     const CardService service(m_context.data());
     const QString nip = m_nipShown ? m_ui->txtNip->text() : QString();
     const SaveOutcome outcome = m_editMode ? service.change(form(), nip) : service.enrol(form(), nip);
-    if (outcome.saved())
-        showOutcome(outcome, QStringLiteral("cmdSave_Click"));
-    else
+    if (!outcome.saved()) {
         showFailure(outcome);
+        return;
+    }
+    // The holder's data is stored; a consent that could not be is said, and the screen stays.
+    if (recordConsent(outcome.id))
+        showOutcome(outcome, QStringLiteral("cmdSave_Click"));
+    else if (!m_editMode)
+        showRecord(outcome.id);
 }
 
 void frmClientesAlta::showFailure(const SaveOutcome& outcome)

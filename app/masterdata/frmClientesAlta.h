@@ -43,6 +43,12 @@ public:
     void cmdAjuste_Click();
     // "Reponer tarjeta": moves the balances to a new card and shows that card.
     void cmdReponer_Click();
+    // The holder's say over his data: withdraw consent in one click, a copy
+    // of everything held (previewed or mailed), and the erasure.
+    void cmdRetirarPromociones_Click();
+    void cmdDatosTitular_Click();
+    void cmdEnviarDatos_Click();
+    void cmdAnonimizar_Click();
 
 private:
     void opening();
@@ -62,6 +68,12 @@ private:
     void afterSaved(const SaveOutcome& outcome) override;
     void leave();
     void showCardActions();
+    void showConsent(const Card& card);
+    void showAnonymised(const QDateTime& when);
+    // Records the consent box after a save, when it is new or was changed.
+    bool recordConsent(qint64 cardId);
+    std::optional<QString> askAnonymiseReason();
+    std::optional<qint64> cardId() const;
 
     std::unique_ptr<Ui::frmClientesAlta> m_ui;
     bool m_editMode = false;
@@ -70,6 +82,8 @@ private:
     // another PC wrote since.
     QString m_openedStatus;
     QDate m_openedLastVisit;
+    bool m_openedConsent = false;
+    bool m_anonymised = false;
     bool m_nipShown = false;
     bool m_leaving = false;
 };

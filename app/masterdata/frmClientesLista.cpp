@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "Dialogs.h"
 #include "ErrorReports.h"
+#include "HolderPrivacyService.h"
 #include "OperationsService.h"
 #include "ScreenContext.h"
 #include "ScreenKeys.h"
@@ -38,7 +39,10 @@ std::vector<ListColumn<Card>> cardHolderColumns(std::shared_ptr<const ListedExpi
         {QStringLiteral("Id"), 50, [](const Card& c) { return c.ID ? QString::number(*c.ID) : QString(); },
          kRight},
         {QStringLiteral("Serial"), 110, [](const Card& c) { return c.CardSerial; }},
-        {QStringLiteral("Nombre"), 130, [](const Card& c) { return c.FirstName; }},
+        {QStringLiteral("Nombre"), 130,
+         [](const Card& c) {
+             return c.Anonymised.isValid() ? HolderPrivacyService::anonymisedText() : c.FirstName;
+         }},
         {QStringLiteral("Apellido"), 130, [](const Card& c) { return c.LastName; }},
         {QStringLiteral("Email"), 200, [](const Card& c) { return c.Email; }},
         {QStringLiteral("Saldo"), 80, [](const Card& c) { return columnformat::money(c.AvailableAmount); },
@@ -49,6 +53,8 @@ std::vector<ListColumn<Card>> cardHolderColumns(std::shared_ptr<const ListedExpi
          [](const Card& c) { return c.Active ? QString::number(*c.Active) : QString(); }, kRight},
         // The points that lapse next and their last day.
         {QStringLiteral("Vencen"), 130, nextExpiry, kRight},
+        {QStringLiteral("Promociones"), 85,
+         [](const Card& c) { return c.PromoConsent ? QStringLiteral("Sí") : QStringLiteral("No"); }},
     };
 }
 
@@ -88,6 +94,9 @@ frmClientesLista::frmClientesLista(ScreenContext& context, QWidget* parent)
     m_ui->txtCodigo->installEventFilter(this);
     connect(m_ui->cmdEditEmail, &QPushButton::clicked, this, [this] { OpenScreen(screenkeys::massEmail()); });
     connect(m_ui->cmdSendEmails, &QPushButton::clicked, this, &frmClientesLista::sendEmails);
+    connect(m_ui->cmdBajaCorreo, &QPushButton::clicked, this, &frmClientesLista::withdrawByReply);
+    connect(m_ui->cboPromociones, &QComboBox::currentIndexChanged, this,
+            [this] { showList(m_filter, m_procedure); });
     connect(this, &ListScreen::rowActivated, this, [this] { edit(); });
     m_model->setFailureHandler([this](std::exception_ptr error) { reportFailure(error); });
 
@@ -118,16 +127,29 @@ void frmClientesLista::search(const QString& typed)
     showList(CardListFilter::search(typed), QStringLiteral("txtCodigo_Change"));
 }
 
+std::optional<bool> frmClientesLista::promotionsShown() const
+{
+    switch (m_ui->cboPromociones->currentIndex()) {
+    case 1:
+        return true;
+    case 2:
+        return false;
+    default:
+        return std::nullopt;
+    }
+}
+
 void frmClientesLista::showList(const CardListFilter& filter, const QString& procedure)
 {
     m_filter = filter;
+    m_filter.promotions = promotionsShown();
     m_procedure = procedure;
     m_model->clear();
     m_expiries->byCard.clear();
     m_expiries->queries.emplace(m_context.data());
     m_expiries->today = m_context.now().date();
     runGuarded(m_context.dialogs(), kScreen, procedure,
-               [&] { m_model->open(cardHolderPages(repository(), filter, m_expiries)); });
+               [&] { m_model->open(cardHolderPages(repository(), m_filter, m_expiries)); });
     afterFill();
 }
 
@@ -287,12 +309,31 @@ void frmClientesLista::sendEmails()
     m_readProgress->show();
 }
 
+// A holder answered a promotion with its unsubscribe subject.
+void frmClientesLista::withdrawByReply()
+{
+    Dialogs& dialogs = m_context.dialogs();
+    const auto typed = dialogs.askText(QStringLiteral("Baja por correo"),
+                                       QStringLiteral("Asunto del correo del titular (\"Baja\" y la clave):"), false);
+    if (!typed || typed->trimmed().isEmpty())
+        return;
+    const SaveOutcome outcome =
+        HolderPrivacyService(m_context.data(), m_context.session().user, m_context.now()).withdrawByReply(*typed);
+    if (outcome.status == SaveOutcome::Status::Failed) {
+        runGuarded(dialogs, kScreen, QStringLiteral("cmdBajaCorreo_Click"), [&] { throw *outcome.error; });
+        return;
+    }
+    dialogs.information(outcome.message);
+    showList(m_filter, m_procedure);
+}
+
 void frmClientesLista::mailRecipients(const QVariantList& recipients)
 {
     endRead();
     if (recipients.isEmpty()) {
         m_context.dialogs().information(
-            QStringLiteral("Ningún tarjetahabiente de la lista tiene dirección de Email: no se envió nada."));
+            QStringLiteral("Ningún tarjetahabiente de la lista acepta promociones con una dirección de Email "
+                           "válida: no se envió nada."));
         return;
     }
     OpenScreen(screenkeys::massEmail(), {{screenkeys::recipientsArg(), recipients}});

@@ -70,6 +70,9 @@ private:
     // user cannot or will not write them off.
     bool confirmWriteOff(const Card& card, QString* reason);
     void sendEmails();
+    void withdrawByReply();
+    // The promotions filter chosen: all holders, those who accept, those who do not.
+    std::optional<bool> promotionsShown() const;
     void mailRecipients(const QVariantList& recipients);
     void endRead();
     CardRepository repository() const;

@@ -47,6 +47,15 @@ void frmEmpresa::opening()
         m_ui->txtRutaFoto->setText(choice ? choice->RutaLogo : QString());
     });
     showLogo(m_ui->txtRutaFoto->text());
+    m_ui->fraPromociones->setVisible(false);
+    runGuarded(m_context.dialogs(), kScreen, QStringLiteral("Form_Load"), [this] {
+        m_ui->fraPromociones->setVisible(privacy().existingCardsToChoose().has_value());
+    });
+}
+
+HolderPrivacyService frmEmpresa::privacy() const
+{
+    return HolderPrivacyService(m_context.data(), m_context.session().user, m_context.now());
 }
 
 void frmEmpresa::load(const CompanyRow& row)
@@ -141,7 +150,13 @@ void frmEmpresa::save()
         m_ui->txtVencePuntos->setFocus();
         return;
     }
-    const SaveOutcome outcome = service.save(entry, today);
+    SaveOutcome outcome = service.save(entry, today);
+    // Asked once: saved with the company, never asked again.
+    if (outcome.saved() && m_ui->fraPromociones->isVisible()) {
+        const SaveOutcome chosen = privacy().chooseForExistingCards(m_ui->optPromocionesSi->isChecked());
+        if (!chosen.saved())
+            outcome = chosen;
+    }
     if (!outcome.saved() && outcome.message == CompanyService::percentRefused())
         m_ui->txtPuntos->setFocus();
     if (!outcome.saved() && outcome.message == CompanyService::confirmAmountRefused())

@@ -2,6 +2,7 @@
 
 #include "CompanyService.h"
 #include "EditScreen.h"
+#include "HolderPrivacyService.h"
 
 #include <memory>
 
@@ -35,6 +36,7 @@ private:
     void showLogo(const QString& path);
     void browseLogo();
     void save();
+    HolderPrivacyService privacy() const;
     void afterSaved(const SaveOutcome& outcome) override;
 
     std::unique_ptr<Ui::frmEmpresa> m_ui;

@@ -2,6 +2,8 @@
 
 #include "TransKind.h"
 
+#include <tuple>
+
 namespace kavuro::reports {
 
 namespace {
@@ -470,6 +472,49 @@ ReportLayout rptPuntosPorVencer(const ReportHeading& heading)
     };
     layout.pageFooter = emptyBand(QStringLiteral("PageFooter"), 18);
     setHeadingHooks(layout, heading, true);
+    return layout;
+}
+
+ReportLayout rptDatosTitular(const ReportHeading& heading)
+{
+    ReportLayout layout;
+    layout.name = QStringLiteral("rptDatosTitular");
+    layout.pageHeader = pageHeader(QStringLiteral("Datos del titular"), {});
+    // Each section fills only its own boxes; the others stay empty.
+    const std::vector<std::tuple<QString, double, double, Qt::Alignment>> consent = {
+        {QStringLiteral("K1"), 0, 90, Qt::AlignLeft},   {QStringLiteral("K2"), 92, 80, Qt::AlignLeft},
+        {QStringLiteral("K3"), 174, 40, Qt::AlignLeft}, {QStringLiteral("K4"), 216, 90, Qt::AlignLeft},
+        {QStringLiteral("K5"), 308, 232, Qt::AlignLeft}};
+    const std::vector<std::tuple<QString, double, double, Qt::Alignment>> rows = {
+        {QStringLiteral("T1"), 0, 45, kRight},          {QStringLiteral("T2"), 50, 80, Qt::AlignLeft},
+        {QStringLiteral("T3"), 132, 80, Qt::AlignLeft}, {QStringLiteral("T4"), 214, 70, Qt::AlignLeft},
+        {QStringLiteral("T5"), 286, 70, kRight},        {QStringLiteral("T6"), 358, 70, kRight},
+        {QStringLiteral("T7"), 434, 106, Qt::AlignLeft}};
+
+    ReportGroup section;
+    section.groupColumn = QStringLiteral("Seccion");
+    section.header = ReportBand{QStringLiteral("ghSeccion"),
+                                44,
+                                {field(QStringLiteral("Titulo"), 0, 540, ReportFormat::None, Qt::AlignLeft, 6, true)}};
+    section.header.controls.back().fontSize = 11;
+    layout.detail = ReportBand{QStringLiteral("Detail"),
+                               kRow,
+                               {field(QStringLiteral("P1"), 0, 130, ReportFormat::None, Qt::AlignLeft, 0, true),
+                                field(QStringLiteral("P2"), 135, 405)}};
+    for (const auto* columns : {&consent, &rows}) {
+        for (const auto& [name, x, width, alignment] : *columns) {
+            section.header.controls.push_back(
+                field(u'H' + name, x, width, ReportFormat::None, alignment, 24, true));
+            const bool amount = name == QLatin1String("T5") || name == QLatin1String("T6");
+            layout.detail.controls.push_back(
+                field(name, x, width, amount ? ReportFormat::Number : ReportFormat::None, alignment));
+        }
+    }
+    section.header.controls.push_back(rule(40));
+    section.footer = emptyBand(QStringLiteral("gfSeccion"), 12);
+    layout.groups = {section};
+    layout.pageFooter = emptyBand(QStringLiteral("PageFooter"), 18);
+    setHeadingHooks(layout, heading, false);
     return layout;
 }
 

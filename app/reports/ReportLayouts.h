@@ -38,6 +38,11 @@ ReportLayout rptSaldosPendientes(const ReportHeading& heading);
 // "Puntos por vencer": the cards whose points lapse in heading.period.
 ReportLayout rptPuntosPorVencer(const ReportHeading& heading);
 
+// "Datos del titular": what is held about one holder, a section per group
+// (Seccion): personal data (P1, P2), consent history (K1..K5 under HK1..HK5)
+// and the rows of every card held (T1..T7 under HT1..HT7).
+ReportLayout rptDatosTitular(const ReportHeading& heading);
+
 } // namespace ReportLayouts
 
 } // namespace kavuro::reports

@@ -118,6 +118,16 @@ inline QString reportEmail()
 {
     return QStringLiteral("frmReporteEmail");
 }
+// "Datos del titular" of the card idArg(): the report's preview, and the
+// same report mailed to the holder.
+inline QString holderData()
+{
+    return QStringLiteral("DATOSTITULAR");
+}
+inline QString holderDataEmail()
+{
+    return QStringLiteral("DATOSTITULAR_EMAIL");
+}
 // The recipient's display name and address.
 inline QString toNameArg()
 {

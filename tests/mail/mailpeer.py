@@ -12,7 +12,8 @@ and keeps every message it accepts as OUTDIR/msg-NNNN.eml with a .json beside it
   popsmtp   a POP3 server and an SMTP server that relays only after a POP3 login
   drop      SMTP that hangs up in the middle of the message
 The other SMTP modes take --drop-from N [--drop-count M]: they hang up on
-the Nth to the (N+M-1)th message of the run and take the others.
+the Nth to the (N+M-1)th message of the run and take the others; and
+--refuse ADDRESS (repeated): RCPT TO that address gets a permanent 550.
 read FILE: prints the parsed message as JSON (Python's email package).
 """
 import argparse
@@ -59,8 +60,9 @@ popped = set()
 
 
 class Handler:
-    def __init__(self, store, pop_required=False, drop_from=0, drop_count=0):
+    def __init__(self, store, pop_required=False, drop_from=0, drop_count=0, refused=()):
         self.store = store
+        self.refused = {a.lower() for a in refused}
         self.pop_required = pop_required
         self.drop_from = drop_from
         self.drop_count = drop_count
@@ -69,6 +71,8 @@ class Handler:
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if self.pop_required and session.peer[0] not in popped:
             return "550 Relaying denied: log in to POP3 first"
+        if address.lower() in self.refused:
+            return "550 5.1.1 <%s>: Recipient address rejected: User unknown" % address
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
@@ -186,7 +190,7 @@ def serve(args):
     else:
         from aiosmtpd.controller import Controller
         handler = Handler(store, pop_required=args.mode == "popsmtp", drop_from=args.drop_from,
-                          drop_count=args.drop_count)
+                          drop_count=args.drop_count, refused=args.refuse)
         ssl_context = tls_context(args) if args.mode == "smtps" else None
         controller = Controller(handler, hostname="127.0.0.1", port=smtp_port, ssl_context=ssl_context,
                                 **kwargs)
@@ -232,6 +236,7 @@ def read(path):
         "subject": str(msg["Subject"]),
         "x_priority": str(msg["X-Priority"] or ""),
         "importance": str(msg["Importance"] or ""),
+        "list_unsubscribe": str(msg["List-Unsubscribe"] or ""),
         "notification_to": email.utils.parseaddr(str(msg["Disposition-Notification-To"] or ""))[1],
         "content_type": msg.get_content_type(),
         "body_type": body.get_content_type() if body is not None else "",
@@ -265,6 +270,8 @@ def main():
     s.add_argument("--drop-from", type=int, default=0,
                    help="hang up on the Nth message (counted from 1) and the next ones of --drop-count")
     s.add_argument("--drop-count", type=int, default=1)
+    s.add_argument("--refuse", action="append", default=[],
+                   help="answer RCPT TO this address with 550 (unknown user)")
     r = sub.add_parser("read")
     r.add_argument("file")
     args = parser.parse_args()

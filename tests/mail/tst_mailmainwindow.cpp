@@ -436,7 +436,8 @@ void tst_mailmainwindow::aRunCutHalfwayIsContinuedWithoutDuplicates()
                      .lastName = QStringLiteral("Pérez"),
                      .email = address,
                      .expValue = 0,
-                     .issueDate = std::nullopt});
+                     .issueDate = std::nullopt,
+                     .promotions = true});
         }
         transaction.commit();
     }
@@ -527,7 +528,8 @@ void tst_mailmainwindow::readingTheListCanBeCancelled()
              .lastName = QStringLiteral("Peña"),
              .email = QStringLiteral("ana@example.com"),
              .expValue = 0,
-             .issueDate = std::nullopt});
+             .issueDate = std::nullopt,
+             .promotions = true});
     shop.window->vbalExplorerBarCtl1_ItemClick(screenkeys::cardHolders());
     QWidget* list = shop.onlyChild();
     auto* send = child<QPushButton>(list, "cmdSendEmails");

@@ -3,6 +3,7 @@
 #include "CardRepository.h"
 #include "CardService.h"
 #include "ErrorReports.h"
+#include "HolderPrivacyRepository.h"
 #include "LotSeed.h"
 #include "PlaceholderPicture.h"
 #include "ScreenFixture.h"
@@ -41,7 +42,7 @@ struct Screens : ScreenFixture
 };
 
 qint64 enrol(Screens& s, const QString& serial, const QString& first, const QString& email = {},
-             int active = 0)
+             int active = 0, bool promotions = true)
 {
     Card card;
     card.CardSerial = serial;
@@ -50,7 +51,11 @@ qint64 enrol(Screens& s, const QString& serial, const QString& first, const QStr
     card.Email = email;
     card.Active = active;
     card.ExpMode = 0;
-    return CardService({s.main(), s.dialect()}).enrol(card, {}).id;
+    const qint64 id = CardService({s.main(), s.dialect()}).enrol(card, {}).id;
+    if (promotions)
+        HolderPrivacyRepository(s.main(), s.dialect())
+            .recordConsent(id, true, kNow, QStringLiteral("admin"), QStringLiteral("Alta de la tarjeta"));
+    return id;
 }
 
 // Scrolls the list down until every page is read; false when it does not get there.
@@ -95,6 +100,7 @@ class tst_cardholders_screens : public QObject
 private Q_SLOTS:
     void requiredFieldsInOrder();
     void enrolThenWelcomeMailAndBackToList();
+    void consentIsRecordedAndWithdrawnInOneClick();
     void duplicateKeepsTheScreen();
     void editLoadsAndSavesWithoutBalances();
     void enterInCardNumber();
@@ -163,6 +169,48 @@ void tst_cardholders_screens::enrolThenWelcomeMailAndBackToList()
     QVERIFY(card);
     QCOMPARE(card->AvailableAmount, Money());
     QVERIFY(card->CustomerNum.isEmpty());
+}
+
+// The box at enrolment, then "Retirar promociones" on the card's screen:
+// each change kept with when and who, and the list filters by it.
+void tst_cardholders_screens::consentIsRecordedAndWithdrawnInOneClick()
+{
+    Screens s;
+    enrol(s, QStringLiteral("1000"), QStringLiteral("Otro"), {}, 0, false);
+    {
+        frmClientesAlta screen(s.context());
+        fillRequired(&screen, QStringLiteral("1001"));
+        child<QCheckBox>(&screen, QStringLiteral("chkPromociones"))->setChecked(true);
+        click(&screen, QStringLiteral("cmdSave"));
+    }
+    const qint64 id = *CardRepository(s.context().data()).idOf(QStringLiteral("1001"));
+    const auto history = [&] {
+        QStringList rows;
+        for (const ConsentRow& row : HolderPrivacyRepository(s.main(), s.dialect()).consentHistory({id}))
+            rows << QStringLiteral("%1 %2 %3").arg(row.Accepted ? "Sí" : "No", row.Source,
+                                                   row.Recorded.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+        return rows;
+    };
+    QCOMPARE(history(), QStringList{QStringLiteral("Sí Alta de la tarjeta 15/06/2026 10:00")});
+    {
+        frmClientesLista list(s.context());
+        child<QComboBox>(&list, QStringLiteral("cboPromociones"))->setCurrentIndex(1);
+        QCOMPARE(column(list, 1), QStringList{QStringLiteral("1001")});
+        child<QComboBox>(&list, QStringLiteral("cboPromociones"))->setCurrentIndex(2);
+        QCOMPARE(column(list, 1), QStringList{QStringLiteral("1000")});
+    }
+
+    frmClientesAlta screen(s.context());
+    screen.showRecord(id);
+    QVERIFY(child<QCheckBox>(&screen, QStringLiteral("chkPromociones"))->isChecked());
+    s.dialogs().clear();
+    click(&screen, QStringLiteral("cmdRetirarPromociones"));
+    QCOMPARE(s.dialogs().messageTexts(), QStringList{QStringLiteral("El titular ya no recibirá promociones.")});
+    QVERIFY(!child<QCheckBox>(&screen, QStringLiteral("chkPromociones"))->isChecked());
+    QVERIFY(!child<QPushButton>(&screen, QStringLiteral("cmdRetirarPromociones"))->isEnabled());
+    QCOMPARE(history(), (QStringList{QStringLiteral("Sí Alta de la tarjeta 15/06/2026 10:00"),
+                                     QStringLiteral("No Pantalla de la tarjeta 15/06/2026 10:00")}));
+    QCOMPARE(CardRepository(s.context().data()).findById(id)->PromoConsent, false);
 }
 
 void tst_cardholders_screens::duplicateKeepsTheScreen()
@@ -433,8 +481,9 @@ void tst_cardholders_screens::mailHandOffs()
     Screens s;
     enrol(s, QStringLiteral("1"), QStringLiteral("  Ana "), QStringLiteral(" ana@example.org "));
     enrol(s, QStringLiteral("2"), QStringLiteral("Bea"), QStringLiteral("   "));
-    const qint64 ciro =
-        enrol(s, QStringLiteral("3"), QStringLiteral("Ciro"), QStringLiteral("ciro@example.org"));
+    const qint64 ciro = enrol(s, QStringLiteral("3"), QStringLiteral("Ciro"), QStringLiteral("ciro@example.org"));
+    // Not accepted: no promotion goes to her.
+    enrol(s, QStringLiteral("4"), QStringLiteral("Dora"), QStringLiteral("dora@example.org"), 0, false);
     frmClientesLista list(s.context());
     QSignalSpy opened(&list, &ChildScreen::openScreenRequested);
     click(&list, QStringLiteral("cmdEditEmail"));
@@ -457,8 +506,8 @@ void tst_cardholders_screens::mailHandOffs()
     click(&list, QStringLiteral("cmdSendEmails"));
     QTRY_COMPARE(s.dialogs().messages.size(), 1);
     QCOMPARE(s.dialogs().messageTexts(),
-             QStringList{QStringLiteral(
-                 "Ningún tarjetahabiente de la lista tiene dirección de Email: no se envió nada.")});
+             QStringList{QStringLiteral("Ningún tarjetahabiente de la lista acepta promociones con una dirección de "
+                                        "Email válida: no se envió nada.")});
     QCOMPARE(opened.size(), 2);
 }
 
@@ -516,7 +565,8 @@ void tst_cardholders_screens::longListReadsAsItScrolls()
                      .lastName = QStringLiteral("Núñez"),
                      .email = QStringLiteral("n%1@example.org").arg(i),
                      .expValue = 0,
-                     .issueDate = std::nullopt});
+                     .issueDate = std::nullopt,
+                     .promotions = true});
         transaction.commit();
     }
     frmClientesLista list(s.context());

@@ -1,3 +1,4 @@
+#include "HolderPrivacyRepository.h"
 #include "OperationsService.h"
 #include "PointExpiry.h"
 #include "Schema.h"
@@ -135,6 +136,26 @@ void tst_upgrade::versionOneDatabaseIsUpgraded()
     QCOMPARE(balancesOf(db, QStringLiteral("1001")).points, Money());
     // The old award, stored before lots, was taken back from the undated lot.
     QCOMPARE(Money::fromVariant(scalar(db, QStringLiteral("SELECT SUM(PointLeft) FROM PointLot"))), Money());
+
+    // A card from before consent was asked: not accepted until the company
+    // chooses, once, what such cards get.
+    const HolderPrivacyRepository privacy(db, fx.dialect());
+    QVERIFY(privacy.existingCardsToChoose().has_value());
+    QCOMPARE(scalar(db, QStringLiteral("SELECT PromoConsent FROM Card WHERE CardSerial = '1001'")).toInt(), 0);
+    {
+        TransactionGuard transaction(db, fx.dialect());
+        QCOMPARE(privacy.applyExistingCardsChoice(true, QDateTime(QDate(2026, 6, 1), QTime(9, 0)),
+                                                  QStringLiteral("admin")),
+                 1);
+        transaction.commit();
+    }
+    QVERIFY(!privacy.existingCardsToChoose());
+    QCOMPARE(scalar(db, QStringLiteral("SELECT PromoConsent FROM Card WHERE CardSerial = '1001'")).toInt(), 1);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT UnsubscribeToken FROM Card WHERE CardSerial = '1001'"))
+                 .toString()
+                 .size(),
+             32);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM CardConsent WHERE Accepted = 1")).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_upgrade)

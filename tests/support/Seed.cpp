@@ -1,5 +1,7 @@
 #include "Seed.h"
 
+#include "CardRepository.h"
+
 #include "BranchRepository.h"
 #include "OperatorRepository.h"
 #include "PasswordHash.h"
@@ -44,6 +46,10 @@ void addCard(const QSqlDatabase& db, const SqlDialect& dialect, const CardSeed& 
                        {QStringLiteral("IssueDate"), storedDay(dialect, card.issueDate)}};
     if (card.id)
         values.insert(QStringLiteral("ID"), *card.id);
+    if (card.promotions) {
+        values.insert(QStringLiteral("PromoConsent"), 1);
+        values.insert(QStringLiteral("UnsubscribeToken"), CardRepository::newUnsubscribeToken());
+    }
     const QStringList columns = values.keys();
     QStringList names;
     for (const QString& column : columns)

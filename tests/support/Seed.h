@@ -45,6 +45,8 @@ struct CardSeed
     std::optional<QDate> expDate;
     std::optional<QDate> issueDate = QDate(2020, 1, 2);
     std::optional<qint64> id; // the database's own when empty
+    // Accepts promotional mail (with an unsubscribe token of its own).
+    bool promotions = false;
 };
 
 void addCard(const QSqlDatabase& db, const SqlDialect& dialect, const CardSeed& card);
