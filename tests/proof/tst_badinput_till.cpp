@@ -149,7 +149,7 @@ private Q_SLOTS:
                             result.stored.TransID, QStringLiteral("TransID"));
             const QString fault =
                 judgeInput(input.name, before, after, result.isStored(), result.message.text,
-                           {QStringLiteral("TransTab"), QStringLiteral("Card")}, readBack, input.text);
+                           {QStringLiteral("TransTab"), QStringLiteral("Card"), QStringLiteral("PointLot"), QStringLiteral("PointDraw")}, readBack, input.text);
             if (!fault.isEmpty())
                 faults << fault;
         }
@@ -202,7 +202,7 @@ private Q_SLOTS:
                 plain ? QVariant(qlonglong(*plain)) : QVariant(QStringLiteral("no amount"));
             const QString fault =
                 judgeInput(input.name, before, after, result.isStored(), result.message.text,
-                           {QStringLiteral("TransTab"), QStringLiteral("Card")},
+                           {QStringLiteral("TransTab"), QStringLiteral("Card"), QStringLiteral("PointLot"), QStringLiteral("PointDraw")},
                            qlonglong(qAbs(stored.hundredths())), typed);
             if (!fault.isEmpty())
                 faults << fault;

@@ -125,7 +125,8 @@ private Q_SLOTS:
                 plain ? QVariant(qlonglong(*plain)) : QVariant(QStringLiteral("no amount"));
             const QString fault =
                 judgeInput(input.name, before, after, stored, taken,
-                           {QStringLiteral("TransTab"), QStringLiteral("Card")}, readBack, typed);
+                           {QStringLiteral("TransTab"), QStringLiteral("Card"), QStringLiteral("PointLot"), QStringLiteral("PointDraw")},
+                           readBack, typed);
             if (!fault.isEmpty())
                 faults << fault;
         }
