@@ -25,13 +25,13 @@ QDate dayOf(const QVariant& value)
 
 } // namespace
 
-QString PointExpiry::text(const QLocale& locale) const
+QString NextExpiry::text(const QLocale& locale) const
 {
     return QStringLiteral("Vencen ") % points.format(locale) % QStringLiteral(" el ") %
            date.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-std::optional<PointExpiry> PointExpiryQueries::nextExpiry(const QString& cardSerial, QDate today) const
+std::optional<NextExpiry> PointExpiryQueries::nextExpiry(const QString& cardSerial, QDate today) const
 {
     // Both halves seek the card's lots in PointLot_Card.
     QSqlQuery& query = runPrepared(
@@ -44,17 +44,17 @@ std::optional<PointExpiry> PointExpiryQueries::nextExpiry(const QString& cardSer
         {{QStringLiteral("card"), cardSerial},
          {QStringLiteral("card2"), cardSerial},
          {QStringLiteral("today"), dayValue(today)}});
-    std::optional<PointExpiry> next;
+    std::optional<NextExpiry> next;
     if (query.next())
-        next = PointExpiry{Money::fromHundredths(query.value(1).toLongLong()), dayOf(query.value(0))};
+        next = NextExpiry{Money::fromHundredths(query.value(1).toLongLong()), dayOf(query.value(0))};
     query.finish();
     return next;
 }
 
-QHash<QString, PointExpiry> PointExpiryQueries::nextExpiries(const QStringList& cardSerials,
+QHash<QString, NextExpiry> PointExpiryQueries::nextExpiries(const QStringList& cardSerials,
                                                              QDate today) const
 {
-    QHash<QString, PointExpiry> found;
+    QHash<QString, NextExpiry> found;
     if (cardSerials.isEmpty())
         return found;
     QVariantMap values{{QStringLiteral("today"), dayValue(today)},
@@ -78,7 +78,7 @@ QHash<QString, PointExpiry> PointExpiryQueries::nextExpiries(const QStringList& 
         values);
     while (query.next())
         found.insert(query.value(0).toString(),
-                     PointExpiry{Money::fromHundredths(query.value(2).toLongLong()), dayOf(query.value(1))});
+                     NextExpiry{Money::fromHundredths(query.value(2).toLongLong()), dayOf(query.value(1))});
     return found;
 }
 

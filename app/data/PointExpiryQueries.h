@@ -15,7 +15,7 @@ namespace kavuro {
 
 // The points of a card that lapse next: the sum of its lots with the
 // soonest last day that is today or later.
-struct PointExpiry
+struct NextExpiry
 {
     Money points;
     QDate date; // the last day they can be used
@@ -34,9 +34,9 @@ public:
     explicit PointExpiryQueries(const DataAccess& data) : PointExpiryQueries(data.main()) {}
 
     // None when the card holds no points with a last day from `today` on.
-    std::optional<PointExpiry> nextExpiry(const QString& cardSerial, QDate today) const;
+    std::optional<NextExpiry> nextExpiry(const QString& cardSerial, QDate today) const;
     // The same for a page of a list, in one read; cards without any are left out.
-    QHash<QString, PointExpiry> nextExpiries(const QStringList& cardSerials, QDate today) const;
+    QHash<QString, NextExpiry> nextExpiries(const QStringList& cardSerials, QDate today) const;
 
     // SQL of a derived table (CardSerial, Lapsed): the points still counted
     // in each card's rows stored before :cutoffName that were past their last

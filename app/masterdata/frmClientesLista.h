@@ -25,7 +25,7 @@ struct ListedExpiries
 {
     std::optional<PointExpiryQueries> queries; // none: not read
     QDate today;
-    QHash<QString, PointExpiry> byCard;
+    QHash<QString, NextExpiry> byCard;
 };
 
 // The card holders' columns, shared by the list and its benchmark; the

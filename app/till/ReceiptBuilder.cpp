@@ -108,7 +108,7 @@ ReceiptKind ReceiptBuilder::kindOf(const ReceiptRequest& request, const TransTab
 
 QStringList ReceiptBuilder::lines(const CompanyRules& company, const TransTabRow& row,
                                   const ReceiptRequest& request, const QLocale& locale,
-                                  const std::optional<PointExpiry>& nextExpiry)
+                                  const std::optional<NextExpiry>& nextExpiry)
 {
     const ReceiptKind kind = kindOf(request, row);
     const KindTexts texts = textsOf(kind);

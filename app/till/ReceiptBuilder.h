@@ -54,7 +54,7 @@ public:
     // With points that lapse next, a line after the new balance says so.
     static QStringList lines(const CompanyRules& company, const TransTabRow& row,
                              const ReceiptRequest& request, const QLocale& locale,
-                             const std::optional<PointExpiry>& nextExpiry = std::nullopt);
+                             const std::optional<NextExpiry>& nextExpiry = std::nullopt);
     // Every line ends with CR LF.
     static QString text(const QStringList& lines);
 
